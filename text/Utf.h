@@ -1,0 +1,15 @@
+// UTF-8 <-> UTF-16 conversion for the edges of the core (files, terminals, tests).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vessa {
+
+/// UTF-8 to UTF-16; malformed or overlong sequences and encoded surrogates become U+FFFD.
+std::u16string ToUtf16(std::string_view utf8);
+
+/// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string ToUtf8(std::u16string_view utf16);
+
+}  // namespace vessa

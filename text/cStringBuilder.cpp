@@ -1,0 +1,115 @@
+// cStringBuilder: chunk-rule capacity over geometrically grown storage.
+#include "text/cStringBuilder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "text/RuntimeError.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max() - 1;
+
+char16_t FoldCase(char16_t c) noexcept {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+    return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+}  // namespace
+
+void cStringBuilder::ChunkSize(int32_t chars) {
+  if (chars < 1 || chars > kMaxBytes / 2)
+    throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument: chunk size must be at least 1");
+  m_chunkBytes = chars * 2;
+}
+
+std::u16string cStringBuilder::TakeString() {
+  std::u16string out = std::move(m_text);
+  Clear();
+  return out;
+}
+
+void cStringBuilder::GrowToFit(int64_t needBytes) {
+  if (needBytes <= m_capacityBytes) return;
+  const int64_t chunks = (needBytes - m_capacityBytes + m_chunkBytes - 1) / m_chunkBytes;
+  const int64_t capacity = m_capacityBytes + chunks * m_chunkBytes;
+  if (capacity > kMaxBytes) throw RuntimeError(err::OutOfMemory);
+  m_capacityBytes = static_cast<int32_t>(capacity);
+}
+
+void cStringBuilder::TheString(std::u16string_view text) {
+  if (text.empty()) {
+    Clear();
+    return;
+  }
+  GrowToFit(static_cast<int64_t>(text.size()) * 2);
+  m_text.assign(text);
+}
+
+void cStringBuilder::Clear() noexcept {
+  m_text.clear();
+  m_text.shrink_to_fit();
+  m_capacityBytes = 0;
+}
+
+void cStringBuilder::Append(std::u16string_view text) {
+  const int64_t need = (static_cast<int64_t>(m_text.size()) + static_cast<int64_t>(text.size())) * 2;
+  if (need > m_capacityBytes) GrowToFit(need);
+  m_text.append(text);
+}
+
+void cStringBuilder::Append(char16_t ch) {
+  if (static_cast<int64_t>(m_text.size()) * 2 + 2 > m_capacityBytes)
+    GrowToFit(static_cast<int64_t>(m_text.size()) * 2 + 2);
+  m_text.push_back(ch);
+}
+
+void cStringBuilder::AppendNL(std::u16string_view text) {
+  Append(text);
+  Append(u"\r\n");
+}
+
+void cStringBuilder::Insert(int32_t index, std::u16string_view text) {
+  if (index < 0 || index > Length()) throw RuntimeError(err::SubscriptOutOfRange);
+  GrowToFit((static_cast<int64_t>(m_text.size()) + static_cast<int64_t>(text.size())) * 2);
+  m_text.insert(static_cast<size_t>(index), text);
+}
+
+void cStringBuilder::Remove(int32_t index, int32_t count) {
+  if (index < 0 || count < 0 || index > Length() ||
+      static_cast<int64_t>(index) + count > Length())
+    throw RuntimeError(err::SubscriptOutOfRange);
+  m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
+}
+
+int32_t cStringBuilder::Find(std::u16string_view text, int32_t start, int32_t compareMode) const {
+  const size_t from = start > 0 ? static_cast<size_t>(start) - 1 : 0;
+  if (text.empty() || from >= m_text.size() || text.size() > m_text.size() - from) return 0;
+  if (compareMode != 1) {
+    const size_t at = m_text.find(text, from);
+    return at == std::u16string::npos ? 0 : static_cast<int32_t>(at + 1);
+  }
+  const auto equal = [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); };
+  const auto it = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(),
+                              text.begin(), text.end(), equal);
+  return it == m_text.end() ? 0 : static_cast<int32_t>(it - m_text.begin() + 1);
+}
+
+void cStringBuilder::HeapMinimize() {
+  const int64_t length = static_cast<int64_t>(m_text.size()) * 2;
+  if (m_capacityBytes - length <= m_chunkBytes) return;
+  int64_t a = m_capacityBytes;
+  // Whole chunks of spare room go, leaving more than 0 and at most one chunk.
+  const int64_t spareChunks = (a - length - 1) / m_chunkBytes;
+  a -= spareChunks * m_chunkBytes;
+  m_capacityBytes = static_cast<int32_t>(a);
+  m_text.shrink_to_fit();
+}
+
+}  // namespace vessa

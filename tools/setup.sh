@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vessa needs to build, test and benchmark, when missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  qt6-base-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
+  xvfb xauth xdotool xclip x11-utils fonts-wqy-microhei fonts-dejavu-core aria2
+  nlohmann-json3-dev rapidjson-dev libsimdjson-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
