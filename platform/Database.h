@@ -1,0 +1,37 @@
+// The data-access layer: a read-only connection to an SQLite 3 database file that runs
+// one query at a time into a forward-only Recordset.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Recordset.h"
+
+struct sqlite3;
+
+namespace vessa {
+
+/// A connection to one database file, opened read-only. Recordsets it opens share the
+/// connection, so they stay usable after the Database object is gone.
+class Database {
+ public:
+  /// Opens an existing file read-only (no URI names, no creation). Raises a
+  /// RuntimeError (adErrProvider) naming the file when it cannot be opened as a database.
+  static Database OpenReadOnly(const std::string& path);
+
+  /// Runs one SQL statement and returns the recordset on its first row (EOF and BOF
+  /// both true when it has none). The text is compiled as it stands and never has
+  /// values spliced into it; a second statement after the first is refused. Raises a
+  /// RuntimeError (adErrProvider) with the engine's message when the text does not
+  /// compile or its first row fails.
+  Recordset OpenRecordset(std::u16string_view sql) const;
+  Recordset OpenRecordset(std::string_view sqlUtf8) const;
+
+ private:
+  explicit Database(std::shared_ptr<sqlite3> db) : m_db(std::move(db)) {}
+
+  std::shared_ptr<sqlite3> m_db;
+};
+
+}  // namespace vessa

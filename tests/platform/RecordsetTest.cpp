@@ -1,0 +1,159 @@
+// The SQLite data layer: opening read-only, the cursor's states, field values, failures.
+#include <gtest/gtest.h>
+
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "tests/platform/RecordsetFixture.h"
+#include "text/RuntimeError.h"
+
+namespace vessa {
+namespace {
+
+using test::Blob;
+using test::TempDatabase;
+
+template <class F>
+int ErrorNumberOf(F&& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+class RecordsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_file.Run("CREATE TABLE t (id INTEGER, name TEXT)");
+    for (int64_t i = 1; i <= 3; ++i)
+      m_file.Run("INSERT INTO t VALUES (?, ?)", {i, "row" + std::to_string(i)});
+  }
+  Recordset Open(const char* sql) {
+    return Database::OpenReadOnly(m_file.Path()).OpenRecordset(std::string_view(sql));
+  }
+
+  TempDatabase m_file;
+};
+
+TEST_F(RecordsetTest, WalksEveryRowThenStandsAtEof) {
+  Recordset rs = Open("SELECT id, name AS \"the \"\"name\"\"\" FROM t ORDER BY id");
+  ASSERT_EQ(rs.State(), adStateOpen);
+  EXPECT_FALSE(rs.Bof());
+  ASSERT_EQ(rs.Fields().Count(), 2);
+  EXPECT_EQ(rs.Fields().Item(0).Name(), u"id");
+  EXPECT_EQ(rs.Fields().Item(1).Name(), u"the \"name\"");
+  std::u16string seen;
+  int rows = 0;
+  while (!rs.Eof()) {
+    ++rows;
+    EXPECT_EQ(rs.Fields().Item(0).Integer(), rows);
+    for (Field f : rs.Fields())
+      seen += f.Name() + u"=" + (f.Kind() == FieldKind::Text ? f.Text() : u"#") + u";";
+    rs.MoveNext();
+  }
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(seen, u"id=#;the \"name\"=row1;id=#;the \"name\"=row2;id=#;the \"name\"=row3;");
+  EXPECT_FALSE(rs.Bof());
+  EXPECT_EQ(ErrorNumberOf([&] { rs.MoveNext(); }), adErrNoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.Fields().Item(0).Integer(); }), adErrNoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.Fields().Item(2); }), adErrItemNotFound);
+}
+
+TEST_F(RecordsetTest, EmptyResultHasBothEofAndBof) {
+  Recordset rs = Open("SELECT id FROM t WHERE id > 99");
+  EXPECT_EQ(rs.State(), adStateOpen);
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_TRUE(rs.Bof());
+  EXPECT_EQ(rs.Fields().Count(), 1);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.MoveNext(); }), adErrNoCurrentRecord);
+}
+
+TEST_F(RecordsetTest, ClosedRecordsetRefusesReads) {
+  Recordset never;
+  EXPECT_EQ(never.State(), adStateClosed);
+  Recordset rs = Open("SELECT id FROM t");
+  rs.Close();
+  EXPECT_EQ(rs.State(), adStateClosed);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.Eof(); }), adErrObjectClosed);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.Fields(); }), adErrObjectClosed);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.MoveNext(); }), adErrObjectClosed);
+}
+
+TEST_F(RecordsetTest, KeepsEveryStorageClass) {
+  m_file.Run("CREATE TABLE v (x)");
+  m_file.Run("INSERT INTO v VALUES (?), (?), (?), (?), (?)",
+             {int64_t{9007199254740993}, 2.5, std::string("\xe4\xb8\xad\xff"), nullptr,
+              Blob{std::string("a\0b", 3)}});
+  Recordset rs = Open("SELECT x FROM v ORDER BY rowid");
+  const Field x = rs.Fields().Item(0);
+  EXPECT_EQ(x.Kind(), FieldKind::Integer);
+  EXPECT_EQ(x.Integer(), 9007199254740993);
+  rs.MoveNext();
+  EXPECT_EQ(x.Kind(), FieldKind::Real);
+  EXPECT_EQ(x.Real(), 2.5);
+  rs.MoveNext();
+  EXPECT_EQ(x.Kind(), FieldKind::Text);
+  EXPECT_EQ(x.Text(), u"\u4e2d\uFFFD");
+  rs.MoveNext();
+  EXPECT_EQ(x.Kind(), FieldKind::Null);
+  rs.MoveNext();
+  EXPECT_EQ(x.Kind(), FieldKind::Blob);
+  EXPECT_EQ(x.Bytes(), std::string_view("a\0b", 3));
+}
+
+TEST_F(RecordsetTest, OutlivesItsDatabaseObject) {
+  Recordset rs;
+  {
+    Database db = Database::OpenReadOnly(m_file.Path());
+    rs = db.OpenRecordset(u"SELECT count(*) FROM t");
+  }
+  EXPECT_EQ(rs.Fields().Item(0).Integer(), 3);
+}
+
+TEST_F(RecordsetTest, FailureOnALaterRowIsRaisedByMoveNext) {
+  // abs() of the smallest integer overflows when the engine reaches that row.
+  Recordset rs = Open("SELECT abs(x) FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)");
+  EXPECT_EQ(rs.Fields().Item(0).Integer(), 1);
+  EXPECT_EQ(ErrorNumberOf([&] { rs.MoveNext(); }), adErrProvider);
+  EXPECT_TRUE(rs.Eof());
+}
+
+TEST_F(RecordsetTest, RefusesWhatItCannotRun) {
+  const std::string path = m_file.Path();
+  struct Case {
+    const char* sql;
+  } cases[] = {
+      {"SELEKT 1"},
+      {""},
+      {"-- only a comment"},
+      {"SELECT 1; SELECT 2"},
+      {"INSERT INTO t VALUES (4, 'x')"},  // the file is open read-only
+      {"SELECT abs(-9223372036854775807 - 1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf([&] { Open(c.sql); }), adErrProvider) << c.sql;
+  EXPECT_EQ(Open("SELECT 1; -- trailing comment\n").State(), adStateOpen);
+}
+
+TEST(Database, OpenFailsOnMissingOrForeignFiles) {
+  const std::string dir = ::testing::TempDir();
+  const std::string missing = dir + "vessa-no-such.db";
+  std::filesystem::remove(missing);
+  EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly(missing); }), adErrProvider);
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "read-only open must not create the file";
+
+  const std::string text = dir + "vessa-not-a-db.txt";
+  FILE* f = std::fopen(text.c_str(), "w");
+  std::fputs("this is no database, only text long enough for a header ............................", f);
+  std::fclose(f);
+  try {
+    Database::OpenReadOnly(text);
+    ADD_FAILURE() << "a text file opened as a database";
+  } catch (const RuntimeError& e) {
+    EXPECT_NE(e.Description().find(text), std::string::npos) << e.Description();
+  }
+  std::filesystem::remove(text);
+}
+
+}  // namespace
+}  // namespace vessa
