@@ -1,0 +1,246 @@
+// The tagged value: inline short texts, shared heap texts, shared objects and arrays.
+#include "json/Value.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "json/Collection.h"
+#include "json/Dictionary.h"
+#include "json/NumberText.h"
+#include "json/ValueArray.h"
+#include "text/RuntimeError.h"
+
+namespace vessa {
+
+namespace {
+constexpr int kInvalidUseOfNull = 94;
+
+[[noreturn]] void TypeMismatch() {
+  throw RuntimeError(err::TypeMismatch);
+}
+}  // namespace
+
+// One allocation: header, then the code units.
+struct Value::TextRep {
+  uint32_t refs;
+  uint32_t len;
+  char16_t* Data() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+};
+
+Value::Value(std::u16string_view text) {
+  if (text.size() <= kShortMax) {
+    m.s.tag = Tag::ShortText;
+    m.s.len = static_cast<uint8_t>(text.size());
+    std::memcpy(m.s.ch, text.data(), text.size() * sizeof(char16_t));
+    return;
+  }
+  if (text.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
+  void* block = ::operator new(sizeof(TextRep) + text.size() * sizeof(char16_t));
+  auto* rep = static_cast<TextRep*>(block);
+  rep->refs = 1;
+  rep->len = static_cast<uint32_t>(text.size());
+  std::memcpy(rep->Data(), text.data(), text.size() * sizeof(char16_t));
+  SetWide(Tag::LongText).text = rep;
+}
+
+Value::Value(vessa::Object* object) noexcept {
+  SetWide(Tag::Object).obj = object;
+  if (object) object->AddRef();
+}
+
+Value::Value(const Ref<ValueArray>& array) noexcept {
+  SetWide(Tag::Array).arr = array.get();
+  if (array) array->AddRef();
+}
+
+Value::Value(const Value& o) noexcept : m(o.m) {
+  if (o.HoldsRef()) AddRefHeld();
+}
+
+Value& Value::operator=(const Value& o) noexcept {
+  if (this != &o) {
+    if (o.HoldsRef()) o.AddRefHeld();
+    Drop();
+    m = o.m;
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+  if (this != &o) {
+    Drop();
+    m = o.m;
+    o.m.w.tag = Tag::Empty;
+  }
+  return *this;
+}
+
+void Value::AddRefHeld() const noexcept {
+  switch (m.w.tag) {
+    case Tag::LongText: ++m.w.u.text->refs; break;
+    case Tag::Object: m.w.u.obj->AddRef(); break;
+    case Tag::Array: m.w.u.arr->AddRef(); break;
+    default: break;
+  }
+}
+
+void Value::ReleaseRef() noexcept {
+  switch (m.w.tag) {
+    case Tag::LongText:
+      if (--m.w.u.text->refs == 0) ::operator delete(m.w.u.text);
+      break;
+    case Tag::Object: m.w.u.obj->Release(); break;
+    case Tag::Array: m.w.u.arr->Release(); break;
+    default: break;
+  }
+  m.w.tag = Tag::Empty;
+}
+
+Value Value::Null() noexcept {
+  Value v;
+  v.m.w.tag = Tag::Null;
+  return v;
+}
+Value Value::Byte(uint8_t x) noexcept {
+  Value v;
+  v.SetWide(Tag::Byte).i64 = x;
+  return v;
+}
+Value Value::Int16(int16_t x) noexcept {
+  Value v;
+  v.SetWide(Tag::Int16).i64 = x;
+  return v;
+}
+Value Value::Int64(int64_t x) noexcept {
+  Value v;
+  v.SetWide(Tag::Int64).i64 = x;
+  return v;
+}
+Value Value::Single(float x) noexcept {
+  Value v;
+  v.SetWide(Tag::Single).f32 = x;
+  return v;
+}
+Value Value::FromDate(const vessa::Date& d) noexcept {
+  Value v;
+  v.SetWide(Tag::Date).date = d;
+  return v;
+}
+
+bool Value::IsNumber() const noexcept {
+  switch (m.w.tag) {
+    case Tag::Int32:
+    case Tag::Double:
+    case Tag::Byte:
+    case Tag::Int16:
+    case Tag::Int64:
+    case Tag::Single: return true;
+    default: return false;
+  }
+}
+
+bool Value::AsBool() const {
+  if (m.w.tag != Tag::Bool) TypeMismatch();
+  return m.w.u.b;
+}
+int32_t Value::AsInt32() const {
+  if (m.w.tag != Tag::Int32) TypeMismatch();
+  return m.w.u.i32;
+}
+double Value::AsDouble() const {
+  if (m.w.tag != Tag::Double) TypeMismatch();
+  return m.w.u.f64;
+}
+int64_t Value::AsInt64() const {
+  switch (m.w.tag) {
+    case Tag::Int32: return m.w.u.i32;
+    case Tag::Byte:
+    case Tag::Int16:
+    case Tag::Int64: return m.w.u.i64;
+    default: TypeMismatch();
+  }
+}
+float Value::AsSingle() const {
+  if (m.w.tag != Tag::Single) TypeMismatch();
+  return m.w.u.f32;
+}
+vessa::Date Value::AsDate() const {
+  if (m.w.tag != Tag::Date) TypeMismatch();
+  return m.w.u.date;
+}
+std::u16string_view Value::AsText() const {
+  if (m.s.tag == Tag::ShortText) return {m.s.ch, m.s.len};
+  if (m.w.tag != Tag::LongText) TypeMismatch();
+  return {m.w.u.text->Data(), m.w.u.text->len};
+}
+vessa::Object* Value::AsObject() const {
+  if (m.w.tag != Tag::Object) TypeMismatch();
+  return m.w.u.obj;
+}
+ValueArray* Value::AsArray() const {
+  if (m.w.tag != Tag::Array) TypeMismatch();
+  return m.w.u.arr;
+}
+
+Dictionary* Value::AsDictionary() const noexcept {
+  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->TypeName() != u"Dictionary") return nullptr;
+  return static_cast<Dictionary*>(m.w.u.obj);
+}
+Collection* Value::AsCollection() const noexcept {
+  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->TypeName() != u"Collection") return nullptr;
+  return static_cast<Collection*>(m.w.u.obj);
+}
+
+const Value& EmptyValue() noexcept {
+  static const Value empty;
+  return empty;
+}
+
+namespace {
+std::u16string Widen(const char* s, int n) {
+  return std::u16string(s, s + n);
+}
+}  // namespace
+
+std::u16string TextForm(const Value& v) {
+  char buf[kNumberTextMax];
+  switch (v.GetKind()) {
+    case Value::Kind::Text: return std::u16string(v.AsText());
+    case Value::Kind::Empty: return {};
+    case Value::Kind::Bool: return v.AsBool() ? u"true" : u"false";
+    case Value::Kind::Int32:
+    case Value::Kind::Byte:
+    case Value::Kind::Int16:
+    case Value::Kind::Int64: return Widen(buf, FormatInteger(v.AsInt64(), buf));
+    case Value::Kind::Double: return Widen(buf, FormatDouble(v.AsDouble(), buf));
+    case Value::Kind::Single: return Widen(buf, FormatSingle(v.AsSingle(), buf));
+    case Value::Kind::Date: {
+      const vessa::Date d = v.AsDate();
+      const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day,
+                                  d.Hour, d.Minute, d.Second);
+      return Widen(buf, n);
+    }
+    case Value::Kind::Null: throw RuntimeError(kInvalidUseOfNull, "Invalid use of Null");
+    case Value::Kind::Object:
+    case Value::Kind::Array: break;
+  }
+  TypeMismatch();
+}
+
+double ToNumber(const Value& v) {
+  switch (v.GetKind()) {
+    case Value::Kind::Empty: return 0;
+    case Value::Kind::Bool: return v.AsBool() ? -1 : 0;
+    case Value::Kind::Int32:
+    case Value::Kind::Byte:
+    case Value::Kind::Int16:
+    case Value::Kind::Int64: return static_cast<double>(v.AsInt64());
+    case Value::Kind::Double: return v.AsDouble();
+    case Value::Kind::Single: return v.AsSingle();
+    case Value::Kind::Null: throw RuntimeError(kInvalidUseOfNull, "Invalid use of Null");
+    default: TypeMismatch();
+  }
+}
+
+}  // namespace vessa

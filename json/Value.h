@@ -1,0 +1,254 @@
+// The tagged value of the JSON library: texts, numbers of several widths, truth values,
+// null, the empty value, dates, arrays of tagged values and shared object references.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vessa {
+
+/// Base of everything held by shared reference. The count is not atomic: values and
+/// the containers they refer to belong to one thread.
+class RefCounted {
+ public:
+  RefCounted() = default;
+  RefCounted(const RefCounted&) = delete;
+  RefCounted& operator=(const RefCounted&) = delete;
+  virtual ~RefCounted() = default;
+
+  void AddRef() const noexcept { ++m_refs; }
+  void Release() const noexcept {
+    if (--m_refs == 0) delete this;
+  }
+  uint32_t RefCount() const noexcept { return m_refs; }
+
+ private:
+  mutable uint32_t m_refs = 0;
+};
+
+/// An owning intrusive pointer; the object lives while any Ref (or Value) refers to it.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  /// Adopts p, adding a reference (the count starts at 0 on a new object).
+  explicit Ref(T* p) noexcept : m_p(p) {
+    if (m_p) m_p->AddRef();
+  }
+  Ref(const Ref& o) noexcept : Ref(o.m_p) {}
+  Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+  template <class U>
+  Ref(const Ref<U>& o) noexcept : Ref(o.get()) {}
+  ~Ref() {
+    if (m_p) m_p->Release();
+  }
+  Ref& operator=(Ref o) noexcept {
+    std::swap(m_p, o.m_p);
+    return *this;
+  }
+
+  T* get() const noexcept { return m_p; }
+  T* operator->() const noexcept { return m_p; }
+  T& operator*() const noexcept { return *m_p; }
+  explicit operator bool() const noexcept { return m_p != nullptr; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+/// A new T made with the given arguments, held by a Ref.
+template <class T, class... Args>
+Ref<T> MakeRef(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+/// An object a value may refer to. Callers tell the kinds apart by the type name
+/// ("Dictionary", "Collection"); any other name is neither container.
+class Object : public RefCounted {
+ public:
+  virtual std::u16string_view TypeName() const noexcept = 0;
+};
+
+class Dictionary;
+class Collection;
+class ValueArray;
+
+/// A calendar date and time of day, to the second (no time zone). Trivial, so that a
+/// value can hold it inline; give every field.
+struct Date {
+  int16_t Year;
+  uint8_t Month, Day;
+  uint8_t Hour, Minute, Second;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+/// A tagged value. 16 bytes; copying shares texts and objects (texts are immutable).
+///
+/// Kinds the parser makes: Text, Int32, Double, Bool, Null, Empty and Object (a
+/// Dictionary or a Collection). The other kinds (Byte, Int16, Int64, Single, Date,
+/// Array) are only made by callers, for the serializer.
+/// A default-constructed value is the Empty value; an Object value may hold no object
+/// ("Nothing"), which is what ParseJson returns when it reads nothing.
+class Value {
+ public:
+  enum class Kind : uint8_t {
+    Empty,
+    Null,
+    Bool,
+    Int32,
+    Double,
+    Text,
+    Object,
+    Byte,
+    Int16,
+    Int64,
+    Single,
+    Date,
+    Array
+  };
+
+  Value() noexcept { m.w.tag = Tag::Empty; }
+  Value(bool b) noexcept { SetWide(Tag::Bool).b = b; }
+  Value(int32_t i) noexcept { SetWide(Tag::Int32).i32 = i; }
+  Value(double d) noexcept { SetWide(Tag::Double).f64 = d; }
+  Value(std::u16string_view text);
+  Value(const char16_t* text) : Value(std::u16string_view(text)) {}
+  Value(const std::u16string& text) : Value(std::u16string_view(text)) {}
+  /// A reference to an object; a null Ref gives the value Nothing.
+  template <class T>
+  Value(const Ref<T>& object) noexcept : Value(static_cast<vessa::Object*>(object.get())) {}
+  Value(vessa::Object* object) noexcept;
+  /// An array of tagged values; a null Ref gives an unsized array.
+  Value(const Ref<ValueArray>& array) noexcept;
+  Value(const Value& o) noexcept;
+  Value(Value&& o) noexcept : m(o.m) { o.m.w.tag = Tag::Empty; }
+  ~Value() { Drop(); }
+  Value& operator=(const Value& o) noexcept;
+  Value& operator=(Value&& o) noexcept;
+
+  static Value Null() noexcept;
+  static Value Nothing() noexcept { return Value(static_cast<vessa::Object*>(nullptr)); }
+  static Value Byte(uint8_t v) noexcept;
+  static Value Int16(int16_t v) noexcept;
+  static Value Int64(int64_t v) noexcept;
+  static Value Single(float v) noexcept;
+  static Value FromDate(const vessa::Date& d) noexcept;
+
+  Kind GetKind() const noexcept {
+    return m.w.tag == Tag::ShortText ? Kind::Text : static_cast<Kind>(m.w.tag);
+  }
+  bool IsEmpty() const noexcept { return m.w.tag == Tag::Empty; }
+  bool IsNull() const noexcept { return m.w.tag == Tag::Null; }
+  bool IsBool() const noexcept { return m.w.tag == Tag::Bool; }
+  bool IsInt32() const noexcept { return m.w.tag == Tag::Int32; }
+  bool IsDouble() const noexcept { return m.w.tag == Tag::Double; }
+  bool IsText() const noexcept { return m.w.tag == Tag::ShortText || m.w.tag == Tag::LongText; }
+  /// An object reference, Nothing included.
+  bool IsObject() const noexcept { return m.w.tag == Tag::Object; }
+  bool IsNothing() const noexcept { return m.w.tag == Tag::Object && !m.w.u.obj; }
+  bool IsArray() const noexcept { return m.w.tag == Tag::Array; }
+  /// Any of the number kinds (Int32, Double, Byte, Int16, Int64, Single).
+  bool IsNumber() const noexcept;
+
+  // Checked accessors: the wrong kind raises run-time error 13 (type mismatch).
+  bool AsBool() const;
+  int32_t AsInt32() const;
+  double AsDouble() const;
+  int64_t AsInt64() const;  ///< Byte, Int16, Int32 or Int64
+  float AsSingle() const;
+  vessa::Date AsDate() const;
+  /// The text without a copy; valid while this value lives unchanged.
+  std::u16string_view AsText() const;
+  /// The referred object (nullptr for Nothing).
+  vessa::Object* AsObject() const;
+  /// The array (nullptr for an unsized array).
+  ValueArray* AsArray() const;
+
+  // Unchecked views: nullptr unless the value refers to an object of that type.
+  Dictionary* AsDictionary() const noexcept;
+  Collection* AsCollection() const noexcept;
+
+ private:
+  enum class Tag : uint8_t {
+    Empty,
+    Null,
+    Bool,
+    Int32,
+    Double,
+    LongText,
+    Object,
+    Byte,
+    Int16,
+    Int64,
+    Single,
+    Date,
+    Array,
+    ShortText  // a text of up to kShortMax code units held inline
+  };
+  static constexpr int kShortMax = 7;
+  struct TextRep;  // heap text: count, length, code units
+  union Payload {
+    bool b;
+    int32_t i32;
+    int64_t i64;
+    double f64;
+    float f32;
+    vessa::Date date;
+    TextRep* text;
+    vessa::Object* obj;
+    ValueArray* arr;
+  };
+  // Both layouts start with the tag, so it may be read through either.
+  struct Short {
+    Tag tag;
+    uint8_t len;
+    char16_t ch[kShortMax];
+  };
+  struct Wide {
+    Tag tag;
+    uint8_t pad[7];
+    Payload u;
+  };
+  union Storage {
+    Short s;
+    Wide w;
+  };
+
+  Payload& SetWide(Tag t) noexcept {
+    m.w.tag = t;
+    return m.w.u;
+  }
+  void Drop() noexcept {
+    if (HoldsRef()) ReleaseRef();
+  }
+  bool HoldsRef() const noexcept {
+    return m.w.tag == Tag::LongText || (m.w.tag == Tag::Object && m.w.u.obj) ||
+           (m.w.tag == Tag::Array && m.w.u.arr);
+  }
+  void AddRefHeld() const noexcept;
+  void ReleaseRef() noexcept;
+
+  Storage m;
+};
+
+static_assert(sizeof(Value) == 16);
+
+/// The empty value, for returning by reference.
+const Value& EmptyValue() noexcept;
+
+/// The value's default text form: a text as it is; the empty value as the empty text;
+/// integers as plain digits; doubles and singles as JavaScript writes numbers (shortest
+/// round trip, "." as the decimal point); truth values "true"/"false"; dates as
+/// "YYYY-MM-DD HH:MM:SS". Null raises error 94 (invalid use of Null), objects and
+/// arrays error 13.
+std::u16string TextForm(const Value& v);
+
+/// The value as a number: numbers as they are, the empty value 0, truth values -1 and
+/// 0. Null raises error 94, other kinds error 13. So "compares equal to 0 / false"
+/// is ToNumber(v) == 0.
+double ToNumber(const Value& v);
+
+}  // namespace vessa
