@@ -145,6 +145,31 @@ double Field::Real() const {
   return sqlite3_column_double(m_rs->m_stmt, m_index);
 }
 
+vessa::Value Field::Value() const {
+  switch (Kind()) {
+    case FieldKind::Integer: {
+      const int64_t v = Integer();
+      if (v >= INT32_MIN && v <= INT32_MAX) return vessa::Value(static_cast<int32_t>(v));
+      return vessa::Value::Int64(v);
+    }
+    case FieldKind::Real: return vessa::Value(Real());
+    case FieldKind::Text: return vessa::Value(Text());
+    case FieldKind::Blob: {
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      const std::string_view bytes = Bytes();
+      std::u16string hex(bytes.size() * 2, u'0');
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        hex[2 * i] = kHex[b >> 4];
+        hex[2 * i + 1] = kHex[b & 15];
+      }
+      return vessa::Value(hex);
+    }
+    case FieldKind::Null: break;
+  }
+  return vessa::Value::Null();
+}
+
 std::u16string Field::Text() const {
   return ToUtf16(Bytes());
 }

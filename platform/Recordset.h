@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/Value.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -37,6 +39,11 @@ class Field {
   /// The column name as the query gives it.
   const std::u16string& Name() const;
   FieldKind Kind() const;
+  /// The current record's value as a tagged value: an integer as Int32 when it fits,
+  /// else Int64; a real as Double; a text as Text; NULL as Null; a blob as the text of
+  /// its bytes in lower-case hexadecimal. Raises adErrNoCurrentRecord when there is no
+  /// current record.
+  vessa::Value Value() const;
   /// Raw readers of the current record's value; each raises adErrNoCurrentRecord
   /// when there is no current record.
   int64_t Integer() const;

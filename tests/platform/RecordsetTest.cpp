@@ -5,6 +5,7 @@
 #include "platform/Recordset.h"
 #include "tests/platform/RecordsetFixture.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -100,6 +101,36 @@ TEST_F(RecordsetTest, KeepsEveryStorageClass) {
   rs.MoveNext();
   EXPECT_EQ(x.Kind(), FieldKind::Blob);
   EXPECT_EQ(x.Bytes(), std::string_view("a\0b", 3));
+}
+
+TEST_F(RecordsetTest, ValuesBecomeTaggedValues) {
+  m_file.Run("CREATE TABLE v (x)");
+  m_file.Run("INSERT INTO v VALUES (?), (?), (?), (?), (?), (?), (?)",
+             {int64_t{-2147483648}, int64_t{2147483648}, 0.1, std::string("a\"b"), std::string(), nullptr,
+              Blob{std::string("\x00\xff\x10", 3)}});
+  Recordset rs = Open("SELECT x FROM v ORDER BY rowid");
+  struct Expect {
+    Value::Kind kind;
+    std::u16string text;
+  } rows[] = {
+      {Value::Kind::Int32, u"-2147483648"},
+      {Value::Kind::Int64, u"2147483648"},
+      {Value::Kind::Double, u"0.1"},
+      {Value::Kind::Text, u"a\"b"},
+      {Value::Kind::Text, u""},
+      {Value::Kind::Null, u""},
+      {Value::Kind::Text, u"00ff10"},
+  };
+  for (const Expect& e : rows) {
+    ASSERT_FALSE(rs.Eof());
+    const Value v = rs.Fields().Item(0).Value();
+    EXPECT_EQ(v.GetKind(), e.kind) << ToUtf8(e.text);
+    if (!v.IsNull()) {
+      EXPECT_EQ(TextForm(v), e.text);
+    }
+    rs.MoveNext();
+  }
+  EXPECT_TRUE(rs.Eof());
 }
 
 TEST_F(RecordsetTest, OutlivesItsDatabaseObject) {
