@@ -1,0 +1,110 @@
+// The forms layer on Qt: clipboard, mouse pointer, text box and label.
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QThread>
+
+namespace vessa::forms {
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+QColor ColorFromValue(std::uint32_t value) {
+  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+std::uint32_t ValueFromColor(const QColor& color) {
+  return static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
+         static_cast<std::uint32_t>(color.blue()) << 16;
+}
+
+void RunOnGuiThread(const std::function<void()>& fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+std::u16string GetClipboardText() {
+  std::u16string text;
+  RunOnGuiThread([&] { text = FromQString(QGuiApplication::clipboard()->text()); });
+  return text;
+}
+
+void SetClipboardText(std::u16string_view text) {
+  QString copy = ToQString(text);
+  RunOnGuiThread([&] { QGuiApplication::clipboard()->setText(copy); });
+}
+
+namespace {
+// Whether our hourglass is on Qt's override-cursor stack; touched on the GUI thread only.
+bool g_hourglass = false;
+}  // namespace
+
+void SetMousePointer(MousePointer pointer) {
+  RunOnGuiThread([pointer] {
+    if (pointer == MousePointer::Hourglass && !g_hourglass) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      g_hourglass = true;
+    } else if (pointer == MousePointer::Default && g_hourglass) {
+      QGuiApplication::restoreOverrideCursor();
+      g_hourglass = false;
+    }
+  });
+}
+
+MousePointer CurrentMousePointer() {
+  bool busy = false;
+  RunOnGuiThread([&] { busy = g_hourglass; });
+  return busy ? MousePointer::Hourglass : MousePointer::Default;
+}
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+void TextBox::SetColors(std::uint32_t backColor, std::uint32_t foreColor) {
+  QPalette pal = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(group, QPalette::Base, ColorFromValue(backColor));
+    pal.setColor(group, QPalette::Text, ColorFromValue(foreColor));
+  }
+  setPalette(pal);
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLineEdit::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) emit DblClick();
+}
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  // Moves without a pressed button reach the label only with tracking on.
+  setMouseTracking(true);
+}
+
+void Label::SetForeColor(std::uint32_t color) {
+  m_foreColor = color;
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, ColorFromValue(color));
+  setPalette(pal);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+  QLabel::mouseReleaseEvent(event);
+}
+
+void Label::mouseMoveEvent(QMouseEvent* event) {
+  emit MouseMove();
+  event->accept();  // a move over the label is not a move over the window's surface
+}
+
+}  // namespace vessa::forms

@@ -1,0 +1,89 @@
+// The forms layer on Qt: text conversion, colours, clipboard, the application's mouse
+// pointer, and the text box, label and control array the windows are made of.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessa::forms {
+
+QString ToQString(std::u16string_view text);
+std::u16string FromQString(const QString& text);
+
+/// A colour value 0x00BBGGRR (red in the lowest byte) as a Qt colour.
+QColor ColorFromValue(std::uint32_t value);
+/// A Qt colour as a colour value 0x00BBGGRR.
+std::uint32_t ValueFromColor(const QColor& color);
+
+/// The clipboard's text; empty when it holds none.
+std::u16string GetClipboardText();
+/// Puts the text on the clipboard as text.
+void SetClipboardText(std::u16string_view text);
+
+enum class MousePointer { Default, Hourglass };
+/// The application's mouse pointer over all its windows until reset. Safe from any thread;
+/// the change happens on the GUI thread.
+void SetMousePointer(MousePointer pointer);
+MousePointer CurrentMousePointer();
+
+/// Runs fn on the GUI thread and waits for it; runs it at once when already there.
+void RunOnGuiThread(const std::function<void()>& fn);
+
+/// A text box with a double-click notification. Text and tooltip are QLineEdit's.
+class TextBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TextBox(QWidget* parent = nullptr);
+  std::u16string Text() const { return FromQString(text()); }
+  void SetText(std::u16string_view text) { setText(ToQString(text)); }
+  void SetToolTip(std::u16string_view text) { setToolTip(ToQString(text)); }
+  /// Background and text colour as colour values.
+  void SetColors(std::uint32_t backColor, std::uint32_t foreColor);
+
+ signals:
+  void DblClick();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+/// A label with click and mouse-move notifications and a text colour.
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent = nullptr);
+  void SetForeColor(std::uint32_t color);
+  std::uint32_t ForeColor() const { return m_foreColor; }
+
+ signals:
+  void Click();
+  void MouseMove();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  std::uint32_t m_foreColor = 0;
+};
+
+/// Like controls reached by a 0-based index; notifications carry the index.
+template <class T>
+class ControlArray {
+ public:
+  void Add(T* control) { m_items.push_back(control); }
+  T* operator()(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
+  int Count() const { return static_cast<int>(m_items.size()); }
+  auto begin() const { return m_items.begin(); }
+  auto end() const { return m_items.end(); }
+
+ private:
+  std::vector<T*> m_items;
+};
+
+}  // namespace vessa::forms

@@ -1,0 +1,199 @@
+// The forms layer on Qt: dialogs (answered through the hook and for real), calls from a
+// worker thread, clipboard, mouse pointer, text box and label notifications, browser.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <thread>
+
+#include "platform/BrowserObject.h"
+#include "platform/Forms.h"
+#include "platform/FormsDialogs.h"
+#include "tests/platform/FormsTestApp.h"
+#include "text/RuntimeError.h"
+
+namespace vessa::forms {
+namespace {
+
+using vessa::testing::SpinUntil;
+using vessa::testing::TestApp;
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApp(); }
+};
+
+TEST_F(FormsTest, MessageBoxTitleAndIconByStyle) {
+  struct Case {
+    int style;
+    std::u16string title;
+    QMessageBox::Icon icon;
+    std::u16string shown;
+  } cases[] = {
+      {vbOKOnly, u"", QMessageBox::NoIcon, u"Vessa"},
+      {vbInformation, u"提示", QMessageBox::Information, u"提示"},
+      {vbExclamation, u"", QMessageBox::Warning, u"Vessa"},
+  };
+  FormsDialogs dialogs(u"Vessa");
+  std::vector<ModalBox> seen;
+  dialogs.SetModalHook([&](const ModalBox& box) {
+    seen.push_back(box);
+    return std::u16string();
+  });
+  for (const Case& c : cases) dialogs.MsgBox(u"内容已复制到系统剪贴板！", c.style, c.title);
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].kind, ModalBox::Message);
+    EXPECT_EQ(seen[i].prompt, u"内容已复制到系统剪贴板！");
+    EXPECT_EQ(seen[i].icon, cases[i].icon) << "style " << cases[i].style;
+    EXPECT_EQ(seen[i].title, cases[i].shown) << "style " << cases[i].style;
+  }
+}
+
+// Without the hook the boxes are real modal dialogs; a timer plays the user.
+TEST_F(FormsTest, RealModalBoxesBlockUntilAnswered) {
+  FormsDialogs dialogs(u"Vessa");
+  QString shownTitle;
+  bool wasModal = false;
+  auto answer = [&](bool accept, const QString& text) {
+    QTimer::singleShot(0, [&, accept, text] {
+      SpinUntil([] { return QApplication::activeModalWidget() != nullptr; });
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      shownTitle = box->windowTitle();
+      wasModal = box->isModal();
+      if (auto* input = qobject_cast<QInputDialog*>(box)) input->setTextValue(text);
+      if (auto* dialog = qobject_cast<QDialog*>(box)) accept ? dialog->accept() : dialog->reject();
+    });
+  };
+  answer(true, {});
+  dialogs.MsgBox(u"初始化失败，程序可能无法正常工作！");
+  EXPECT_EQ(shownTitle, "Vessa");
+  EXPECT_TRUE(wasModal);
+
+  answer(true, "typed");
+  EXPECT_EQ(dialogs.InputBox(u"Name?", u"Ask", u"default"), u"typed");
+  EXPECT_EQ(shownTitle, "Ask");
+
+  answer(false, "ignored");
+  EXPECT_EQ(dialogs.InputBox(u"Name?", u"Ask", u"default"), u"") << "a cancelled input box gives empty text";
+}
+
+// The query runs on a worker thread and calls the dialogs from there.
+TEST_F(FormsTest, WorkerThreadCallsRunOnTheGuiThread) {
+  FormsDialogs dialogs(u"Vessa");
+  bool onGuiThread = false;
+  dialogs.SetModalHook([&](const ModalBox&) {
+    onGuiThread = QThread::currentThread() == qApp->thread();
+    return std::u16string(u"answer");
+  });
+  std::u16string answer;
+  bool done = false;
+  std::thread worker([&] {
+    dialogs.SetHourglass(true);
+    dialogs.MsgBox(u"验证出错！");
+    answer = dialogs.InputBox(u"?");
+    dialogs.SetHourglass(false);
+    done = true;
+  });
+  EXPECT_TRUE(SpinUntil([&] { return done; }));
+  worker.join();
+  EXPECT_TRUE(onGuiThread);
+  EXPECT_EQ(answer, u"answer");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FormsTest, HourglassIsSetOnceAndResetFully) {
+  SetMousePointer(MousePointer::Hourglass);
+  SetMousePointer(MousePointer::Hourglass);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_EQ(CurrentMousePointer(), MousePointer::Hourglass);
+  SetMousePointer(MousePointer::Default);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  SetMousePointer(MousePointer::Default);  // a reset without an hourglass is harmless
+  EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+}
+
+TEST_F(FormsTest, ClipboardTextRoundTrip) {
+  SetClipboardText(u"  http://127.0.0.1/文件  ");
+  EXPECT_EQ(GetClipboardText(), u"  http://127.0.0.1/文件  ");
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(GetClipboardText(), u"");
+}
+
+TEST_F(FormsTest, ColourValuesHaveRedInTheLowestByte) {
+  EXPECT_EQ(ColorFromValue(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ColorFromValue(0xC00000), QColor(0, 0, 192));
+  EXPECT_EQ(ColorFromValue(0xC0FFFF), QColor(255, 255, 192));
+  EXPECT_EQ(ValueFromColor(QColor(0, 64, 0)), 0x4000u);
+}
+
+TEST_F(FormsTest, TextBoxAndLabelNotifications) {
+  QWidget window;
+  window.setMouseTracking(true);
+  TextBox box(&window);
+  Label label(&window);
+  box.SetText(u"文本");
+  EXPECT_EQ(box.Text(), u"文本");
+  int dblClicks = 0, clicks = 0, moves = 0;
+  QObject::connect(&box, &TextBox::DblClick, [&] { ++dblClicks; });
+  QObject::connect(&label, &Label::Click, [&] { ++clicks; });
+  QObject::connect(&label, &Label::MouseMove, [&] { ++moves; });
+  label.resize(50, 20);
+  window.show();
+
+  QPointF at(5, 5);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, box.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&box, &dbl);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, label.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      {});
+  QApplication::sendEvent(&label, &release);
+  QMouseEvent move(QEvent::MouseMove, at, label.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(&label, &move);
+  EXPECT_EQ(dblClicks, 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(moves, 1);
+
+  label.SetForeColor(0x0000FF);
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(label.ForeColor(), 0x0000FFu);
+}
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(FormsTest, BrowserObjectOpensThePageThroughTheDesktop) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  AutomationRegistry registry;
+  RegisterBrowserObject(registry);
+  auto browser = registry.CreateObject(u"internetexplorer.application");
+  browser->Let(u"Visible", true);
+  AutoValue page = std::u16string(u"https://feedback.example.com/vessa");
+  CallByRef(*browser, u"Navigate", page);
+  QDesktopServices::unsetUrlHandler("https");
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0].toString(), "https://feedback.example.com/vessa");
+  EXPECT_TRUE(static_cast<BrowserObject&>(*browser).Visible());
+  try {
+    CallByRef(*browser, u"Quit");
+    ADD_FAILURE() << "an unknown member must fail";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), err::NoSuchMember);
+  }
+}
+
+}  // namespace
+}  // namespace vessa::forms
+
+#include "FormsTest.moc"
