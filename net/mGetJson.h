@@ -1,0 +1,71 @@
+// Module mGetJson: the service query client. One HTTP GET per pick code to the upload
+// API through the WinINet-shaped layer, returning the reply body as text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/Dialogs.h"
+#include "platform/WinInet.h"
+
+namespace vessa::mGetJson {
+
+/// The session's user agent.
+inline constexpr std::string_view kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.3)";
+/// Value of the request's "version" parameter.
+inline constexpr std::string_view kApiVersion = "1164";
+/// Connect, send and receive time-out in milliseconds.
+inline constexpr DWORD kTimeoutMs = 60000;
+/// Largest single read of the body.
+inline constexpr DWORD kReadChunk = 2048;
+/// How many times a request is sent again after 401 or 407 before that answer is taken.
+inline constexpr int kResendBound = 3;
+/// The message of a send that failed on an untrusted certificate issuer.
+inline constexpr std::u16string_view kVerifyFailed = u"验证出错！";
+
+// The module-wide handles: the session for the run, the latest query's connection and
+// request until the next query or the close. Zero means none.
+extern HINTERNET hSession;
+extern HINTERNET hConnect;
+extern HINTERNET hRequest;
+
+/// What a query needs from the settings.
+struct QueryConfig {
+  std::u16string ApiHost;     ///< "host" or "host:port" (port 80 when absent)
+  std::u16string Checksum;    ///< value of the "checksum" parameter
+  std::u16string Credential;  ///< offered as user name and password on 401 / 407
+  std::string CodePage;       ///< the ANSI code page of the HTTP calls (iconv name)
+  DWORD TimeoutMs = kTimeoutMs;
+  /// Receives the diagnostic text of a failing step (for example
+  /// "HttpSendRequest 出错代码: 12029."); none when empty. Never given a secret.
+  std::function<void(std::u16string_view)> Diagnostic;
+};
+
+/// Opens the session of the run into hSession (the system's configured proxy, that is
+/// http_proxy / no_proxy). False when it fails; hSession stays 0.
+bool OpenSession();
+
+/// Closes hRequest, hSession and hConnect in that order, ignoring failures; all become 0.
+void CloseHandles();
+
+/// Host and port of an API host setting ("host", "host:port", "[v6]:port"); port 80
+/// when absent; port 0 when the port is not a number from 1 to 65535.
+struct HostPort {
+  std::string Host;
+  INTERNET_PORT Port = INTERNET_DEFAULT_HTTP_PORT;
+};
+HostPort SplitHostPort(std::string_view apiHost);
+
+/// The request object for a pick code: "/?ct=upload_api&ac=get_pick_code_info&pickcode="
+/// + the pick code's bytes percent-encoded (all but ASCII letters and digits) +
+/// "&checksum=" + checksum + "&version=1164".
+std::string RequestObject(std::string_view pickCodeBytes, std::string_view checksumBytes);
+
+/// Asks the API about the pick code and returns the reply body as text (whatever the
+/// status); empty text when there is no session or the connect, open or send step
+/// fails. Shows the hourglass through dialogs (may be null) while it runs, and the
+/// message kVerifyFailed when the send fails on the server's certificate. Raises nothing.
+std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs);
+
+}  // namespace vessa::mGetJson
