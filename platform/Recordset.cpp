@@ -10,14 +10,6 @@
 
 namespace vessa {
 
-namespace {
-
-[[noreturn]] void RaiseEngineError(sqlite3* db) {
-  throw RuntimeError(adErrProvider, db ? sqlite3_errmsg(db) : "the database engine failed");
-}
-
-}  // namespace
-
 Recordset::Recordset(std::shared_ptr<sqlite3> db, sqlite3_stmt* stmt) : m_db(std::move(db)), m_stmt(stmt) {
   const int count = sqlite3_column_count(m_stmt);
   m_names.reserve(count);
@@ -34,6 +26,7 @@ Recordset::Recordset(Recordset&& other) noexcept
     : m_db(std::move(other.m_db)),
       m_stmt(std::exchange(other.m_stmt, nullptr)),
       m_names(std::move(other.m_names)),
+      m_lastError(std::move(other.m_lastError)),
       m_eof(std::exchange(other.m_eof, true)),
       m_bof(std::exchange(other.m_bof, true)) {}
 
@@ -43,6 +36,7 @@ Recordset& Recordset::operator=(Recordset&& other) noexcept {
     m_db = std::move(other.m_db);
     m_stmt = std::exchange(other.m_stmt, nullptr);
     m_names = std::move(other.m_names);
+    m_lastError = std::move(other.m_lastError);
     m_eof = std::exchange(other.m_eof, true);
     m_bof = std::exchange(other.m_bof, true);
   }
@@ -58,6 +52,7 @@ void Recordset::Close() noexcept {
   m_stmt = nullptr;
   m_db.reset();
   m_names.clear();
+  m_lastError.clear();
   m_eof = m_bof = true;
 }
 
@@ -70,7 +65,8 @@ void Recordset::Step() {
   } else {
     // The cursor cannot go on past a failed row; it stays open at its end.
     m_eof = true;
-    RaiseEngineError(m_db.get());
+    m_lastError = sqlite3_errmsg(m_db.get());
+    throw RuntimeError(adErrProvider, m_lastError);
   }
 }
 

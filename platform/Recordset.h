@@ -111,6 +111,8 @@ class Recordset {
   /// Moves to the next record. Raises adErrNoCurrentRecord at EOF, adErrObjectClosed
   /// when closed, and adErrProvider when the engine fails on the next row.
   void MoveNext();
+  /// The engine's message for the latest failed row, empty when none failed.
+  const std::string& LastEngineError() const noexcept { return m_lastError; }
   /// Releases the statement; the recordset is closed afterwards.
   void Close() noexcept;
 
@@ -126,6 +128,7 @@ class Recordset {
   std::shared_ptr<sqlite3> m_db;
   sqlite3_stmt* m_stmt = nullptr;
   std::vector<std::u16string> m_names;
+  std::string m_lastError;
   bool m_eof = true;
   bool m_bof = true;
 };

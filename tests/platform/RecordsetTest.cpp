@@ -146,8 +146,10 @@ TEST_F(RecordsetTest, FailureOnALaterRowIsRaisedByMoveNext) {
   // abs() of the smallest integer overflows when the engine reaches that row.
   Recordset rs = Open("SELECT abs(x) FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)");
   EXPECT_EQ(rs.Fields().Item(0).Integer(), 1);
+  EXPECT_EQ(rs.LastEngineError(), "");
   EXPECT_EQ(ErrorNumberOf([&] { rs.MoveNext(); }), adErrProvider);
   EXPECT_TRUE(rs.Eof());
+  EXPECT_EQ(rs.LastEngineError(), "integer overflow");
 }
 
 TEST_F(RecordsetTest, RefusesWhatItCannotRun) {

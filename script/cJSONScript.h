@@ -1,0 +1,50 @@
+// cJSONScript: runs scripts written as JSON arrays of texts and command objects
+// (dialogs, comparisons, choices, variables, literals, placeholders).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/Dictionary.h"
+#include "json/Value.h"
+#include "platform/Dialogs.h"
+
+namespace vessa {
+
+class cStringBuilder;
+
+/// One interpreter: its variables live as long as it does, across evaluations.
+/// Failures of a script are raised as RuntimeError and end the evaluation; the
+/// interpreter stays usable afterwards.
+class cJSONScript {
+ public:
+  /// The message boxes and input boxes of the scripts go to dialogs, which must
+  /// outlive the interpreter.
+  explicit cJSONScript(Dialogs& dialogs) : m_dialogs(dialogs) {}
+
+  /// Parses the script and returns its output. A script that does not parse shows
+  /// the parser's error text in a box titled "Parser Error" and gives the empty text.
+  std::u16string Eval(std::u16string_view script);
+  /// The output of one parsed value; commands nest up to 41 steps deep, a deeper step
+  /// yields "ERROR: Nesting level exceeded." in place of its output.
+  std::u16string ExecCommand(const Value& value);
+
+  /// The number of ExecCommand steps in progress; 0 whenever no evaluation runs, also
+  /// after one that a run-time error ended.
+  int32_t NestingLevel() const noexcept { return m_nestingLevel; }
+  /// The script variables, name to text; null until the first "set" or "get".
+  const Dictionary* Variables() const noexcept { return m_variables.get(); }
+
+ private:
+  void RunCommands(const Dictionary& commands, cStringBuilder& out);
+  void RunCommand(std::u16string_view word, const Value& member, cStringBuilder& out);
+  std::u16string EvalField(const Object* args, std::u16string_view name);
+  Dictionary& VariableStore();
+
+  Dialogs& m_dialogs;
+  Ref<Dictionary> m_variables;
+  int32_t m_nestingLevel = 0;
+};
+
+}  // namespace vessa

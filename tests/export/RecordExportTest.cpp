@@ -1,0 +1,133 @@
+// The record export over real SQLite recordsets and over delimited texts.
+#include <gtest/gtest.h>
+
+#include "json/JSON.h"
+#include "json/RecordExport.h"
+#include "platform/Database.h"
+#include "tests/platform/RecordsetFixture.h"
+#include "text/RuntimeError.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+using test::Blob;
+using test::TempDatabase;
+
+class ExportTest : public ::testing::Test {
+ protected:
+  Recordset Open(const char* sql) {
+    return Database::OpenReadOnly(m_file.Path()).OpenRecordset(std::string_view(sql));
+  }
+
+  TempDatabase m_file;
+};
+
+TEST_F(ExportTest, WritesTheRecordShape) {
+  m_file.Run("CREATE TABLE t (id INTEGER, name TEXT)");
+  m_file.Run("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+  Recordset rs = Open("SELECT id, name FROM t ORDER BY id");
+  EXPECT_EQ(ExportRecordset(&rs),
+            u"( {\"Records\": [\r\n"
+            u"{\"id\":\"1\",\"name\":\"a\"},\r\n"
+            u"{\"id\":\"2\",\"name\":\"b\"}\r\n"
+            u"], \"RecordCount\":\"2\" } )");
+  EXPECT_TRUE(rs.Eof());
+}
+
+TEST_F(ExportTest, NothingToExportIsNullAndAFailureIsEmpty) {
+  m_file.Run("CREATE TABLE t (id INTEGER)");
+  Recordset closed;
+  EXPECT_EQ(ExportRecordset(&closed), u"null");
+  Recordset empty = Open("SELECT id FROM t");
+  EXPECT_EQ(ExportRecordset(&empty), u"null");
+  EXPECT_EQ(ExportRecordset(nullptr), u"");
+  // The second row fails in the engine: the rows read before it are not returned.
+  Recordset failing =
+      Open("SELECT abs(x) AS v FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)");
+  EXPECT_EQ(ExportRecordset(&failing), u"");
+}
+
+TEST_F(ExportTest, EscapesValuesButNotNames) {
+  m_file.Run("CREATE TABLE t (v)");
+  m_file.Run("INSERT INTO t VALUES (?), (?), (?), (?), (?), (?), (?), (?)",
+             {std::string("say \"hi\"\r\n{x}'\\/\t\x7f"), std::string("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80"),
+              nullptr, int64_t{-42}, int64_t{9007199254740993}, 0.1, -1.5e300, Blob{"\x01\xab"}});
+  Recordset rs = Open("SELECT v AS \"a\"\"b\" FROM t ORDER BY rowid");
+  EXPECT_EQ(ExportRecordset(&rs),
+            u"( {\"Records\": [\r\n"
+            u"{\"a\"b\":\"say \\\"hi\\\"\\r\\n\\u007Bx\\u007D\\'\\\\/\\t\x7f\"},\r\n"
+            u"{\"a\"b\":\"\\u00E9\\u4E2D\\uD83D\\uDE00\"},\r\n"
+            u"{\"a\"b\":\"\"},\r\n"
+            u"{\"a\"b\":\"-42\"},\r\n"
+            u"{\"a\"b\":\"9007199254740993\"},\r\n"
+            u"{\"a\"b\":\"0.1\"},\r\n"
+            u"{\"a\"b\":\"-1.5e+300\"},\r\n"
+            u"{\"a\"b\":\"01ab\"}\r\n"
+            u"], \"RecordCount\":\"8\" } )");
+}
+
+TEST_F(ExportTest, StartsAtTheCurrentRecord) {
+  m_file.Run("CREATE TABLE t (id INTEGER)");
+  m_file.Run("INSERT INTO t VALUES (1), (2), (3)");
+  Recordset rs = Open("SELECT id FROM t ORDER BY id");
+  rs.MoveNext();
+  EXPECT_EQ(ExportRecordset(&rs),
+            u"( {\"Records\": [\r\n{\"id\":\"2\"},\r\n{\"id\":\"3\"}\r\n], \"RecordCount\":\"2\" } )");
+  EXPECT_EQ(ExportRecordset(&rs), u"null");
+}
+
+TEST_F(ExportTest, ReadsBackThroughTheParser) {
+  const std::string nasty = "q\"s'b\\{}/\r\n\t\x01\xc3\xa9\xf0\x9f\x98\x80";
+  m_file.Run("CREATE TABLE t (id INTEGER, note TEXT, empty)");
+  m_file.Run("INSERT INTO t VALUES (?, ?, ?), (?, ?, ?)",
+             {int64_t{7}, nasty, nullptr, int64_t{8}, "plain", 2.5});
+  Recordset rs = Open("SELECT * FROM t ORDER BY id");
+  const Value parsed = ParseJson(ExportRecordset(&rs));
+  ASSERT_EQ(LastParseError(), u"");
+  const Dictionary* root = parsed.AsDictionary();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Item(u"RecordCount").AsText(), u"2");
+  const Collection* records = root->Item(u"Records").AsCollection();
+  ASSERT_NE(records, nullptr);
+  ASSERT_EQ(records->Count(), 2);
+  const Dictionary* first = records->Item(1).AsDictionary();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Keys(), (std::vector<std::u16string>{u"id", u"note", u"empty"}));
+  EXPECT_EQ(first->Item(u"id").AsText(), u"7");
+  EXPECT_EQ(first->Item(u"note").AsText(), ToUtf16(nasty));
+  EXPECT_EQ(first->Item(u"empty").AsText(), u"");
+  EXPECT_EQ(records->Item(2).AsDictionary()->Item(u"empty").AsText(), u"2.5");
+}
+
+TEST(ExportDelimited, SplitsRecordsAndFields) {
+  struct Case {
+    std::u16string text, records, count;
+  } cases[] = {
+      {u"a~1|b~2", u"{\"a\":\"1\"},\r\n{\"b\":\"2\"}", u"2"},
+      {u"a~1|", u"{\"a\":\"1\"},\r\n{}", u"2"},
+      {u"|", u"{},\r\n{}", u"2"},
+      {u"~", u"{\"\":\"\"}", u"1"},
+      {u"a~", u"{\"a\":\"\"}", u"1"},
+      {u"id~1~na\"me~{x}\n", u"{\"id\":\"1\",\"na\"me\":\"\\u007Bx\\u007D\\n\"}", u"1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ExportDelimitedRecords(c.text),
+              u"( {\"Records\": [\r\n" + c.records + u"\r\n], \"RecordCount\":\"" + c.count + u"\" } )")
+        << ToUtf8(c.text);
+  EXPECT_EQ(ExportDelimitedRecords(u""), u"null");
+}
+
+TEST(ExportDelimited, OddPieceRaisesSubscriptOutOfRange) {
+  for (const char16_t* text : {u"a~1~b", u"a", u"a~1|b", u"a~1~"}) {
+    try {
+      ExportDelimitedRecords(text);
+      ADD_FAILURE() << ToUtf8(text) << " exported";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::SubscriptOutOfRange) << ToUtf8(text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vessa
