@@ -51,7 +51,7 @@ struct Options {
 /// One request as it arrived.
 struct RecordedRequest {
   std::string Method, Target, Version;
-  std::vector<std::pair<std::string, std::string>> Headers;  ///< in arrival order
+  std::vector<std::pair<std::string, std::string>> Headers;  ///< by name, any case (as the server keeps them)
   int RemotePort = 0;  ///< the client's port: equal ports mean a reused connection
 
   /// The value of the first header of that name (any case), or empty.
