@@ -48,8 +48,23 @@ void Dictionary::Rehash() {
 }
 
 void Dictionary::Add(std::u16string_view key, Value item) {
-  if (Find(key) >= 0) throw RuntimeError(err::KeyAlreadyExists, "Key already exists");
-  m_entries.push_back(Entry{Value(key), std::move(item)});
+  if (!TryAdd(key, std::move(item))) throw RuntimeError(err::KeyAlreadyExists, "Key already exists");
+}
+
+bool Dictionary::TryAdd(std::u16string_view key, Value item) {
+  if (Find(key) >= 0) return false;
+  AddNew(Entry{Value(key), std::move(item)});
+  return true;
+}
+
+bool Dictionary::TryAdd(Entry&& entry) {
+  if (Find(entry.Key.AsText()) >= 0) return false;
+  AddNew(std::move(entry));
+  return true;
+}
+
+void Dictionary::AddNew(Entry&& entry) {
+  m_entries.push_back(std::move(entry));
   const size_t n = m_entries.size();
   if (n <= kLinearMax) return;
   if (m_index.size() < n * 2) {
@@ -57,7 +72,7 @@ void Dictionary::Add(std::u16string_view key, Value item) {
     return;
   }
   const size_t mask = m_index.size() - 1;
-  size_t slot = Hash(key) & mask;
+  size_t slot = Hash(m_entries.back().Key.AsText()) & mask;
   while (m_index[slot]) slot = (slot + 1) & mask;
   m_index[slot] = static_cast<uint32_t>(n);
 }

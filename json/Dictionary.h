@@ -24,6 +24,10 @@ class Dictionary : public Object {
 
   /// Adds an entry; a key already present raises run-time error 457 and changes nothing.
   void Add(std::u16string_view key, Value item);
+  /// Adds an entry unless the key is present; false (and no change) when it is.
+  bool TryAdd(std::u16string_view key, Value item);
+  /// The same for a ready entry (Key must be a text); moved from only when added.
+  bool TryAdd(Entry&& entry);
   bool Exists(std::u16string_view key) const noexcept;
   /// The value under the key; the empty value when the key is not present.
   const Value& Item(std::u16string_view key) const noexcept;
@@ -47,6 +51,8 @@ class Dictionary : public Object {
  private:
   // Index of the entry with the key, or -1.
   int32_t Find(std::u16string_view key) const noexcept;
+  // Appends an entry whose key is known to be absent.
+  void AddNew(Entry&& entry);
   void Rehash();
 
   std::vector<Entry> m_entries;

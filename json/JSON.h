@@ -1,0 +1,55 @@
+// Module JSON: the lenient parser with its module-wide error text, and the serializer
+// with its two text escapers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json/Collection.h"
+#include "json/Dictionary.h"
+#include "json/Value.h"
+#include "json/ValueArray.h"
+
+namespace vessa {
+
+/// Containers nested deeper than this are not read (the innermost reader records
+/// "Nesting too deep" and reading stops) and are not written (run-time error 28).
+constexpr int kMaxJsonDepth = 1000;
+
+/// Parses JSON text leniently and returns a reference to the top-level Dictionary or
+/// Collection, or Nothing when the first significant character is neither "{" nor "["
+/// (the error text is then "Invalid JSON"). Never raises: problems are recorded in the
+/// error text, and the result holds what was read before each of them. Text after the
+/// top-level value is ignored.
+Value ParseJson(std::u16string_view text);
+
+/// Every message the latest parse recorded, each ending with CR LF (except the bare
+/// "Invalid JSON"); empty when the parse went well.
+const std::u16string& LastParseError() noexcept;
+void ClearLastParseError() noexcept;
+
+/// Compact JSON text of a value: Dictionary as an object (keys written unescaped),
+/// Collection and ValueArray as arrays, texts escaped by EscapeJsonText, dates quoted,
+/// numbers in their text form; the empty value, Nothing and other objects write
+/// nothing. Nesting beyond kMaxJsonDepth (a container that holds itself, for one)
+/// raises run-time error 28 and no text is returned.
+std::u16string ToJsonText(const Value& value);
+
+/// The text with JSON escapes ("\"", "\\", "\/", \b \f \n \r \t; other codes outside
+/// 32..126 as \u and four uppercase hex digits), without surrounding quotes.
+std::u16string EscapeJsonText(std::u16string_view text);
+
+/// The text with the escapes of the record export: \b \t \n \f \r, "\"", "\'", "\\",
+/// "{" and "}" as \u007B and \u007D, other codes outside 32..127 as \u and four
+/// uppercase hex digits; "/" and code 127 stay as they are.
+std::u16string EscapeRecordText(std::u16string_view text);
+
+/// JSON text of the part of the array below the given subscripts of its outer
+/// dimensions: dimension is 1 for the whole array. An element whose writing fails
+/// contributes the empty text; this never raises.
+std::u16string WriteArrayDimension(const ValueArray& array, int32_t dimension,
+                                   std::span<const int32_t> subscripts);
+
+}  // namespace vessa

@@ -1,0 +1,28 @@
+// The parser's internal readers, one per JSON form, as ParseJson uses them. For tests
+// and tools: each takes the text and a 1-based position that it moves past what it read,
+// and records messages in the module's error text like ParseJson does (without
+// emptying it first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/Value.h"
+
+namespace vessa::jsonreaders {
+
+// A position below 1 raises run-time error 5, as reading at it cannot start.
+void SkipBlanks(std::u16string_view text, int32_t& position);
+Value ReadValue(std::u16string_view text, int32_t& position);
+Ref<Dictionary> ReadObject(std::u16string_view text, int32_t& position);
+Ref<Collection> ReadArray(std::u16string_view text, int32_t& position);
+std::u16string ReadKey(std::u16string_view text, int32_t& position);
+std::u16string ReadString(std::u16string_view text, int32_t& position);
+/// Raises run-time error 13 for a token that is not a number and 6 for one out of
+/// range; the empty value when the text ends inside the number.
+Value ReadNumber(std::u16string_view text, int32_t& position);
+Value ReadBoolean(std::u16string_view text, int32_t& position);
+Value ReadNull(std::u16string_view text, int32_t& position);
+
+}  // namespace vessa::jsonreaders

@@ -1,0 +1,265 @@
+// The JSON serializer: ToJsonText, WriteArrayDimension and the two text escapers.
+// One output buffer per call; nested values are written into it in place, which gives
+// the same text as writing each nested value on its own and appending it.
+#include <string>
+#include <vector>
+
+#include "json/JSON.h"
+#include "json/NumberText.h"
+#include "text/RuntimeError.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+// What EscapeJsonText writes after a backslash for each code below 128; 1 for a
+// character written as it is, 0 for the \u form.
+constexpr auto kJsonEscape = [] {
+  struct Table {
+    char16_t e[128] = {};
+  } t;
+  for (int c = 32; c <= 126; ++c) t.e[c] = 1;
+  t.e['"'] = u'"';
+  t.e['\\'] = u'\\';
+  t.e['/'] = u'/';
+  t.e['\b'] = u'b';
+  t.e['\f'] = u'f';
+  t.e['\n'] = u'n';
+  t.e['\r'] = u'r';
+  t.e['\t'] = u't';
+  return t;
+}();
+
+// The same for EscapeRecordText (codes up to 127 are plain).
+constexpr auto kRecordEscape = [] {
+  struct Table {
+    char16_t e[128] = {};
+  } t;
+  for (int c = 32; c <= 127; ++c) t.e[c] = 1;
+  t.e['"'] = u'"';
+  t.e['\''] = u'\'';
+  t.e['\\'] = u'\\';
+  t.e['{'] = 0;
+  t.e['}'] = 0;
+  t.e['\b'] = u'b';
+  t.e['\f'] = u'f';
+  t.e['\n'] = u'n';
+  t.e['\r'] = u'r';
+  t.e['\t'] = u't';
+  return t;
+}();
+
+// Escapes text into out, which has room for 6 code units per input code unit.
+template <const auto& Table>
+char16_t* Escape(std::u16string_view text, char16_t* out) noexcept {
+  for (const char16_t c : text) {
+    const char16_t e = c < 128 ? Table.e[c] : 0;
+    if (e == 1) {
+      *out++ = c;
+    } else if (e) {
+      *out++ = u'\\';
+      *out++ = e;
+    } else {
+      out[0] = u'\\';
+      out[1] = u'u';
+      out[2] = kHex[c >> 12];
+      out[3] = kHex[(c >> 8) & 15];
+      out[4] = kHex[(c >> 4) & 15];
+      out[5] = kHex[c & 15];
+      out += 6;
+    }
+  }
+  return out;
+}
+
+template <const auto& Table>
+std::u16string EscapeText(std::u16string_view text) {
+  std::u16string out(text.size() * 6, u'\0');
+  out.resize(Escape<Table>(text, out.data()) - out.data());
+  return out;
+}
+
+class Writer {
+ public:
+  Writer() { m_out.resize(256); }
+
+  std::u16string Take() {
+    m_out.resize(m_len);
+    return std::move(m_out);
+  }
+
+  void Write(const Value& v, int depth) {
+    switch (v.GetKind()) {
+      case Value::Kind::Null: Ascii("null", 4); return;
+      case Value::Kind::Empty: return;
+      case Value::Kind::Bool: v.AsBool() ? Ascii("true", 4) : Ascii("false", 5); return;
+      case Value::Kind::Text: WriteText(v.AsText()); return;
+      case Value::Kind::Int32:
+      case Value::Kind::Byte:
+      case Value::Kind::Int16:
+      case Value::Kind::Int64: {
+        char buf[kNumberTextMax];
+        Ascii(buf, FormatInteger(v.AsInt64(), buf));
+        return;
+      }
+      case Value::Kind::Double: {
+        char buf[kNumberTextMax];
+        Ascii(buf, FormatDouble(v.AsDouble(), buf));
+        return;
+      }
+      case Value::Kind::Single: {
+        char buf[kNumberTextMax];
+        Ascii(buf, FormatSingle(v.AsSingle(), buf));
+        return;
+      }
+      case Value::Kind::Date: {
+        const std::u16string text = TextForm(v);
+        Room(text.size() + 2);
+        Put(u'"');
+        Put(text);
+        Put(u'"');
+        return;
+      }
+      case Value::Kind::Array:
+        if (const ValueArray* a = v.AsArray()) {
+          std::vector<int32_t> subscripts;
+          WriteDimension(*a, 1, subscripts, depth);
+        }
+        return;
+      case Value::Kind::Object: break;
+    }
+    if (const Dictionary* d = v.AsDictionary()) {
+      Enter(depth);
+      Room(1);
+      Put(u'{');
+      bool first = true;
+      for (const Dictionary::Entry& e : d->Entries()) {
+        const std::u16string_view key = e.Key.AsText();
+        Room(key.size() + 4);
+        if (!first) Put(u',');
+        first = false;
+        Put(u'"');
+        Put(key);
+        Put(u'"');
+        Put(u':');
+        Write(e.Item, depth + 1);
+      }
+      Room(1);
+      Put(u'}');
+    } else if (const Collection* c = v.AsCollection()) {
+      Enter(depth);
+      Room(1);
+      Put(u'[');
+      bool first = true;
+      for (const Value& item : *c) {
+        if (!first) {
+          Room(1);
+          Put(u',');
+        }
+        first = false;
+        Write(item, depth + 1);
+      }
+      Room(1);
+      Put(u']');
+    }
+  }
+
+  // Failures inside an element leave that element's text empty.
+  void WriteDimension(const ValueArray& a, int32_t d, std::vector<int32_t>& subscripts, int depth) {
+    if (a.Dimensions() < d) {
+      if (a.Dimensions() == 0) return;
+      const size_t mark = m_len;
+      try {
+        Write(a.Item(subscripts), depth);
+      } catch (...) {
+        m_len = mark;
+      }
+      return;
+    }
+    const size_t mark = m_len;
+    try {
+      Enter(depth);
+    } catch (...) {
+      m_len = mark;
+      return;
+    }
+    Room(1);
+    Put(u'[');
+    const int32_t lower = a.LBound(d), upper = a.UBound(d);
+    subscripts.push_back(lower);
+    for (int64_t i = lower; i <= upper; ++i) {
+      if (i > lower) {
+        Room(1);
+        Put(u',');
+      }
+      subscripts.back() = static_cast<int32_t>(i);
+      WriteDimension(a, d + 1, subscripts, depth + 1);
+    }
+    subscripts.pop_back();
+    Room(1);
+    Put(u']');
+  }
+
+ private:
+  static void Enter(int depth) {
+    if (depth >= kMaxJsonDepth) throw RuntimeError(err::OutOfStackSpace);
+  }
+
+  void WriteText(std::u16string_view text) {
+    Room(text.size() * 6 + 2);
+    Put(u'"');
+    m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
+    Put(u'"');
+  }
+
+  void Ascii(const char* s, int n) {
+    Room(n);
+    for (int i = 0; i < n; ++i) m_out[m_len + i] = static_cast<char16_t>(s[i]);
+    m_len += n;
+  }
+
+  // Makes room for n more code units; the Put calls below write without checking.
+  void Room(size_t n) {
+    if (m_len + n > m_out.size()) m_out.resize(std::max(m_out.size() * 2, m_len + n));
+  }
+  void Put(char16_t c) noexcept { m_out[m_len++] = c; }
+  void Put(std::u16string_view t) noexcept {
+    t.copy(m_out.data() + m_len, t.size());
+    m_len += t.size();
+  }
+
+  std::u16string m_out;  // sized ahead; m_len code units are written
+  size_t m_len = 0;
+};
+
+}  // namespace
+
+std::u16string ToJsonText(const Value& value) {
+  Writer w;
+  w.Write(value, 0);
+  return w.Take();
+}
+
+std::u16string EscapeJsonText(std::u16string_view text) {
+  return EscapeText<kJsonEscape>(text);
+}
+
+std::u16string EscapeRecordText(std::u16string_view text) {
+  return EscapeText<kRecordEscape>(text);
+}
+
+std::u16string WriteArrayDimension(const ValueArray& array, int32_t dimension,
+                                   std::span<const int32_t> subscripts) {
+  Writer w;
+  std::vector<int32_t> s(subscripts.begin(), subscripts.end());
+  try {
+    w.WriteDimension(array, dimension < 1 ? 1 : dimension, s, 0);
+  } catch (...) {
+    return {};
+  }
+  return w.Take();
+}
+
+}  // namespace vessa

@@ -1,0 +1,232 @@
+// ParseJson, its error text and the readers.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "json/JSON.h"
+#include "json/JSONReaders.h"
+#include "tests/json/TreeDump.h"
+#include "text/RuntimeError.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+using testing::Dump;
+
+struct ParseCase {
+  const char* text;
+  const char* tree;
+  const char* error;  // CR LF written as \r\n
+};
+
+void ExpectParses(const ParseCase& c) {
+  const Value v = ParseJson(ToUtf16(c.text));
+  EXPECT_EQ(Dump(v), c.tree) << c.text;
+  EXPECT_EQ(ToUtf8(LastParseError()), c.error) << c.text;
+}
+
+TEST(ParseJson, StandardAndLenientForms) {
+  const ParseCase cases[] = {
+      {"{}", "{}", ""},
+      {"[]", "[]", ""},
+      {R"(( {"a" : [1, 2.5, "x", true, false, null]} ))", R"({a=[i:1,d:2.5,"x",true,false,null]})", ""},
+      {"{a:1, b:2}", "{a=i:1;b=i:2}", ""},
+      {"{'k':'v'}", R"({k="v"})", ""},
+      {R"({'k':'say "hi"'})", R"({k="say "hi""})", ""},
+      {R"({"first name": 1})", "{firstname=i:1}", ""},
+      {R"({"a":1 "b":2})", "{a=i:1;b=i:2}", ""},
+      {"[,1]", "[i:1]", ""},
+      {"[1 2]", "[i:1,i:2]", ""},
+      {R"({,"a":1})", "{a=i:1}", ""},
+      {"{\"a\":1} tail", "{a=i:1}", ""},
+      {"// c\n{\"a\":1}", "{a=i:1}", ""},
+      {"/* c */ {}", "{}", ""},
+      {"[1, /* two */ 2 // three\n, 3]", "[i:1,i:2,i:3]", ""},
+      {"[1 / 2 * 3]", "[i:1,i:2,i:3]", ""},
+      {R"({"a":1e5,"b":12,"c":-0,"d":007,"e":+5,"f":1.,"g":.5,"h":1E2,"i":-1.5e-3})",
+       "{a=d:100000;b=i:12;c=i:0;d=i:7;e=i:5;f=d:1;g=d:0.5;h=d:100;i=d:-0.0015}", ""},
+      {"[-2147483648, 2147483647, 1e-400]", "[i:-2147483648,i:2147483647,d:0]", ""},
+      {R"({"a":"\u4e2d\x\/"})", "{a=\"\xE4\xB8\xADx/\"}", ""},
+      {R"(["\b\f\n\r\t\"\\\/\'", '\'"', "\u00E9\u 41x"])",
+       "[\"\b\f\n\r\t\"\\/'\",\"'\"\",\"\xC3\xA9"
+       "A\"]",
+       ""},
+      {R"({"{":"}"})", R"({{="}"})", ""},
+  };
+  for (const ParseCase& c : cases) ExpectParses(c);
+}
+
+TEST(ParseJson, RecordsFailuresAndKeepsWhatItRead) {
+  const ParseCase cases[] = {
+      {"x", "nothing", "Invalid JSON"},
+      {"", "nothing", "Invalid JSON"},
+      {"/** c */ {}", "nothing", "Invalid JSON"},
+      {R"({"it's":1})", "{its:1}=empty;=empty}", "Key already exists: \r\n"},
+      {"[1,,2]", "[i:1]", "Type mismatch: ,2]\r\n"},
+      {R"({"a":1,"a":2})", "{a=i:1}", "Key already exists: a\r\n"},
+      {R"({"a":99999999999})", "{}", "Overflow: a\r\n"},
+      {R"({"a" 1})", "{a=i:1}", "Invalid Key at position 6 : a\r\n"},
+      {R"({"a":tru})", "{a=false;tru}=empty;=empty}",
+       "Invalid Boolean at position 6 : tru}\r\nKey already exists: \r\n"},
+      {R"({"a":1)", "{a=empty;=empty}", "Key already exists: \r\n"},
+      {R"({"a":"abc)", R"({a="abc";=empty})", "Key already exists: \r\n"},
+      {R"({"a": {"b": x}, "c": 1})", "{a={};x},c=i:1}", "Type mismatch: b\r\n"},
+      {"[2147483648]", "[]", "Overflow: ]\r\n"},
+      {"[1e400, 2]", "[]", "Overflow: , 2]\r\n"},
+      {"[1e]", "[]", "Type mismatch: ]\r\n"},
+      {"[1-2]", "[]", "Type mismatch: ]\r\n"},
+      {"[1.5.2]", "[]", "Type mismatch: ]\r\n"},
+      {"[nul, 1]", "[]", "Invalid null value at position 2 : nul, 1]\r\n"},
+      // An array stops when an element cannot move the position on.
+      {"[1, tru]", "[i:1]", "Invalid Boolean at position 5 : tru]\r\n"},
+      {"[1,2", "[i:1,empty]", "Unexpected end of text: \r\n"},
+      {R"(["abc)", R"(["abc"])", "Unexpected end of text: \r\n"},
+      {R"(["\u41)", "[\"A\"]", "Unexpected end of text: \r\n"},
+      {R"({"a":[1 x], "b":2})", "{a=[i:1];x],b=i:2}", "Type mismatch: x], \"b\":2}\r\n"},
+  };
+  for (const ParseCase& c : cases) ExpectParses(c);
+}
+
+TEST(ParseJson, EachParseStartsWithAnEmptyErrorText) {
+  ParseJson(u"x");
+  EXPECT_EQ(LastParseError(), u"Invalid JSON");
+  ParseJson(u"[1,,2]");
+  EXPECT_EQ(LastParseError(), u"Type mismatch: ,2]\r\n");
+  ParseJson(u"{}");
+  EXPECT_EQ(LastParseError(), u"");
+  ParseJson(u"x");
+  ClearLastParseError();
+  EXPECT_EQ(LastParseError(), u"");
+}
+
+// A string value that holds U+0000 keeps it: texts are counted, not terminated.
+TEST(ParseJson, KeepsNulCharacters) {
+  const Value v = ParseJson(u"[\"a\\u0000b\"]");
+  EXPECT_EQ(v.AsCollection()->Item(1).AsText(), std::u16string_view(u"a\0b", 3));
+}
+
+int Depth(const Value& v) {
+  int depth = 0;
+  for (Value cur = v;;) {
+    const Collection* c = cur.AsCollection();
+    const Dictionary* d = cur.AsDictionary();
+    if (c && c->Count() > 0)
+      cur = c->Item(1);
+    else if (d && d->Count() > 0)
+      cur = d->ItemAt(0);
+    else
+      return depth + (c || d);
+    ++depth;
+  }
+}
+
+TEST(ParseJson, DeepNestingGivesOneFailureAndAPartialTree) {
+  const std::u16string arrays(1'000'000, u'[');
+  Value v = ParseJson(arrays);
+  EXPECT_EQ(LastParseError(), u"Nesting too deep: [[[[[[[[[[[[[[[[[[[[\r\n");
+  EXPECT_EQ(Depth(v), kMaxJsonDepth);
+
+  std::u16string objects;
+  for (int i = 0; i < 1'000'000; ++i) objects += u"{\"k\":";
+  v = ParseJson(objects);
+  EXPECT_EQ(LastParseError(), u"Nesting too deep: k\r\n");
+  EXPECT_EQ(Depth(v), kMaxJsonDepth);
+
+  // Just inside the limit everything reads.
+  const std::u16string fits = std::u16string(kMaxJsonDepth, u'[') + std::u16string(kMaxJsonDepth, u']');
+  v = ParseJson(fits);
+  EXPECT_EQ(LastParseError(), u"");
+  EXPECT_EQ(Depth(v), kMaxJsonDepth);
+}
+
+// Messages that quote the rest of the text stop at a fixed total size instead of
+// growing with the square of the text.
+TEST(ParseJson, ErrorTextStaysBounded) {
+  std::u16string text = u"{";
+  for (int i = 0; i < 200'000; ++i) text += u"k" + ToUtf16(std::to_string(i)) + u":t ";
+  const Value v = ParseJson(text);
+  EXPECT_GT(v.AsDictionary()->Count(), 1000);
+  EXPECT_LE(LastParseError().size(), size_t{1} << 24);
+  EXPECT_TRUE(LastParseError().starts_with(u"Invalid Boolean at position 5 : t k1:t"));
+  EXPECT_TRUE(LastParseError().ends_with(u"\r\n"));
+}
+
+TEST(ParseJson, DecimalPointIsADotUnderAnyLocale) {
+  setenv("LOCPATH", VESSA_JSON_LOCALE_DIR, 1);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::localeconv()->decimal_point[0] != ',')
+    GTEST_SKIP() << "no locale with a decimal comma";
+  const Value v = ParseJson(u"[1.5, 2e-1]");
+  const std::u16string written = ToJsonText(v);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(Dump(v), "[d:1.5,d:0.2]");
+  EXPECT_EQ(written, u"[1.5,0.2]");
+}
+
+struct SkipCase {
+  const char16_t* text;
+  int32_t end;  // 1-based position SkipBlanks stops at
+};
+
+TEST(Readers, SkipBlanksFollowsItsCommentRules) {
+  const SkipCase cases[] = {
+      {u"  x", 3},        {u"\t\r\n( )x", 7},        {u"// c\nx", 6}, {u"/* a\n b */x", 11}, {u"/x", 2},
+      {u"*x", 2},         {u"// a / x\ny", 8},  // a "/" inside a line comment ends it
+      {u"/** x */y", 10},                       // "**" clears the marker: the comment never closes
+      {u"/* x **/y", 10}, {u"/* x */ /* y */z", 16}, {u"", 1},
+  };
+  for (const SkipCase& c : cases) {
+    int32_t pos = 1;
+    jsonreaders::SkipBlanks(c.text, pos);
+    EXPECT_EQ(pos, c.end) << ToUtf8(c.text);
+  }
+}
+
+TEST(Readers, MovePastWhatTheyRead) {
+  int32_t pos = 1;
+  EXPECT_EQ(jsonreaders::ReadKey(u" 'a b' : 1", pos), u"ab");
+  EXPECT_EQ(pos, 9);
+  pos = 1;
+  EXPECT_EQ(jsonreaders::ReadString(u"'it''s'", pos), u"it");
+  EXPECT_EQ(pos, 5);
+  pos = 2;
+  EXPECT_EQ(jsonreaders::ReadNumber(u"[12]", pos).AsInt32(), 12);
+  EXPECT_EQ(pos, 4);
+  pos = 1;
+  EXPECT_TRUE(jsonreaders::ReadNumber(u"12", pos).IsEmpty());  // the text ends inside it
+  pos = 1;
+  EXPECT_TRUE(jsonreaders::ReadNull(u"nil", pos).IsEmpty());
+  EXPECT_EQ(pos, 1);
+  pos = 1;
+  EXPECT_EQ(jsonreaders::ReadBoolean(u"false,", pos).AsBool(), false);
+  EXPECT_EQ(pos, 6);
+}
+
+TEST(Readers, RaiseWhatContainersCatch) {
+  ClearLastParseError();
+  int32_t pos = 1;
+  try {
+    jsonreaders::ReadNumber(u"1e ", pos);
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), err::TypeMismatch);
+  }
+  pos = 1;
+  try {
+    jsonreaders::ReadValue(u"99999999999]", pos);
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), err::Overflow);
+  }
+  pos = 1;
+  EXPECT_EQ(jsonreaders::ReadObject(u"x", pos)->Count(), 0);
+  EXPECT_EQ(LastParseError(), u"Invalid Object at position 1 : x\r\n");
+  ClearLastParseError();
+  jsonreaders::ReadArray(u" 12345678901234567890123", pos);
+  EXPECT_EQ(LastParseError(), u"Invalid Array at position 2 : 12345678901234567890\r\n");
+}
+
+}  // namespace
+}  // namespace vessa
