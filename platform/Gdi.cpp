@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vessa {
 
@@ -266,10 +267,12 @@ int DrawText(HDC hdc, std::u16string_view text, RECT* rect, unsigned format) {
     rect->bottom = rect->top + textH;
     return textH;
   }
-  if (hdc->m_textObserver) hdc->m_textObserver(TextOp{std::u16string(text), *rect, format, hdc->m_textColor});
   const int boxW = rect->right - rect->left, boxH = rect->bottom - rect->top;
   QString shown = qs;
   if ((format & DT_WORD_ELLIPSIS) && fm.horizontalAdvance(qs) > boxW) shown = WordEllipsis(qs, fm, boxW);
+  if (hdc->m_textObserver)
+    hdc->m_textObserver(
+        TextOp{std::u16string(text), shown.toStdU16String(), *rect, format, hdc->m_textColor});
   const int textW = fm.horizontalAdvance(shown);
   int x = rect->left;
   if (format & DT_CENTER)

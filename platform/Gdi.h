@@ -117,6 +117,7 @@ using HBRUSH = const Brush*;
 /// One DrawText call as a device context reports it to an observer (tests, tools).
 struct TextOp {
   std::u16string text;
+  std::u16string shown;  ///< the text as drawn, after any shortening
   RECT rect;
   unsigned format = 0;
   COLORREF color = 0;

@@ -57,7 +57,6 @@ UserControl::UserControl(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);  // moves without a button held reach the control
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  m_surface.Resize(width(), height());
 }
 
 FontPtr UserControl::AmbientFont() const {
@@ -119,8 +118,13 @@ void UserControl::mouseReleaseEvent(QMouseEvent* event) {
                       static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
 }
 
-void UserControl::resizeEvent(QResizeEvent* event) {
-  m_surface.Resize(event->size().width(), event->size().height());
+HDC UserControl::hDC() {
+  if (m_surface.Width() != width() || m_surface.Height() != height()) m_surface.Resize(width(), height());
+  return &m_surface;
+}
+
+void UserControl::resizeEvent(QResizeEvent*) {
+  hDC();
   UserControl_Resize();
 }
 

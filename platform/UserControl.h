@@ -57,10 +57,11 @@ class UserControl : public QWidget {
   std::u16string ExtenderName() const;
 
   /// The persistent off-screen image of the surface and its device context.
-  HDC hDC() { return &m_surface; }
+  /// The surface follows the control's size, also before a hidden control gets its resize.
+  HDC hDC();
   const QImage& SurfaceImage() const { return m_surface.Image(); }
-  int ScaleWidth() const { return m_surface.Width(); }
-  int ScaleHeight() const { return m_surface.Height(); }
+  int ScaleWidth() const { return width(); }
+  int ScaleHeight() const { return height(); }
   HWND hWnd() { return this; }
   /// How many refreshes have shown the surface.
   int RefreshCount() const { return m_refreshCount; }
