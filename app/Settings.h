@@ -1,0 +1,70 @@
+// The settings file: the values the system names as settings, the code page and the
+// download manager's endpoint, read from JSON by our own lenient parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessa {
+
+/// Where the download manager (aria2's JSON-RPC interface) listens. Not configured
+/// when Host is empty; the hand-off then fails as the system expects.
+struct DownloadManagerEndpoint {
+  std::string Scheme = "http";  ///< "http" or "https"
+  std::string Host;
+  uint16_t Port = 6800;
+  std::string Path = "/jsonrpc";
+  std::string Secret;  ///< the RPC secret token; never printed
+
+  bool Configured() const { return !Host.empty(); }
+  /// The endpoint's URL without the secret, e.g. "http://127.0.0.1:6800/jsonrpc".
+  std::string Url() const;
+};
+
+/// Reads an endpoint URL, "http://token:SECRET@host:port/path" (the user part, when
+/// present, must be "token"; port 80/443 when absent, path "/jsonrpc" when absent).
+/// False with a message (that never repeats the URL, which may hold the secret).
+bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& endpoint, std::string& error);
+
+struct Settings {
+  std::u16string ApiHost = u"api.example.com";  ///< "apiHost": host[:port], port 80 when absent
+  std::u16string Checksum = u"0000000";         ///< "checksum": the request's checksum parameter
+  std::u16string Credential;                    ///< "credential": user name and password on 401 / 407; secret
+  std::u16string SharePrefix1 = u"http://share1.example.com/file/";  ///< "sharePrefix1"
+  std::u16string SharePrefix2 = u"http://share2.example.com/file/";  ///< "sharePrefix2"
+  std::u16string SampleLink =
+      u"http://share1.example.com/file/abcde12345";                  ///< "sampleLink": start text of txtCode
+  std::u16string FeedbackPage = u"http://www.example.com/feedback";  ///< "feedbackPage"
+  std::u16string Caption = u"Vessa";                                 ///< "caption": the window's caption
+  std::u16string AppTitle = u"Vessa";  ///< "appTitle": the application's title (message boxes)
+  std::string CodePage;                ///< "codePage": stands for the ANSI code page; the locale's by default
+  DownloadManagerEndpoint DownloadManager;  ///< "downloadManager": a URL text or an object of fields
+
+  Settings();
+};
+
+struct SettingsResult {
+  bool Ok = true;
+  Settings Values;
+  std::string Path;                   ///< the file read (or that would have been)
+  std::string Error;                  ///< when not Ok: what and where, never a secret
+  std::vector<std::string> Warnings;  ///< unknown keys and the like; the values stay usable
+};
+
+/// $XDG_CONFIG_HOME/vessa/settings.json, else ~/.config/vessa/settings.json.
+std::string DefaultSettingsPath();
+
+/// Reads the file. A missing file gives the defaults unless mustExist (a file named on
+/// the command line) is set.
+SettingsResult LoadSettings(const std::string& path, bool mustExist);
+
+/// Reads settings from JSON text; path only names it in messages.
+SettingsResult ParseSettings(std::u16string_view text, const std::string& path);
+
+/// One line per setting for diagnostics ("apiHost = api.example.com"); secrets only
+/// as "(set)" or "(not set)".
+std::vector<std::string> DescribeSettings(const Settings& settings);
+
+}  // namespace vessa

@@ -1,0 +1,134 @@
+// NormalizePickCode and InterpretReply.
+#include "app/Workflow.h"
+
+#include "json/JSON.h"
+#include "platform/Dialogs.h"
+#include "text/RuntimeError.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr std::u16string_view kMalformed = u"回复格式不对：";
+
+std::u16string RemoveAll(std::u16string_view text, std::u16string_view what) {
+  if (what.empty()) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  for (size_t found; (found = text.find(what, at)) != std::u16string_view::npos; at = found + what.size())
+    out.append(text.substr(at, found - at));
+  out.append(text.substr(at));
+  return out;
+}
+
+// The text of a member that should be a text: absent is empty, numbers and truth values
+// in their text form; false for null and containers.
+bool TextOf(const Value& v, std::u16string& out) {
+  if (v.IsEmpty()) {
+    out.clear();
+    return true;
+  }
+  if (v.IsText()) {
+    out = v.AsText();
+    return true;
+  }
+  if (v.IsNumber() || v.IsBool()) {
+    out = TextForm(v);
+    return true;
+  }
+  return false;
+}
+
+ReplyInterpretation Malformed(std::u16string_view what) {
+  ReplyInterpretation r;
+  r.Outcome = ReplyOutcome::MalformedReply;
+  r.Message = std::u16string(kMalformed) + std::u16string(what);
+  return r;
+}
+
+std::u16string Number(int i) {
+  return std::u16string(1, static_cast<char16_t>(u'0' + i));
+}
+
+ReplyInterpretation Interpret(const Value& parsed) {
+  ReplyInterpretation r;
+  if (!parsed.IsObject() || parsed.IsNothing()) return r;  // no reply object
+  if (!LastParseError().empty()) {
+    r.Outcome = ReplyOutcome::ParseError;
+    r.Message = LastParseError();
+    return r;
+  }
+  const Dictionary* reply = parsed.AsDictionary();
+  if (!reply) return Malformed(u"顶层是数组，不是对象");
+
+  const Value& state = reply->Item(u"State");
+  bool failed;
+  if (state.IsEmpty())
+    failed = true;
+  else if (state.IsBool() || state.IsNumber())
+    failed = ToNumber(state) == 0;
+  else
+    return Malformed(u"\"State\" 不是真假值");
+
+  if (failed) {
+    r.Outcome = ReplyOutcome::ServiceFailure;
+    if (!TextOf(reply->Item(u"Message"), r.Message)) return Malformed(u"\"Message\" 不是文本");
+    return r;
+  }
+
+  ExtractionResult& result = r.Result;
+  if (!TextOf(reply->Item(u"FileName"), result.Text[ExtractionResult::FileName]))
+    return Malformed(u"\"FileName\" 不是文本");
+  if (!TextOf(reply->Item(u"Sha1"), result.Text[ExtractionResult::Sha1]))
+    return Malformed(u"\"Sha1\" 不是文本");
+  const Value& urls = reply->Item(u"DownloadUrl");
+  if (urls.IsEmpty()) return Malformed(u"缺少 \"DownloadUrl\"");
+  const Collection* list = urls.AsCollection();
+  if (!list) return Malformed(u"\"DownloadUrl\" 不是数组");
+  if (list->Count() < 3) return Malformed(u"\"DownloadUrl\" 不足三项");
+  for (int i = 1; i <= 3; ++i) {
+    const Dictionary* entry = list->Item(i).AsDictionary();
+    if (!entry) return Malformed(u"\"DownloadUrl\" 第 " + Number(i) + u" 项不是对象");
+    if (!TextOf(entry->Item(u"Url"), result.Text[ExtractionResult::TelecomUrl + i - 1]))
+      return Malformed(u"\"DownloadUrl\" 第 " + Number(i) + u" 项的 \"Url\" 不是文本");
+  }
+  r.Outcome = ReplyOutcome::Result;
+  return r;
+}
+
+}  // namespace
+
+std::u16string TrimSpaces(std::u16string_view text) {
+  size_t begin = text.find_first_not_of(u' ');
+  if (begin == std::u16string_view::npos) return {};
+  return std::u16string(text.substr(begin, text.find_last_not_of(u' ') - begin + 1));
+}
+
+std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                                 std::u16string_view sharePrefix2) {
+  std::u16string code = TrimSpaces(RemoveAll(text, sharePrefix1));
+  return TrimSpaces(RemoveAll(code, sharePrefix2));
+}
+
+ReplyInterpretation InterpretReply(std::u16string_view reply) {
+  try {
+    return Interpret(ParseJson(reply));
+  } catch (const RuntimeError&) {
+    // The checks above leave nothing that raises; this keeps the promise regardless.
+    return Malformed(u"无法读取");
+  }
+}
+
+std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& r) {
+  switch (r.Outcome) {
+    case ReplyOutcome::ParseError:
+    case ReplyOutcome::MalformedReply: return ReplyMessage{r.Message, vbInformation, u"解析出错"};
+    case ReplyOutcome::ServiceFailure: return ReplyMessage{u"出错信息：" + r.Message, vbInformation, u"错误"};
+    case ReplyOutcome::NoReplyObject:
+    case ReplyOutcome::Result: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vessa

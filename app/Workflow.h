@@ -1,0 +1,65 @@
+// The extraction workflow's logic without a window: normalising the input into a pick
+// code and interpreting the service's reply.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vessa {
+
+/// The five result texts, in box order (Text3(0) to Text3(4)).
+struct ExtractionResult {
+  enum Box { FileName = 0, Sha1 = 1, TelecomUrl = 2, NetcomUrl = 3, BackupUrl = 4 };
+  std::array<std::u16string, 5> Text;
+
+  const std::u16string& operator[](int box) const { return Text[box]; }
+  friend bool operator==(const ExtractionResult&, const ExtractionResult&) = default;
+};
+
+/// The labels beside the result boxes, in box order.
+inline constexpr std::array<std::u16string_view, 5> kResultLabels = {u"文件名：", u"SHA1值：", u"电信链接：",
+                                                                     u"网通链接：", u"备份链接："};
+
+enum class ReplyOutcome {
+  NoReplyObject,   ///< the reply does not start with "{" or "[" (an empty reply, an HTML page)
+  ParseError,      ///< Message holds the parser's last error text
+  ServiceFailure,  ///< "State" false, 0 or absent; Message holds "Message" (empty when absent)
+  Result,          ///< Result holds the five texts
+  MalformedReply,  ///< parsed, but not shaped like a reply; Message says what is wrong
+};
+
+struct ReplyInterpretation {
+  ReplyOutcome Outcome = ReplyOutcome::NoReplyObject;
+  std::u16string Message;
+  ExtractionResult Result;
+};
+
+/// Leading and trailing U+0020 removed; tabs and line breaks stay.
+std::u16string TrimSpaces(std::u16string_view text);
+
+/// Removes every occurrence of the first share-link prefix (case-sensitive, one pass
+/// left to right), trims, then the same for the second prefix. An empty prefix removes
+/// nothing. The result may be empty. Pure.
+std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                                 std::u16string_view sharePrefix2);
+
+/// Parses the reply (ParseJson) and reads it as the service's reply. Never raises;
+/// replies of another shape (top level an array, "State" a text or null, "DownloadUrl"
+/// missing, no array or short, an entry no object, a container or null where a text
+/// belongs) give MalformedReply. Numbers and truth values where a text belongs are taken
+/// in their text form. Uses the parser's module-wide error text, so calls must not overlap.
+ReplyInterpretation InterpretReply(std::u16string_view reply);
+
+/// The message box the window shows for an outcome: the parse error under "解析出错",
+/// "出错信息：" + the message under "错误", a malformed reply's message under "解析出错",
+/// all with the information icon; none for a result or no reply object.
+struct ReplyMessage {
+  std::u16string Prompt;
+  int Style;
+  std::u16string Title;
+};
+std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& interpretation);
+
+}  // namespace vessa

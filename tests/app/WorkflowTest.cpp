@@ -1,0 +1,133 @@
+// NormalizePickCode and InterpretReply on plain values.
+#include <gtest/gtest.h>
+
+#include "app/Workflow.h"
+#include "platform/Dialogs.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+constexpr char16_t kPrefix1[] = u"http://share1.example.com/file/";
+constexpr char16_t kPrefix2[] = u"http://share2.example.com/file/";
+
+TEST(NormalizePickCodeTest, RemovesPrefixesAndSpaces) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"http://share1.example.com/file/abcde12345", u"abcde12345"},
+      {u"http://share2.example.com/file/abcde12345", u"abcde12345"},
+      {u"  abcde12345  ", u"abcde12345"},
+      {u"x http://share1.example.com/file/y", u"x y"},  // wherever it stands
+      {u"http://share1.example.com/file/http://share1.example.com/file/ab", u"ab"},
+      {u"http://share1.example.com/file/ http://share2.example.com/file/ab", u"ab"},  // trimmed between
+      {u"HTTP://share1.example.com/file/ab", u"HTTP://share1.example.com/file/ab"},   // case matters
+      {u"abc\t", u"abc\t"},
+      {u" abc\n", u"abc\n"},
+      {u"\u3000abc", u"\u3000abc"},  // only U+0020 is trimmed
+      {u"   ", u""},
+      {u" http://share2.example.com/file/ ", u""},
+      {u"", u""},
+      // One pass: what the removal joins together stays.
+      {u"http://share1.example.chttp://share1.example.com/file/om/file/x",
+       u"http://share1.example.com/file/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizePickCode(c.in, kPrefix1, kPrefix2), c.out) << ToUtf8(c.in);
+}
+
+TEST(NormalizePickCodeTest, EmptyPrefixRemovesNothing) {
+  EXPECT_EQ(NormalizePickCode(u" ab ", u"", u""), u"ab");
+}
+
+std::u16string Reply(std::string_view utf8) {
+  return ToUtf16(utf8);
+}
+
+constexpr char kGood[] =
+    R"({"State":true,"Message":"","FileName":"a.txt","Sha1":"ABC","DownloadUrl":[)"
+    R"({"Url":"http://t/1"},{"Url":"http://n/2"},{"Url":"http://b/3"},{"Url":"http://x/4"}]})";
+
+TEST(InterpretReplyTest, ResultFillsTheFiveBoxes) {
+  ReplyInterpretation r = InterpretReply(Reply(kGood));
+  ASSERT_EQ(r.Outcome, ReplyOutcome::Result) << ToUtf8(r.Message);
+  ExtractionResult expected{{u"a.txt", u"ABC", u"http://t/1", u"http://n/2", u"http://b/3"}};
+  EXPECT_EQ(r.Result, expected);
+  EXPECT_FALSE(MessageFor(r).has_value());
+}
+
+TEST(InterpretReplyTest, OutcomesOfTheTable) {
+  struct Case {
+    std::string reply;
+    ReplyOutcome outcome;
+    std::u16string message;
+  } cases[] = {
+      {"", ReplyOutcome::NoReplyObject, u""},
+      {"<!DOCTYPE html><html></html>", ReplyOutcome::NoReplyObject, u""},
+      {"   ", ReplyOutcome::NoReplyObject, u""},
+      {R"({"State":false,"Message":"提取码不存在"})", ReplyOutcome::ServiceFailure, u"提取码不存在"},
+      {R"({"State":0,"Message":"m"})", ReplyOutcome::ServiceFailure, u"m"},
+      {R"({"State":0.0,"Message":"m"})", ReplyOutcome::ServiceFailure, u"m"},
+      {R"({"Message":"no state"})", ReplyOutcome::ServiceFailure, u"no state"},
+      {R"({})", ReplyOutcome::ServiceFailure, u""},
+      {R"({"State":false,"Message":12})", ReplyOutcome::ServiceFailure, u"12"},
+      {R"({"State":1,"DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}]})", ReplyOutcome::Result, u""},
+      {R"({"State":true,"DownloadUrl":[{},{"Url":"b"},{"Url":"c"}]})", ReplyOutcome::Result, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ReplyInterpretation r = InterpretReply(Reply(c.reply));
+    EXPECT_EQ(r.Outcome, c.outcome) << ToUtf8(r.Message);
+    if (c.outcome != ReplyOutcome::Result) {
+      EXPECT_EQ(r.Message, c.message);
+    }
+  }
+}
+
+TEST(InterpretReplyTest, CutOffReplyIsAParseErrorWithTheParsersText) {
+  std::string cut = std::string(kGood).substr(0, 60);
+  ReplyInterpretation r = InterpretReply(Reply(cut));
+  ASSERT_EQ(r.Outcome, ReplyOutcome::ParseError);
+  EXPECT_FALSE(r.Message.empty());
+  auto box = MessageFor(r);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->Prompt, r.Message);
+  EXPECT_EQ(box->Title, u"解析出错");
+  EXPECT_EQ(box->Style, vbInformation);
+}
+
+TEST(InterpretReplyTest, ServiceFailureMessageBox) {
+  auto box = MessageFor(InterpretReply(u"{\"State\":false}"));
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->Prompt, u"出错信息：");
+  EXPECT_EQ(box->Title, u"错误");
+  EXPECT_EQ(box->Style, vbInformation);
+}
+
+TEST(InterpretReplyTest, OtherShapesAreMalformedNotRaised) {
+  const char* cases[] = {
+      R"([1,2,3])",
+      R"({"State":"true"})",
+      R"({"State":null})",
+      R"({"State":{}})",
+      R"({"State":true,"FileName":"a","Sha1":"b"})",
+      R"({"State":true,"DownloadUrl":"http://x"})",
+      R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":"b"}]})",
+      R"({"State":true,"DownloadUrl":[{"Url":"a"},"b",{"Url":"c"}]})",
+      R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":null},{"Url":"c"}]})",
+      R"({"State":true,"FileName":null,"DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}]})",
+      R"({"State":true,"Sha1":["x"],"DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}]})",
+      R"({"State":false,"Message":{"text":"x"}})",
+  };
+  for (const char* reply : cases) {
+    SCOPED_TRACE(reply);
+    ReplyInterpretation r = InterpretReply(Reply(reply));
+    EXPECT_EQ(r.Outcome, ReplyOutcome::MalformedReply);
+    EXPECT_EQ(r.Message.rfind(u"回复格式不对：", 0), 0u) << ToUtf8(r.Message);
+    auto box = MessageFor(r);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Title, u"解析出错");
+  }
+}
+
+}  // namespace
+}  // namespace vessa
