@@ -1,0 +1,140 @@
+// ToJsonText, WriteArrayDimension and the two escapers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/JSON.h"
+#include "text/RuntimeError.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+// An object that is neither container.
+class OtherObject : public Object {
+ public:
+  std::u16string_view TypeName() const noexcept override { return u"Recordset"; }
+};
+
+TEST(ToJsonText, WritesEachKind) {
+  auto d = MakeRef<Dictionary>();
+  d->Add(u"k", Value());
+  d->Add(u"o", MakeRef<OtherObject>());
+  d->Add(u"n", Value::Null());
+  d->Add(u"q\"k", 1);  // keys are written unescaped
+  struct Case {
+    Value v;
+    std::u16string json;
+  };
+  const Case cases[] = {
+      {Value(MakeRef<Dictionary>()), u"{}"},
+      {Value(MakeRef<Collection>()), u"[]"},
+      {Value(d), u"{\"k\":,\"o\":,\"n\":null,\"q\"k\":1}"},
+      {Value::Null(), u"null"},
+      {Value(), u""},
+      {Value::Nothing(), u""},
+      {Value(MakeRef<OtherObject>()), u""},
+      {Value(true), u"true"},
+      {Value(false), u"false"},
+      {Value(-42), u"-42"},
+      {Value(1.5), u"1.5"},
+      {Value(1e5), u"100000"},
+      {Value(1e21), u"1e+21"},
+      {Value(-0.0), u"0"},
+      {Value::Int64(INT64_MAX), u"9223372036854775807"},
+      {Value::Byte(255), u"255"},
+      {Value::Int16(-32768), u"-32768"},
+      {Value::Single(2.5f), u"2.5"},
+      {Value::FromDate({2026, 12, 22, 2, 11, 22}), u"\"2026-12-22 02:11:22\""},
+      {Value(u"\"\\/\t\u00E9\u4E2D"), u"\"\\\"\\\\\\/\\t\\u00E9\\u4E2D\""},
+      {Value(Ref<ValueArray>()), u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToJsonText(c.v), c.json) << ToUtf8(c.json);
+}
+
+TEST(ToJsonText, WritesWhatWasParsed) {
+  EXPECT_EQ(ToJsonText(ParseJson(u"{\"a\" : [1, 2.5, \"x\", true, false, null]}")),
+            u"{\"a\":[1,2.5,\"x\",true,false,null]}");
+  EXPECT_EQ(ToJsonText(ParseJson(u"[{'b':{c:[[],{}]}}, \"\\u0001\"]")),
+            u"[{\"b\":{\"c\":[[],{}]}},\"\\u0001\"]");
+}
+
+int WriteError(const Value& v) {
+  try {
+    ToJsonText(v);
+  } catch (const RuntimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+TEST(ToJsonText, RefusesContainersThatHoldThemselvesOrNestTooDeep) {
+  auto c = MakeRef<Collection>();
+  c->Add(1);
+  c->Add(c);
+  EXPECT_EQ(WriteError(c), err::OutOfStackSpace);
+  c->RemoveAll();  // break the cycle so the collection can go
+
+  auto d = MakeRef<Dictionary>();
+  d->Add(u"self", d);
+  EXPECT_EQ(WriteError(d), err::OutOfStackSpace);
+  d->RemoveAll();
+
+  auto build = [](int depth) {
+    Value v(MakeRef<Collection>());
+    for (int i = 1; i < depth; ++i) {
+      auto outer = MakeRef<Collection>();
+      outer->Add(std::move(v));
+      v = outer;
+    }
+    return v;
+  };
+  EXPECT_EQ(ToJsonText(build(kMaxJsonDepth)).size(), size_t{2} * kMaxJsonDepth);
+  EXPECT_EQ(WriteError(build(kMaxJsonDepth + 1)), err::OutOfStackSpace);
+}
+
+TEST(WriteArrayDimension, WritesRowsFirstSubscriptOutermost) {
+  auto a = MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{0, 1}, {0, 1}});
+  a->Item({0, 0}, u"e00");
+  a->Item({0, 1}, 1);
+  a->Item({1, 0}, Value::Null());
+  a->Item({1, 1}, true);
+  EXPECT_EQ(ToJsonText(Value(a)), u"[[\"e00\",1],[null,true]]");
+  const int32_t row[] = {1};
+  EXPECT_EQ(WriteArrayDimension(*a, 2, row), u"[null,true]");
+
+  auto flat = MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{-1, 1}});
+  flat->Item({0}, 2.5);
+  EXPECT_EQ(ToJsonText(Value(flat)), u"[,2.5,]");
+  EXPECT_EQ(ToJsonText(Value(MakeRef<ValueArray>())), u"");
+  EXPECT_EQ(ToJsonText(Value(MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{1, 0}}))), u"[]");
+  EXPECT_EQ(ToJsonText(Value(MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{0, 0}, {0, 0}, {0, 0}}))),
+            u"[[[]]]");
+}
+
+// A failing element contributes nothing; the array writer itself never fails.
+TEST(WriteArrayDimension, AFailingElementWritesNothing) {
+  auto self = MakeRef<Collection>();
+  self->Add(self);
+  auto a = MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{0, 2}});
+  a->Item({0}, 1);
+  a->Item({1}, self);
+  a->Item({2}, 3);
+  EXPECT_EQ(ToJsonText(Value(a)), u"[1,,3]");
+  self->RemoveAll();
+}
+
+TEST(Escapers, DifferWhereTheyShould) {
+  EXPECT_EQ(EscapeJsonText(u"\x7F"), u"\\u007F");
+  EXPECT_EQ(EscapeRecordText(u"\x7F"), u"\x7F");
+  EXPECT_EQ(EscapeRecordText(u"{a'b/}"), u"\\u007Ba\\'b/\\u007D");
+  EXPECT_EQ(EscapeJsonText(u"{a'b/}"), u"{a'b\\/}");
+  EXPECT_EQ(EscapeJsonText(u"\b\f\n\r\t\x01 ~"), u"\\b\\f\\n\\r\\t\\u0001 ~");
+  EXPECT_EQ(EscapeRecordText(u"\b\f\n\r\t\x01\"\\"), u"\\b\\f\\n\\r\\t\\u0001\\\"\\\\");
+  EXPECT_EQ(EscapeJsonText(u"\xD800\xFFFF"), u"\\uD800\\uFFFF");
+  EXPECT_EQ(EscapeRecordText(u"\x80"), u"\\u0080");
+  EXPECT_EQ(EscapeJsonText(u""), u"");
+}
+
+}  // namespace
+}  // namespace vessa
