@@ -1,0 +1,392 @@
+// frmVessa: layout from the stored definition, start-up and close, the Read command, paste,
+// and the result commands.
+#include "app/frmVessa.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <stdexcept>
+#include <thread>
+
+#include "app/Workflow.h"
+#include "platform/MonitorPower.h"
+#include "platform/PropertyBag.h"
+#include "text/RuntimeError.h"
+
+// Q_INIT_RESOURCE names a global function, so it is called outside the namespace.
+static void InitWindowResources() {
+  Q_INIT_RESOURCE(frmVessa);
+}
+
+namespace vessa {
+
+namespace {
+
+constexpr std::u16string_view kThunderAgent = u"ThunderAgent.Agent";
+constexpr std::u16string_view kBrowser = u"InternetExplorer.Application";
+
+// Colours of the feedback label (0x00BBGGRR).
+constexpr std::uint32_t kLabelOverLabel = 0x0000FF;
+constexpr std::uint32_t kLabelOverWindow = 0xFF0000;
+
+// The stored font, with the families that stand in for a face this desktop lacks; CJK
+// glyphs come from the CJK family when the first ones have none.
+QFont FontOf(const PropertyValue& value, const QFont& fallback) {
+  FontPtr font = AsFont(value);
+  QFont q = font ? font->ToQFont() : fallback;
+  QStringList families = q.families();
+  if (families.isEmpty()) families << q.family();
+  families << "Tahoma"
+           << "DejaVu Sans"
+           << "WenQuanYi Micro Hei";
+  families.removeDuplicates();
+  q.setFamilies(families);
+  q.setStyleHint(QFont::SansSerif);
+  return q;
+}
+
+Qt::Alignment AlignmentOf(std::int32_t alignment) {
+  switch (alignment) {
+    case 1: return Qt::AlignRight;
+    case 2: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+  }
+}
+
+std::int32_t Long(const PropertyBag& bag, std::u16string_view key, std::int32_t def = 0) {
+  return AsLong(bag.ReadProperty(key, def)).value_or(def);
+}
+
+std::u16string Text(const PropertyBag& bag, std::u16string_view key) {
+  return AsText(bag.ReadProperty(key, std::u16string())).value_or(std::u16string());
+}
+
+bool Flag(const PropertyBag& bag, std::u16string_view key, bool def) {
+  return AsBool(bag.ReadProperty(key, def)).value_or(def);
+}
+
+// "Text3(2)" -> ("Text3", 2); a plain name gives index -1.
+std::pair<std::u16string, int> SplitIndex(const std::u16string& name) {
+  std::size_t open = name.find(u'(');
+  if (open == std::u16string::npos || name.back() != u')') return {name, -1};
+  int index = 0;
+  for (std::size_t i = open + 1; i + 1 < name.size(); ++i) index = index * 10 + (name[i] - u'0');
+  return {name.substr(0, open), index};
+}
+
+void Colour(QWidget* w, QPalette::ColorRole role, std::uint32_t value) {
+  QPalette pal = w->palette();
+  pal.setColor(role, forms::ColorFromValue(value));
+  w->setPalette(pal);
+}
+
+}  // namespace
+
+frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_config(std::move(config)),
+      m_dialogs(dialogs),
+      m_registry(registry),
+      m_monitorPower([] { SendMonitorPowerOff(); }) {
+  InitWindowResources();
+  setObjectName("frmVessa");
+  setWindowTitle(forms::ToQString(m_config.Caption));
+  setWindowIcon(QIcon(":/vessa/vessa.png"));
+  setMouseTracking(true);
+  BuildFromDefinition();
+  txtCode->SetText(m_config.SampleLink);
+  LabelLinkTavrel->SetForeColor(0xC00000);
+
+  connect(cmdGetURL, &GoldButton::Click, this, &frmVessa::cmdGetURL_Click);
+  connect(txtCode, &forms::TextBox::DblClick, this, &frmVessa::txtCode_DblClick);
+  for (int i = 0; i < Text3.Count(); ++i)
+    connect(Text3(i), &forms::TextBox::DblClick, this, [this, i] { Text3_DblClick(i); });
+  connect(Command3, &GoldButton::Click, this, [this] { CopyBox(2); });
+  connect(Command4, &GoldButton::Click, this, [this] { CopyBox(3); });
+  connect(Command5, &GoldButton::Click, this, [this] { CopyBox(4); });
+  connect(cmdTD1, &GoldButton::Click, this, [this] { HandOff(2, u"电信站点"); });
+  connect(cmdTD2, &GoldButton::Click, this, [this] { HandOff(3, u"网通站点"); });
+  connect(cmdTD3, &GoldButton::Click, this, [this] { HandOff(4, u"备份站点"); });
+  connect(GoldButton3, &GoldButton::Click, this, &frmVessa::GoldButton3_Click);
+  connect(LabelLinkTavrel, &forms::Label::Click, this, &frmVessa::LabelLinkTavrel_Click);
+  connect(LabelLinkTavrel, &forms::Label::MouseMove, this,
+          [this] { LabelLinkTavrel->SetForeColor(kLabelOverLabel); });
+
+  Form_Load();
+}
+
+frmVessaConfig frmVessaConfig::FromSettings(const Settings& settings) {
+  frmVessaConfig config;
+  config.Caption = settings.Caption;
+  config.SampleLink = settings.SampleLink;
+  config.FeedbackPage = settings.FeedbackPage;
+  config.SharePrefix1 = settings.SharePrefix1;
+  config.SharePrefix2 = settings.SharePrefix2;
+  config.Query.ApiHost = settings.ApiHost;
+  config.Query.Checksum = settings.Checksum;
+  config.Query.Credential = settings.Credential;
+  config.Query.CodePage = settings.CodePage;
+  return config;
+}
+
+frmVessa::~frmVessa() {
+  Form_QueryUnload();
+}
+
+void frmVessa::BuildFromDefinition() {
+  QFile file(":/vessa/frmVessa.frm");
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the window's definition is missing");
+  QByteArray data = file.readAll();
+  auto parsed =
+      ParsePropertySections(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (auto* error = std::get_if<ParseError>(&parsed))
+    throw std::runtime_error("frmVessa.frm: " + error->ToString());
+
+  std::map<std::u16string, QWidget*> parents{{u"frmVessa", this}};
+  std::map<std::u16string, GoldButton**> buttons{{u"cmdGetURL", &cmdGetURL}, {u"Command3", &Command3},
+                                                 {u"Command4", &Command4},   {u"Command5", &Command5},
+                                                 {u"cmdTD1", &cmdTD1},       {u"cmdTD2", &cmdTD2},
+                                                 {u"cmdTD3", &cmdTD3},       {u"GoldButton3", &GoldButton3}};
+
+  for (const PropertySection& section : std::get<std::vector<PropertySection>>(parsed)) {
+    const PropertyBag& bag = section.Bag;
+    const std::u16string kind = Text(bag, u"kind");
+    if (kind == u"Form") {
+      setFixedSize(Long(bag, u"clientwidth"), Long(bag, u"clientheight"));
+      setFont(FontOf(bag.ReadProperty(u"font"), font()));
+      continue;
+    }
+    std::u16string parentName = Text(bag, u"parent");
+    QWidget* parent = parents.count(parentName) ? parents[parentName] : this;
+    QWidget* widget = nullptr;
+    const auto [base, index] = SplitIndex(section.Name);
+
+    if (kind == u"GoldButton") {
+      auto* button = new GoldButton(parent);
+      button->setObjectName(forms::ToQString(section.Name));
+      button->setGeometry(Long(bag, u"left"), Long(bag, u"top"), Long(bag, u"width"), Long(bag, u"height"));
+      button->ReadProperties(bag);
+      if (auto it = buttons.find(section.Name); it != buttons.end()) *it->second = button;
+      widget = button;
+    } else if (kind == u"Label") {
+      auto* label = new forms::Label(parent);
+      label->setText(forms::ToQString(Text(bag, u"caption")));
+      label->setAlignment(AlignmentOf(Long(bag, u"alignment")) | Qt::AlignTop);
+      if (bag.Contains(u"forecolor"))
+        label->SetForeColor(static_cast<std::uint32_t>(Long(bag, u"forecolor")));
+      if (Long(bag, u"mousepointer") == 14) label->setCursor(Qt::WhatsThisCursor);  // arrow and question mark
+      if (section.Name == u"LabelLinkTavrel") LabelLinkTavrel = label;
+      if (base == u"Label1") Label1.Add(label);
+      widget = label;
+    } else if (kind == u"TextBox" && Flag(bag, u"multiline", false)) {
+      auto* box = new QPlainTextEdit(parent);
+      box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      if (section.Name == u"Text1") Text1 = box;
+      widget = box;
+    } else if (kind == u"TextBox") {
+      auto* box = new forms::TextBox(parent);
+      box->SetColors(static_cast<std::uint32_t>(Long(bag, u"backcolor", 0xFFFFFF)),
+                     static_cast<std::uint32_t>(Long(bag, u"forecolor", 0)));
+      box->setAlignment(AlignmentOf(Long(bag, u"alignment")) | Qt::AlignVCenter);
+      box->setReadOnly(Flag(bag, u"locked", false));
+      box->SetText(Text(bag, u"text"));
+      if (section.Name == u"txtCode") txtCode = box;
+      if (base == u"Text3") Text3.Add(box);
+      widget = box;
+    } else if (kind == u"Frame") {
+      auto* frame = new QGroupBox(forms::ToQString(Text(bag, u"caption")), parent);
+      if (section.Name == u"Frame1") Frame1 = frame;
+      widget = frame;
+    } else {
+      throw std::runtime_error("frmVessa.frm: unknown kind of control in section " +
+                               forms::ToQString(section.Name).toStdString());
+    }
+
+    widget->setObjectName(forms::ToQString(section.Name));
+    if (kind != u"GoldButton") {
+      widget->setGeometry(Long(bag, u"left"), Long(bag, u"top"), Long(bag, u"width"), Long(bag, u"height"));
+      widget->setFont(FontOf(bag.ReadProperty(u"font"), parent->font()));
+      if (bag.Contains(u"tooltiptext")) widget->setToolTip(forms::ToQString(Text(bag, u"tooltiptext")));
+    }
+    if (!Flag(bag, u"visible", true)) widget->hide();
+    if (index >= 0 && base != u"Label1" && base != u"Text3")
+      throw std::runtime_error("frmVessa.frm: unexpected control array member");
+    parents[section.Name] = widget;
+  }
+  if (!txtCode || !Text1 || Text3.Count() != 5 || Label1.Count() != 6 || !LabelLinkTavrel || !Frame1 ||
+      !cmdGetURL || !Command3 || !Command4 || !Command5 || !cmdTD1 || !cmdTD2 || !cmdTD3 || !GoldButton3)
+    throw std::runtime_error("frmVessa.frm lacks a control of the window");
+}
+
+void frmVessa::ShowCentred() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+  show();
+}
+
+void frmVessa::Form_Load() {
+  Text1->setPlainText(QString());
+  txtCode->SetToolTip(u"双击从剪贴板中复制...");
+  for (forms::TextBox* box : Text3) box->SetToolTip(u"双击复制到剪贴板...");
+  if (!(m_config.OpenSession ? m_config.OpenSession() : mGetJson::OpenSession()))
+    m_dialogs.MsgBox(u"初始化失败，程序可能无法正常工作！", vbOKOnly);
+  // The coordinate unit is the pixel throughout.
+}
+
+void frmVessa::Form_QueryUnload() {
+  if (m_unloaded) return;
+  m_unloaded = true;
+  mGetJson::CloseHandles();
+}
+
+void frmVessa::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    // The query's worker still uses the handles: close once it has returned.
+    m_closePending = true;
+    event->ignore();
+    return;
+  }
+  Form_QueryUnload();
+  event->accept();
+}
+
+std::u16string frmVessa::RunQuery(const std::u16string& pickCode) {
+  m_busy = true;
+  qApp->installEventFilter(this);
+  std::u16string reply;
+  QEventLoop loop;
+  std::thread worker([&] {
+    reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    // Posted to the loop's thread: it quits the loop even when posted before exec starts.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  qApp->removeEventFilter(this);
+  m_busy = false;
+  return reply;
+}
+
+bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
+  if (m_busy && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd: return true;  // dropped: the window takes no input while a query runs
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmVessa::cmdGetURL_Click() {
+  if (m_busy) return;
+  std::u16string pickCode = NormalizePickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
+  if (pickCode.empty()) {
+    txtCode->SetText(u"");
+    return;
+  }
+  cmdGetURL->LetProperty(u"Enabled", false);
+  std::u16string reply = RunQuery(pickCode);
+  Text1->setPlainText(forms::ToQString(reply));
+  cmdGetURL->LetProperty(u"Enabled", true);
+
+  ReplyInterpretation outcome = InterpretReply(forms::FromQString(Text1->toPlainText()));
+  if (outcome.Outcome == ReplyOutcome::Result) {
+    for (int i = 0; i < Text3.Count(); ++i) Text3(i)->SetText(outcome.Result[i]);
+  } else if (auto message = MessageFor(outcome)) {
+    m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
+  }
+  if (m_closePending) close();
+}
+
+void frmVessa::txtCode_DblClick() {
+  std::u16string text = TrimSpaces(forms::GetClipboardText());
+  if (!text.empty()) txtCode->SetText(text);
+}
+
+void frmVessa::CopyBox(int index) {
+  std::u16string text = Text3(index)->Text();
+  if (!text.empty()) forms::SetClipboardText(text);
+}
+
+void frmVessa::Text3_DblClick(int index) {
+  std::u16string text = Text3(index)->Text();
+  if (text.empty()) return;
+  forms::SetClipboardText(text);
+  m_dialogs.MsgBox(u"内容已复制到系统剪贴板！", vbInformation, u"提示");
+}
+
+void frmVessa::HandOff(int index, std::u16string_view comment) {
+  std::u16string text = Text3(index)->Text();
+  if (TrimSpaces(text).empty()) return;
+  AddThunderTask(text, u"", u"", std::u16string(comment), u"", -1, 0, -1);
+}
+
+void frmVessa::AddThunderTask(std::u16string pURL, std::u16string pFileName, std::u16string pPath,
+                              std::u16string pComments, std::u16string pReferURL, std::int16_t nStartMode,
+                              std::int16_t nOnlyFromOrigin, std::int16_t nOriginThreadCount) {
+  // Every failure is ignored and the next step runs, as the agent is an outside part.
+  std::unique_ptr<AutomationObject> agent;
+  try {
+    agent = m_registry.CreateObject(kThunderAgent);
+  } catch (const std::exception&) {
+  }
+  AutoValue url = std::move(pURL), fileName = std::move(pFileName), path = std::move(pPath),
+            comments = std::move(pComments), referURL = std::move(pReferURL), startMode = nStartMode,
+            onlyFromOrigin = nOnlyFromOrigin, originThreadCount = nOriginThreadCount;
+  try {
+    if (!agent) throw RuntimeError(err::ObjectRequired);
+    CallByRef(*agent, u"AddTask", url, fileName, path, comments, referURL, startMode, onlyFromOrigin,
+              originThreadCount);
+  } catch (const std::exception&) {
+  }
+  try {
+    if (!agent) throw RuntimeError(err::ObjectRequired);
+    AutoValue one = std::int16_t{1};
+    CallByRef(*agent, u"CommitTasks2", one);
+  } catch (const std::exception&) {
+  }
+}
+
+void frmVessa::GoldButton3_Click() {
+  showMinimized();
+  if (m_monitorPower) m_monitorPower();
+}
+
+void frmVessa::LabelLinkTavrel_Click() {
+  try {
+    auto browser = m_registry.CreateObject(kBrowser);
+    browser->Let(u"Visible", true);
+    AutoValue page = m_config.FeedbackPage;
+    CallByRef(*browser, u"Navigate", page);
+  } catch (const std::exception&) {
+    // No browser: nothing to show, and nothing breaks.
+  }
+}
+
+void frmVessa::mouseMoveEvent(QMouseEvent* event) {
+  // Only moves over the window's own surface; moves over a control go to that control.
+  if (!childAt(event->position().toPoint())) LabelLinkTavrel->SetForeColor(kLabelOverWindow);
+  QWidget::mouseMoveEvent(event);
+}
+
+}  // namespace vessa

@@ -1,0 +1,104 @@
+// frmVessa: the main window. Its layout comes from the stored definition frmVessa.frm;
+// it binds the workflow (normalise, query, interpret) and the result commands (copy,
+// hand-off, monitor off, feedback link) to its controls.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/Settings.h"
+#include "controls/GoldButton.h"
+#include "net/mGetJson.h"
+#include "platform/Automation.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+
+class QGroupBox;
+
+namespace vessa {
+
+/// What the window takes from the settings.
+struct frmVessaConfig {
+  std::u16string Caption = u"Vessa";
+  std::u16string SampleLink;    ///< put into txtCode at start
+  std::u16string FeedbackPage;  ///< opened by the feedback link
+  std::u16string SharePrefix1, SharePrefix2;
+  mGetJson::QueryConfig Query;
+  /// Opens the query session at Load; mGetJson::OpenSession when empty.
+  std::function<bool()> OpenSession;
+
+  static frmVessaConfig FromSettings(const Settings& settings);
+};
+
+class frmVessa : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Builds the window from its stored definition and runs Load. dialogs and registry
+  /// must outlive the window.
+  frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent = nullptr);
+  ~frmVessa() override;
+
+  /// Centres the window on its screen and shows it.
+  void ShowCentred();
+
+  /// The public routine of the hand-off: creates "ThunderAgent.Agent" and calls AddTask and
+  /// CommitTasks2 by reference, ignoring every failure.
+  void AddThunderTask(std::u16string pURL, std::u16string pFileName, std::u16string pPath,
+                      std::u16string pComments, std::u16string pReferURL, std::int16_t nStartMode,
+                      std::int16_t nOnlyFromOrigin, std::int16_t nOriginThreadCount);
+
+  /// Replaces the monitor power message (tests).
+  void SetMonitorPower(std::function<void()> monitorPower) { m_monitorPower = std::move(monitorPower); }
+  /// Whether a query is running.
+  bool Busy() const { return m_busy; }
+
+  // The controls, as the window's definition names them.
+  forms::TextBox* txtCode = nullptr;
+  QPlainTextEdit* Text1 = nullptr;
+  forms::ControlArray<forms::TextBox> Text3;
+  forms::ControlArray<forms::Label> Label1;
+  forms::Label* LabelLinkTavrel = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  GoldButton* cmdGetURL = nullptr;
+  GoldButton* Command3 = nullptr;
+  GoldButton* Command4 = nullptr;
+  GoldButton* Command5 = nullptr;
+  GoldButton* cmdTD1 = nullptr;
+  GoldButton* cmdTD2 = nullptr;
+  GoldButton* cmdTD3 = nullptr;
+  GoldButton* GoldButton3 = nullptr;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildFromDefinition();
+  void Form_Load();
+  void Form_QueryUnload();
+  void cmdGetURL_Click();
+  void txtCode_DblClick();
+  void Text3_DblClick(int index);
+  void CopyBox(int index);
+  void HandOff(int index, std::u16string_view comment);
+  void GoldButton3_Click();
+  void LabelLinkTavrel_Click();
+  /// Runs the query on a worker thread; the window repaints meanwhile but takes no input.
+  std::u16string RunQuery(const std::u16string& pickCode);
+
+  frmVessaConfig m_config;
+  Dialogs& m_dialogs;
+  AutomationRegistry& m_registry;
+  std::function<void()> m_monitorPower;
+  bool m_busy = false;
+  bool m_closePending = false;
+  bool m_unloaded = false;
+};
+
+}  // namespace vessa

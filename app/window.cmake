@@ -1,0 +1,19 @@
+# The main window frmVessa (Qt) and the program `vessa`, with its install rules.
+if(VESSA_BUILD_GUI)
+  add_library(vessa_window STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/frmVessa.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frmVessa.h
+    ${CMAKE_CURRENT_LIST_DIR}/frmVessa.qrc)
+  set_target_properties(vessa_window PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(vessa_window PUBLIC vessa_options vessa_controls vessa_workflow vessa_net vessa_platform_qt)
+
+  add_executable(vessa ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_standin)
+
+  include(GNUInstallDirs)
+  install(TARGETS vessa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/vessa.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/vessa.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+endif()

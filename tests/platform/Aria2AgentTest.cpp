@@ -1,0 +1,207 @@
+// The download manager's agent against a real aria2c on a free loopback port with an RPC
+// secret.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "json/JSON.h"
+#include "platform/Aria2Agent.h"
+#include "text/RuntimeError.h"
+
+namespace vessa {
+namespace {
+
+int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+// aria2c cannot be told to pick its own port, so the test picks a free one and retries
+// when another process takes it first. Tasks point at a closed port, so nothing downloads.
+class Aria2Daemon {
+ public:
+  static constexpr const char* kSecret = "s3cret:with/odd&chars";
+
+  bool Start() {
+    m_dir = std::filesystem::temp_directory_path() / ("vessa-aria2-" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      int port = FreeLoopbackPort();
+      if (port == 0) continue;
+      m_pid = fork();
+      if (m_pid == 0) {
+        std::string portArg = "--rpc-listen-port=" + std::to_string(port);
+        std::string secretArg = std::string("--rpc-secret=") + kSecret;
+        std::string dirArg = "--dir=" + m_dir.string();
+        execlp("aria2c", "aria2c", "--no-conf", "--quiet", "--enable-rpc", "--rpc-listen-all=false",
+               portArg.c_str(), secretArg.c_str(), dirArg.c_str(), "--disable-ipv6",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      m_endpoint = {"http://127.0.0.1:" + std::to_string(port) + "/jsonrpc", kSecret};
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) break;  // exited: port taken, try another
+        if (Aria2Call(m_endpoint, "aria2.getVersion", "", 1000).ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+  }
+  ~Aria2Daemon() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  const Aria2Endpoint& Endpoint() const { return m_endpoint; }
+
+ private:
+  pid_t m_pid = -1;
+  std::filesystem::path m_dir;
+  Aria2Endpoint m_endpoint;
+};
+
+class Aria2AgentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_daemon = new Aria2Daemon;
+    if (!s_daemon->Start()) {
+      delete s_daemon;
+      s_daemon = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete s_daemon;
+    s_daemon = nullptr;
+  }
+  void SetUp() override {
+    if (!s_daemon) GTEST_FAIL() << "aria2c could not be started";
+  }
+
+  // Every download aria2 knows, as GID -> first URI. A task to an unreachable address may
+  // already have failed and stopped by the time it is looked at, so all three lists count.
+  std::vector<std::pair<std::u16string, std::u16string>> Known() {
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    for (auto [method, params] : {std::pair{"aria2.tellActive", R"([["gid", "files"]])"},
+                                  std::pair{"aria2.tellWaiting", R"([0, 100, ["gid", "files"]])"},
+                                  std::pair{"aria2.tellStopped", R"([0, 100, ["gid", "files"]])"}}) {
+      Aria2Reply reply = Aria2Call(s_daemon->Endpoint(), method, params);
+      EXPECT_TRUE(reply.ok) << method << ": " << reply.message;
+      Collection* list = reply.result.AsCollection();
+      if (!list) continue;
+      for (const Value& item : *list) {
+        Dictionary* d = item.AsDictionary();
+        Dictionary* file = d->Item(u"files").AsCollection()->Item(1).AsDictionary();
+        Dictionary* uri = file->Item(u"uris").AsCollection()->Item(1).AsDictionary();
+        out.emplace_back(std::u16string(d->Item(u"gid").AsText()),
+                         std::u16string(uri->Item(u"uri").AsText()));
+      }
+    }
+    return out;
+  }
+  std::u16string Option(const std::u16string& gid, std::u16string_view key) {
+    std::string params = "[\"" + std::string(gid.begin(), gid.end()) + "\"]";
+    Aria2Reply reply = Aria2Call(s_daemon->Endpoint(), "aria2.getOption", params);
+    Dictionary* options = reply.result.AsDictionary();
+    if (!options || !options->Exists(key)) return {};
+    return std::u16string(options->Item(key).AsText());
+  }
+
+  static inline Aria2Daemon* s_daemon = nullptr;
+};
+
+TEST_F(Aria2AgentTest, LateBoundHandOffQueuesTheUrlInAria2) {
+  AutomationRegistry registry;
+  RegisterAria2Agent(registry, s_daemon->Endpoint());
+  auto agent = registry.CreateObject(kThunderAgentProgId);
+  const std::u16string url = u"http://127.0.0.1:9/电信/file one.bin";
+  AutoValue pURL = url, pFileName = std::u16string(), pPath = std::u16string(),
+            pComments = std::u16string(u"电信站点"), pReferURL = std::u16string(),
+            nStartMode = std::int16_t{-1}, nOnlyFromOrigin = std::int16_t{0},
+            nOriginThreadCount = std::int16_t{-1}, one = std::int16_t{1};
+  CallByRef(*agent, u"AddTask", pURL, pFileName, pPath, pComments, pReferURL, nStartMode, nOnlyFromOrigin,
+            nOriginThreadCount);
+  CallByRef(*agent, u"CommitTasks2", one);
+
+  bool arrived = false;
+  for (const auto& [gid, uri] : Known())
+    arrived |= uri == u"http://127.0.0.1:9/%E7%94%B5%E4%BF%A1/file%20one.bin";
+  EXPECT_TRUE(arrived) << "aria2 does not know the URL";
+}
+
+TEST_F(Aria2AgentTest, NativeTaskCarriesNameReferrerAndChecksum) {
+  Aria2Agent agent(s_daemon->Endpoint());
+  Aria2Task task{u"http://127.0.0.1:9/demo.txt", u"示例.txt", u"", u"http://127.0.0.1:9/", u""};
+  task.checksum = u"sha-1=a94a8fe5ccb19ba61c4c0873d391e987982fbbd3";
+  agent.Queue(task);
+  Aria2Reply reply = agent.Commit();
+  ASSERT_TRUE(reply.ok) << reply.message;
+  EXPECT_EQ(agent.QueuedCount(), 0u);
+  std::u16string gid(reply.result.AsText());
+  EXPECT_EQ(Option(gid, u"out"), u"示例.txt");
+  EXPECT_EQ(Option(gid, u"referer"), u"http://127.0.0.1:9/");
+  EXPECT_EQ(Option(gid, u"checksum"), u"sha-1=a94a8fe5ccb19ba61c4c0873d391e987982fbbd3");
+}
+
+TEST_F(Aria2AgentTest, WrongSecretIsReportedAndRaisedToTheLateBoundCaller) {
+  Aria2Endpoint wrong = s_daemon->Endpoint();
+  wrong.secret = "not-the-secret";
+  Aria2Agent agent(wrong);
+  agent.Queue({u"http://127.0.0.1:9/x"});
+  Aria2Reply reply = agent.Commit();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.message, "authorization failed, check the RPC secret");
+  EXPECT_EQ(reply.message.find("not-the-secret"), std::string::npos);
+
+  AutoValue url = std::u16string(u"http://127.0.0.1:9/y"), one = std::int16_t{1};
+  CallByRef(agent, u"AddTask", url);
+  EXPECT_THROW(CallByRef(agent, u"CommitTasks2", one), RuntimeError);
+}
+
+TEST(Aria2EndpointTest, WithoutAnEndpointTheAgentCannotBeCreated) {
+  AutomationRegistry registry;
+  RegisterAria2Agent(registry, std::nullopt);
+  try {
+    registry.CreateObject(u"ThunderAgent.Agent");
+    ADD_FAILURE() << "created without an endpoint";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), kCannotCreateObject);
+  }
+}
+
+TEST(Aria2EndpointTest, UnreachableAria2GivesAMessage) {
+  Aria2Endpoint endpoint{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/jsonrpc", "x"};
+  Aria2Reply reply = Aria2Call(endpoint, "aria2.getVersion", "");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_NE(reply.message.find("cannot reach aria2 at http://127.0.0.1:"), std::string::npos)
+      << reply.message;
+}
+
+}  // namespace
+}  // namespace vessa
