@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/JSON.h"
+#include "json/NumberText.h"
 #include "platform/Recordset.h"
 #include "text/RuntimeError.h"
 #include "text/cStringBuilder.h"
@@ -28,15 +29,27 @@ void AppendField(cStringBuilder& out, std::u16string_view name, std::u16string_v
   out.Append(u'"');
 }
 
-std::u16string Wrap(const cStringBuilder& records, int64_t count) {
-  cStringBuilder out;
+// The head goes in first and the tail after the records, so the records are never
+// copied into a second builder.
+void BeginRecords(cStringBuilder& out) {
   out.Append(kHead);
   out.Append(kLineBreak);
-  out.Append(records.View());
+}
+
+void NextRecord(cStringBuilder& out, int64_t count) {
+  if (count > 1) {
+    out.Append(u',');
+    out.Append(kLineBreak);
+  }
+}
+
+std::u16string EndRecords(cStringBuilder& out, int64_t count) {
+  char digits[kNumberTextMax];
+  const int n = FormatInteger(count, digits);
   out.Append(kLineBreak);
   out.Append(kArrayEnd);
   out.Append(kCountHead);
-  out.Append(TextForm(Value::Int64(count)));
+  for (int i = 0; i < n; ++i) out.Append(static_cast<char16_t>(digits[i]));
   out.Append(kTail);
   return out.TakeString();
 }
@@ -50,31 +63,27 @@ std::u16string ExportRecordset(Recordset* recordset) {
     if (rs.State() == adStateClosed) return u"null";
     if (rs.Eof() || rs.Bof()) return u"null";
     cStringBuilder records;
+    BeginRecords(records);
     int64_t count = 0;
     while (!rs.Eof() && !rs.Bof()) {
-      ++count;
-      if (count > 1) {
-        records.Append(u',');
-        records.Append(kLineBreak);
-      }
+      NextRecord(records, ++count);
       records.Append(u'{');
       bool first = true;
       for (const Field field : rs.Fields()) {
         if (!first) records.Append(u',');
         first = false;
-        const Value value = field.Value();
-        if (value.IsNull()) {
-          AppendField(records, field.Name(), {});
-        } else if (value.IsText()) {
-          AppendField(records, field.Name(), value.AsText());
-        } else {
-          AppendField(records, field.Name(), TextForm(value));
+        if (field.Kind() == FieldKind::Text) {
+          // The text straight from the engine, without a tagged value in between.
+          AppendField(records, field.Name(), field.Text());
+          continue;
         }
+        const Value value = field.Value();
+        AppendField(records, field.Name(), value.IsNull() ? std::u16string() : TextForm(value));
       }
       records.Append(u'}');
       rs.MoveNext();
     }
-    return Wrap(records, count);
+    return EndRecords(records, count);
   } catch (const std::exception&) {
     return {};
   }
@@ -83,16 +92,13 @@ std::u16string ExportRecordset(Recordset* recordset) {
 std::u16string ExportDelimitedRecords(std::u16string_view text) {
   if (text.empty()) return u"null";
   cStringBuilder records;
+  BeginRecords(records);
   int64_t count = 0;
   size_t pieceStart = 0;
   for (;;) {
     const size_t pieceEnd = std::min(text.find(u'|', pieceStart), text.size());
     const std::u16string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
-    ++count;
-    if (count > 1) {
-      records.Append(u',');
-      records.Append(kLineBreak);
-    }
+    NextRecord(records, ++count);
     records.Append(u'{');
     // An empty piece has no parts at all; otherwise names and values alternate.
     size_t partStart = 0;
@@ -115,7 +121,7 @@ std::u16string ExportDelimitedRecords(std::u16string_view text) {
     if (pieceEnd == text.size()) break;
     pieceStart = pieceEnd + 1;
   }
-  return Wrap(records, count);
+  return EndRecords(records, count);
 }
 
 }  // namespace vessa
