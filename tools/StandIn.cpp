@@ -93,8 +93,8 @@ std::u16string SuccessReply(std::string_view base, std::string_view pickCode, st
   return out + u"]}";
 }
 
-std::string FailureReply() {
-  return ToUtf8(u"{\"State\":false,\"Message\":" + Quote(kUnknownCodeMessage) + u"}");
+std::u16string FailureReply() {
+  return u"{\"State\":false,\"Message\":" + Quote(kUnknownCodeMessage) + u"}";
 }
 
 }  // namespace
@@ -280,13 +280,18 @@ struct Service::Impl {
       }
       case Fault::None: break;
     }
-    res.set_content(Reply(pickCode), "application/json; charset=utf-8");
+    res.set_content(Reply(pickCode), "application/json; charset=" + o.ReplyCodePage);
   }
 
   std::string Reply(std::string_view pickCode) const {
+    std::string codePage;
+    {
+      std::lock_guard lock(mutex);
+      codePage = options.ReplyCodePage;
+    }
     const DemoFile* file = FindDemoFile(pickCode);
-    if (!file) return FailureReply();
-    return ToUtf8(SuccessReply(Base(), pickCode, file->FileName, file->Sha1));
+    return ToCodePage(file ? SuccessReply(Base(), pickCode, file->FileName, file->Sha1) : FailureReply(),
+                      codePage);
   }
 
   static void ServeFile(const std::string& path, httplib::Response& res) {

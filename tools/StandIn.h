@@ -45,6 +45,7 @@ struct Options {
   std::string Credential = "vessa-demo";  ///< expected as both user name and password
   std::size_t BodySize = 2048;            ///< for ExactSize
   std::string CodePage = "GBK";           ///< for CodePageReply
+  std::string ReplyCodePage = "UTF-8";    ///< the code page of every other reply
   int SlowDelayMs = 50;                   ///< for Slow
 };
 
