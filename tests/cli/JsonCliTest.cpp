@@ -1,0 +1,85 @@
+// vessa-cli json: output forms, the error text on standard error, exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/ScriptCliRunner.h"
+
+namespace vessa {
+namespace {
+
+using test::RunCli;
+
+const std::string kLenient = std::string(VESSA_TEST_DATA) + "/json/Lenient.json";
+
+TEST(JsonCli, WritesTheTreeForm) {
+  const auto r = RunCli({"json", "--tree", kLenient});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "object (2)\n"
+            "  \"a\": array (6)\n"
+            "    int 1\n"
+            "    double 2.5\n"
+            "    text \"x\"\n"
+            "    bool true\n"
+            "    bool false\n"
+            "    null\n"
+            "  \"b\": object (3)\n"
+            "    \"c\": array (0)\n"
+            "    \"d\\\\\": text \"\xC3\xA9\\u0001\\ud800\\u007f\\\\\"\n"
+            "    \"e\": double 1e+21\n");
+}
+
+TEST(JsonCli, WritesCompactTextByDefault) {
+  const char* expected =
+      "{\"a\":[1,2.5,\"x\",true,false,null],\"b\":{\"c\":[],\"d\\\":\"\\u00E9\\u0001\\uD800\\u007F\\\\\","
+      "\"e\":1e+21}}\n";
+  EXPECT_EQ(RunCli({"json", kLenient}).out, expected);
+  const auto r = RunCli({"json", "--compact", "-"}, "[1, 2]");
+  EXPECT_EQ(r.out, "[1,2]\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(JsonCli, ReportsParseProblemsOnStandardError) {
+  struct Case {
+    std::string input, out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"x", "", "Invalid JSON\n", 1},
+      {"", "", "Invalid JSON\n", 1},
+      {"{\"a\":1", "{\"a\":,\"\":}\n", "Key already exists: \r\n", 1},
+      {"[1,,2]", "[1]\n", "Type mismatch: ,2]\r\n", 1},
+      // A leading byte order mark is dropped; bytes that are not UTF-8 become U+FFFD.
+      {"\xEF\xBB\xBF[\"\xFF\"]", "[\"\\uFFFD\"]\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunCli({"json"}, c.input);
+    EXPECT_EQ(r.out, c.out) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
+    EXPECT_EQ(r.status, c.status) << c.input;
+  }
+  const auto tree = RunCli({"json", "--tree"}, "{\"a\":1");
+  EXPECT_EQ(tree.out, "object (2)\n  \"a\": empty\n  \"\": empty\n");
+  EXPECT_EQ(tree.status, 1);
+}
+
+TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {
+  for (auto args : {std::initializer_list<std::string>{"json", "--bogus"},
+                    {"json", "--tree", "--compact"},
+                    {"json", "a.json", "b.json"},
+                    {"json", "/nonexistent/file.json"},
+                    {"json", VESSA_TEST_DATA}}) {
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << *(args.begin() + 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  const auto help = RunCli({"json", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: vessa-cli json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vessa
