@@ -1,0 +1,488 @@
+// The main window on the offscreen platform against the stand-in service: layout, the Read
+// command and its replies, paste, copy, hand-off, monitor off, feedback link, label colours,
+// and input while a query runs.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "app/Settings.h"
+#include "app/Workflow.h"
+#include "app/frmVessa.h"
+#include "platform/FormsDialogs.h"
+#include "tests/platform/FormsTestApp.h"
+#include "text/RuntimeError.h"
+#include "text/Utf.h"
+#include "tools/StandIn.h"
+
+namespace vessa {
+namespace {
+
+using forms::ModalBox;
+using vessa::testing::SpinUntil;
+using vessa::testing::TestApp;
+
+// Records every late-bound call with its arguments' values, and counts instances.
+class RecordingAgent : public AutomationObject {
+ public:
+  struct Record {
+    std::u16string Name;
+    std::vector<AutoValue> Args;
+  };
+  static inline std::vector<Record> calls;
+  static inline int instances = 0;
+  RecordingAgent() { ++instances; }
+  AutoValue Call(std::u16string_view name, std::span<AutoValue* const> args) override {
+    Record call{std::u16string(name), {}};
+    for (AutoValue* arg : args) call.Args.push_back(*arg);
+    calls.push_back(call);
+    return {};
+  }
+  void Let(std::u16string_view name, const AutoValue& value) override {
+    calls.push_back({u"Let " + std::u16string(name), {value}});
+  }
+};
+
+class frmVessaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ASSERT_TRUE(m_service.Start());
+    RecordingAgent::calls.clear();
+    RecordingAgent::instances = 0;
+    QGuiApplication::clipboard()->clear();
+  }
+
+  frmVessaConfig Config() {
+    frmVessaConfig config = frmVessaConfig::FromSettings(m_settings);
+    config.Query.ApiHost = ToUtf16(m_service.HostPort());
+    return config;
+  }
+
+  // A window whose message boxes are recorded instead of shown.
+  std::unique_ptr<frmVessa> Open(frmVessaConfig config) {
+    m_dialogs.SetModalHook([this](const ModalBox& box) {
+      m_boxes.push_back(box);
+      return std::u16string();
+    });
+    auto window = std::make_unique<frmVessa>(std::move(config), m_dialogs, m_registry);
+    window->SetMonitorPower([] {});
+    window->show();
+    return window;
+  }
+  std::unique_ptr<frmVessa> Open() { return Open(Config()); }
+
+  static void Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+  static void DoubleClick(QWidget* widget) {
+    QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      {});
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    {});
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &dbl);
+  }
+  static void MoveOver(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &move);
+  }
+  static std::array<std::u16string, 5> Boxes(const frmVessa& w) {
+    std::array<std::u16string, 5> out;
+    for (int i = 0; i < 5; ++i) out[i] = w.Text3(i)->Text();
+    return out;
+  }
+  static void FillBoxes(frmVessa& w, std::u16string_view text) {
+    for (int i = 0; i < 5; ++i) w.Text3(i)->SetText(text);
+  }
+  std::u16string Code(std::string_view pickCode) { return m_settings.SharePrefix1 + ToUtf16(pickCode); }
+
+  standin::Service m_service;
+  Settings m_settings;
+  forms::FormsDialogs m_dialogs{u"Vessa"};
+  AutomationRegistry m_registry;
+  std::vector<ModalBox> m_boxes;
+};
+
+TEST_F(frmVessaTest, LayoutAndButtonsComeFromTheStoredDefinition) {
+  auto w = Open();
+  EXPECT_EQ(w->size(), QSize(770, 181));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  struct Case {
+    QWidget* control;
+    QRect geometry;
+  } cases[] = {
+      {w->Label1(0), {128, 12, 129, 17}},
+      {w->txtCode, {256, 8, 273, 23}},
+      {w->cmdGetURL, {536, 8, 101, 21}},
+      {w->Frame1, {4, 32, 761, 117}},
+      {w->Text3(0), {76, 16, 233, 23}},
+      {w->Text3(1), {464, 16, 289, 23}},
+      {w->Text3(4), {76, 88, 553, 23}},
+      {w->Command5, {632, 89, 53, 21}},
+      {w->cmdTD3, {688, 89, 65, 21}},
+      {w->GoldButton3, {4, 152, 161, 21}},
+      {w->LabelLinkTavrel, {620, 160, 137, 17}},
+      {w->Text1, {4, 380, 761, 61}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->objectName().toStdString();
+  EXPECT_EQ(w->Text3(2)->parentWidget(), w->Frame1);
+  EXPECT_FALSE(w->Text1->isVisible());
+  EXPECT_TRUE(w->Text3(0)->isReadOnly());
+  EXPECT_FALSE(w->txtCode->isReadOnly());
+  EXPECT_EQ(w->txtCode->Text(), m_settings.SampleLink);
+  EXPECT_EQ(w->txtCode->toolTip(), "双击从剪贴板中复制...");
+  EXPECT_EQ(w->Text3(3)->toolTip(), "双击复制到剪贴板...");
+  EXPECT_EQ(w->LabelLinkTavrel->toolTip(), "点击此处反馈问题...");
+  EXPECT_EQ(w->LabelLinkTavrel->cursor().shape(), Qt::WhatsThisCursor);
+  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0xC00000u);
+  EXPECT_EQ(w->Label1(1)->text(), "文件名：");
+
+  struct ButtonCase {
+    GoldButton* button;
+    std::u16string caption;
+  } buttons[] = {{w->cmdGetURL, u"读取"},
+                 {w->Command3, u"复制"},
+                 {w->cmdTD2, u"迅雷下载"},
+                 {w->GoldButton3, u"关闭显示器，休息一下"}};
+  for (const ButtonCase& b : buttons) {
+    EXPECT_EQ(b.button->Caption(), b.caption);
+    EXPECT_EQ(b.button->Alignment(), 2);
+    EXPECT_EQ(b.button->OnHover(), 5);
+    EXPECT_EQ(b.button->ForeColor(), static_cast<OLE_COLOR>(-2147483630));
+    EXPECT_EQ(b.button->SkinDisabledText(), static_cast<OLE_COLOR>(-2147483632));
+    EXPECT_EQ(b.button->SkinHighlight(), static_cast<OLE_COLOR>(-2147483628));
+    ASSERT_TRUE(b.button->Font());
+    EXPECT_EQ(b.button->Font()->Name, u"Tahoma");
+    EXPECT_EQ(b.button->Font()->Size, 9);
+    EXPECT_TRUE(b.button->Enabled());
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(frmVessaTest, ReadFillsTheFiveBoxes) {
+  auto w = Open();
+  w->txtCode->SetText(u"  " + Code("vessademo1") + u" ");
+  Click(w->cmdGetURL);
+  const standin::DemoFile* file = standin::FindDemoFile("vessademo1");
+  EXPECT_EQ(w->Text3(0)->Text(), file->FileName);
+  EXPECT_EQ(w->Text3(1)->Text(), ToUtf16(file->Sha1));
+  std::string base = m_service.BaseUrl() + "/files/";
+  EXPECT_EQ(w->Text3(2)->Text(), ToUtf16(base + "telecom/vessademo1/vessademo1.txt"));
+  EXPECT_EQ(w->Text3(3)->Text(), ToUtf16(base + "netcom/vessademo1/vessademo1.txt"));
+  EXPECT_EQ(w->Text3(4)->Text(), ToUtf16(base + "backup/vessademo1/vessademo1.txt"));
+  EXPECT_TRUE(w->cmdGetURL->Enabled());
+  EXPECT_TRUE(w->Text1->toPlainText().startsWith("{\"State\":true"));
+  EXPECT_EQ(w->txtCode->Text(), u"  " + Code("vessademo1") + u" ") << "the input stays as typed";
+  ASSERT_EQ(m_service.Requests().size(), 1u);
+  EXPECT_NE(m_service.Requests()[0].Target.find("pickcode=vessademo1&"), std::string::npos);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(frmVessaTest, InputWithoutAPickCodeEmptiesTheBoxAndSendsNothing) {
+  auto w = Open();
+  for (std::u16string input : {std::u16string(), std::u16string(u"    "), m_settings.SharePrefix1,
+                               u" " + m_settings.SharePrefix2 + u"  "}) {
+    w->txtCode->SetText(input);
+    Click(w->cmdGetURL);
+    EXPECT_EQ(w->txtCode->Text(), u"");
+  }
+  EXPECT_TRUE(m_service.Requests().empty());
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(w->Text1->toPlainText().isEmpty());
+}
+
+TEST_F(frmVessaTest, RepliesWithoutAnObjectShowNothingAndKeepTheBoxes) {
+  struct Case {
+    const char* name;
+    bool reachable;
+  } cases[] = {{"html", true}, {"empty reply", false}};
+  for (const Case& c : cases) {
+    frmVessaConfig config = Config();
+    if (!c.reachable) {
+      standin::Service closed;
+      ASSERT_TRUE(closed.Start());
+      config.Query.ApiHost = ToUtf16(closed.HostPort());
+      closed.Stop();  // nothing listens there any more: the query fails and returns empty text
+    }
+    standin::Options options;
+    options.Mode = standin::Fault::Html;
+    m_service.SetOptions(options);
+    auto w = Open(config);
+    FillBoxes(*w, u"earlier");
+    w->txtCode->SetText(u"vessademo1");
+    Click(w->cmdGetURL);
+    EXPECT_TRUE(m_boxes.empty()) << c.name;
+    EXPECT_EQ(Boxes(*w)[0], u"earlier") << c.name;
+    EXPECT_TRUE(w->cmdGetURL->Enabled()) << c.name;
+    EXPECT_EQ(w->Text1->toPlainText().isEmpty(), !c.reachable) << c.name;
+  }
+}
+
+TEST_F(frmVessaTest, CutOffReplyShowsTheParserText) {
+  standin::Options options;
+  options.Mode = standin::Fault::CutOff;
+  m_service.SetOptions(options);
+  auto w = Open();
+  FillBoxes(*w, u"earlier");
+  w->txtCode->SetText(u"vessademo1");
+  Click(w->cmdGetURL);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].title, u"解析出错");
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+  ReplyInterpretation expected = InterpretReply(forms::FromQString(w->Text1->toPlainText()));
+  ASSERT_EQ(expected.Outcome, ReplyOutcome::ParseError);
+  EXPECT_FALSE(m_boxes[0].prompt.empty());
+  EXPECT_EQ(m_boxes[0].prompt, expected.Message);
+  EXPECT_EQ(Boxes(*w)[4], u"earlier");
+  EXPECT_TRUE(w->cmdGetURL->Enabled());
+}
+
+TEST_F(frmVessaTest, FailureReplyShowsTheMessageAndKeepsTheBoxes) {
+  auto w = Open();
+  w->txtCode->SetText(Code("vessademo1"));
+  Click(w->cmdGetURL);
+  auto filled = Boxes(*w);
+  w->txtCode->SetText(Code("nosuchcode"));
+  Click(w->cmdGetURL);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].prompt, u"出错信息：" + std::u16string(standin::kUnknownCodeMessage));
+  EXPECT_EQ(m_boxes[0].title, u"错误");
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+  EXPECT_EQ(Boxes(*w), filled);
+}
+
+// Replies of shapes the service never sends must neither end the program nor leave Read
+// disabled; the boxes keep their texts.
+TEST_F(frmVessaTest, MalformedRepliesLeaveReadUsable) {
+  const std::string urls = R"([{"Url":"a"},{"Url":"b"},{"Url":"c"}])";
+  const std::string replies[] = {
+      R"([{"State":true}])",
+      R"({"State":true,"FileName":"f","DownloadUrl":[{"Url":"a"}]})",
+      R"({"State":true,"FileName":"f","DownloadUrl":5})",
+      R"({"State":"yes","DownloadUrl":)" + urls + "}",
+      R"({"State":null})",
+      R"({"State":true,"FileName":{},"DownloadUrl":)" + urls + "}",
+      R"({"State":true,"DownloadUrl":[1,2,3]})",
+  };
+  httplib::Server server;
+  std::string body;
+  server.Get("/",
+             [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  frmVessaConfig config = Config();
+  config.Query.ApiHost = u"127.0.0.1:" + ToUtf16(std::to_string(port));
+  auto w = Open(config);
+  for (const std::string& reply : replies) {
+    body = reply;
+    FillBoxes(*w, u"earlier");
+    w->txtCode->SetText(u"vessademo1");
+    Click(w->cmdGetURL);
+    EXPECT_TRUE(w->cmdGetURL->Enabled()) << reply;
+    EXPECT_EQ(Boxes(*w)[2], u"earlier") << reply;
+    EXPECT_EQ(w->Text1->toPlainText().toStdString(), reply);
+  }
+  w.reset();  // closes the kept-alive connection, so the server stops at once
+  server.stop();
+  serving.join();
+}
+
+TEST_F(frmVessaTest, PasteTakesTheTrimmedClipboardText) {
+  auto w = Open();
+  struct Case {
+    QString clipboard;
+    std::u16string input;
+  } cases[] = {
+      {"  abc123xyz0  ", u"abc123xyz0"},
+      {"\tcode ", u"\tcode"},
+      {"   ", u"\tcode"},  // only spaces: the input stays
+      {"", u"\tcode"},
+  };
+  for (const Case& c : cases) {
+    if (c.clipboard.isEmpty())
+      QGuiApplication::clipboard()->clear();
+    else
+      QGuiApplication::clipboard()->setText(c.clipboard);
+    DoubleClick(w->txtCode);
+    EXPECT_EQ(w->txtCode->Text(), c.input) << c.clipboard.toStdString();
+  }
+  EXPECT_TRUE(m_service.Requests().empty()) << "paste sends no query";
+}
+
+TEST_F(frmVessaTest, StartUpMessageWhenTheSessionCannotBeOpened) {
+  mGetJson::CloseHandles();
+  frmVessaConfig config = Config();
+  config.OpenSession = [] { return false; };
+  auto w = Open(config);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].prompt, u"初始化失败，程序可能无法正常工作！");
+  EXPECT_EQ(m_boxes[0].title, u"Vessa");
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::NoIcon);
+  w->txtCode->SetText(u"vessademo1");
+  Click(w->cmdGetURL);
+  EXPECT_EQ(m_boxes.size(), 1u) << "later queries show nothing";
+  EXPECT_TRUE(m_service.Requests().empty());
+  EXPECT_TRUE(w->cmdGetURL->Enabled());
+}
+
+TEST_F(frmVessaTest, CopyButtonsAndDoubleClickCopy) {
+  auto w = Open();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before");
+  Click(w->Command3);  // empty box: the clipboard stays
+  EXPECT_EQ(clipboard->text(), "before");
+  w->Text3(3)->SetText(u"   ");
+  Click(w->Command4);  // spaces are copied as they are
+  EXPECT_EQ(clipboard->text(), "   ");
+  w->Text3(4)->SetText(u"http://backup/x");
+  Click(w->Command5);
+  EXPECT_EQ(clipboard->text(), "http://backup/x");
+  EXPECT_TRUE(m_boxes.empty()) << "copy buttons show no message";
+
+  DoubleClick(w->Text3(2));  // empty: nothing
+  EXPECT_TRUE(m_boxes.empty());
+  w->Text3(1)->SetText(u"797B72AB");
+  DoubleClick(w->Text3(1));
+  EXPECT_EQ(clipboard->text(), "797B72AB");
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].prompt, u"内容已复制到系统剪贴板！");
+  EXPECT_EQ(m_boxes[0].title, u"提示");
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+}
+
+TEST_F(frmVessaTest, HandOffPassesTheUntrimmedUrlByReferenceToAFreshAgent) {
+  m_registry.Register(u"ThunderAgent.Agent", [] { return std::make_unique<RecordingAgent>(); });
+  auto w = Open();
+  w->Text3(2)->SetText(u" http://telecom/x ");
+  w->Text3(3)->SetText(u"   ");
+  w->Text3(4)->SetText(u"http://backup/x");
+  Click(w->cmdTD1);
+  Click(w->cmdTD2);  // spaces only: no hand-off
+  Click(w->cmdTD3);
+  EXPECT_EQ(RecordingAgent::instances, 2);
+  ASSERT_EQ(RecordingAgent::calls.size(), 4u);
+  const auto& add = RecordingAgent::calls[0];
+  EXPECT_EQ(add.Name, u"AddTask");
+  std::vector<AutoValue> expected = {std::u16string(u" http://telecom/x "),
+                                     std::u16string(),
+                                     std::u16string(),
+                                     std::u16string(u"电信站点"),
+                                     std::u16string(),
+                                     std::int16_t{-1},
+                                     std::int16_t{0},
+                                     std::int16_t{-1}};
+  EXPECT_EQ(add.Args, expected);
+  EXPECT_EQ(RecordingAgent::calls[1].Name, u"CommitTasks2");
+  EXPECT_EQ(RecordingAgent::calls[1].Args, std::vector<AutoValue>{std::int16_t{1}});
+  EXPECT_EQ(std::get<std::u16string>(RecordingAgent::calls[2].Args[3]), u"备份站点");
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(frmVessaTest, HandOffWithoutADownloadManagerDoesNothingVisible) {
+  m_registry.Register(u"ThunderAgent.Agent", [] { return nullptr; });
+  auto w = Open();
+  for (int i = 2; i < 5; ++i) w->Text3(i)->SetText(u"http://x/");
+  Click(w->cmdTD1);
+  Click(w->cmdTD2);
+  Click(w->cmdTD3);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(frmVessaTest, MonitorOffMinimisesFirst) {
+  auto w = Open();
+  bool minimisedWhenSent = false;
+  int sent = 0;
+  w->SetMonitorPower([&] {
+    minimisedWhenSent = w->isMinimized();
+    ++sent;
+  });
+  Click(w->GoldButton3);
+  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(minimisedWhenSent);
+}
+
+TEST_F(frmVessaTest, FeedbackLinkNavigatesAVisibleBrowser) {
+  m_registry.Register(u"InternetExplorer.Application", [] { return std::make_unique<RecordingAgent>(); });
+  auto w = Open();
+  Click(w->LabelLinkTavrel);
+  ASSERT_EQ(RecordingAgent::calls.size(), 2u);
+  EXPECT_EQ(RecordingAgent::calls[0].Name, u"Let Visible");
+  EXPECT_EQ(RecordingAgent::calls[0].Args[0], AutoValue(true));
+  EXPECT_EQ(RecordingAgent::calls[1].Name, u"Navigate");
+  EXPECT_EQ(RecordingAgent::calls[1].Args[0], AutoValue(m_settings.FeedbackPage));
+
+  m_registry.Register(u"InternetExplorer.Application", [] { return nullptr; });
+  Click(w->LabelLinkTavrel);  // no browser: nothing happens
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(frmVessaTest, LabelColoursFollowThePointer) {
+  auto w = Open();
+  MoveOver(w->Frame1, {300, 5});  // another control: no change
+  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0xC00000u);
+  MoveOver(w->LabelLinkTavrel, {5, 5});
+  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0x0000FFu);
+  EXPECT_EQ(w->LabelLinkTavrel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  MoveOver(w.get(), {400, 165});  // the bare surface
+  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0xFF0000u);
+}
+
+// While the query runs the window keeps handling events (paints, timers) but drops user
+// input, and Read stays disabled: a second click sends no second query.
+TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
+  standin::Options options;
+  options.Mode = standin::Fault::Slow;
+  options.SlowDelayMs = 100;
+  m_service.SetOptions(options);
+  auto w = Open();
+  QGuiApplication::clipboard()->setText("pasted");
+  w->txtCode->SetText(u"vessademo1");
+  bool checked = false, busy = false, readEnabled = true;
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter;
+  counter.count = &paints;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (checked || !w->Busy() || m_service.Requests().empty()) return;
+    checked = true;
+    busy = w->Busy();
+    readEnabled = w->cmdGetURL->Enabled();
+    w->installEventFilter(&counter);
+    w->update();
+    DoubleClick(w->txtCode);  // would paste
+    Click(w->cmdGetURL);      // would query again
+    QTest::keyClick(w->txtCode, Qt::Key_X);
+  });
+  probe.start();
+  Click(w->cmdGetURL);
+  probe.stop();
+  EXPECT_TRUE(checked) << "the query ended before the probe ran";
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(readEnabled);
+  EXPECT_GT(paints, 0) << "the window must keep repainting";
+  EXPECT_EQ(w->txtCode->Text(), u"vessademo1");
+  EXPECT_EQ(m_service.Requests().size(), 1u);
+  EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
+  EXPECT_TRUE(w->cmdGetURL->Enabled());
+}
+
+}  // namespace
+}  // namespace vessa

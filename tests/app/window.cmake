@@ -1,0 +1,9 @@
+# The main window on the offscreen platform against the stand-in service.
+if(VESSA_BUILD_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(WINDOW_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  vessa_add_test(vessa_window_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/frmVessaTest.cpp
+    LIBS vessa_window vessa_standin Qt6::Test PkgConfig::WINDOW_HTTPLIB Threads::Threads)
+endif()
