@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End-to-end run of the real window: `vessa --demo` under Xvfb; xdotool clicks Read and a
+# copy button, xclip reads the URL off the clipboard, a double-click on the file-name box
+# raises the "提示" notice, and a screenshot of the filled window is saved.
+#   tools/e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]
+set -euo pipefail
+
+vessa=${1:?usage: e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]}
+out=${2:-$PWD/e2e-window}
+mkdir -p "$out"
+
+# Without a display of our own, run again inside a fresh Xvfb.
+if [ "${VESSA_E2E_INNER:-}" != 1 ]; then
+  for tool in xvfb-run xauth xdotool xclip scrot; do
+    command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
+  done
+  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$vessa" "$out"
+fi
+
+fail() { echo "e2e-window: FAIL: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for a visible window whose name matches the pattern $2.
+find_window() {
+  local deadline=$((SECONDS + $1)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+click_at() {  # window x y [repeat]
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.1
+  xdotool click --repeat "${4:-1}" --delay 120 1
+}
+
+settings=$out/settings.json
+printf '{ "caption": "Vessa e2e" }\n' > "$settings"
+"$vessa" --demo --settings "$settings" >"$out/vessa.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+
+win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
+echo "e2e-window: window $win"
+
+# Read (cmdGetURL at 536,8 101x21), then the first copy button (Command3: Frame1 at 4,32
+# plus 632,41, 53x21). Until the query has filled the box, a copy copies nothing.
+printf '' | xclip -selection clipboard
+click_at "$win" 586 18
+url=""
+deadline=$((SECONDS + 30))
+while [ $SECONDS -lt $deadline ]; do
+  click_at "$win" 662 83
+  url=$(xclip -o -selection clipboard 2>/dev/null || true)
+  case "$url" in http://*) break ;; esac
+  sleep 0.3
+done
+case "$url" in http://127.0.0.1:*) echo "e2e-window: clipboard holds $url" ;; *) fail "clipboard holds '$url'" ;; esac
+
+# The filled window; moving the pointer off it first keeps hover looks out of the picture.
+xdotool mousemove 1000 700
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$win")"
+scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/window.png" || fail "no screenshot"
+echo "e2e-window: screenshot $out/window.png"
+
+# Double-click the file-name box (Text3(0): Frame1 at 4,32 plus 76,16, 233x23).
+click_at "$win" 196 59 2
+find_window 20 '^提示$' >/dev/null || fail "no notice titled 提示 after the double-click"
+echo "e2e-window: notice 提示 shown"
+echo "e2e-window: 1 passed, 0 failed"
