@@ -10,8 +10,11 @@ namespace vessa {
 
 Database Database::OpenReadOnly(const std::string& path) {
   sqlite3* raw = nullptr;
-  // No SQLITE_OPEN_URI: the name is a file path and nothing else.
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  // The name is a file path and nothing else. The engine may be built to read names
+  // that begin with "file:" as URIs (with options of their own); "./" keeps such a
+  // name a relative path.
+  const std::string name = path.starts_with("file:") ? "./" + path : path;
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   std::shared_ptr<sqlite3> db(raw, [](sqlite3* p) { sqlite3_close_v2(p); });
   if (rc != SQLITE_OK)
     throw RuntimeError(adErrProvider, "cannot open database '" + path +

@@ -175,6 +175,12 @@ TEST(Database, OpenFailsOnMissingOrForeignFiles) {
   EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly(missing); }), adErrProvider);
   EXPECT_FALSE(std::filesystem::exists(missing)) << "read-only open must not create the file";
 
+  // A "file:" name is a relative path, never a URI that reaches another file.
+  TempDatabase real;
+  EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly("file:" + real.Path()); }), adErrProvider);
+  EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly("file:" + real.Path() + "?mode=rwc"); }),
+            adErrProvider);
+
   const std::string text = dir + "vessa-not-a-db.txt";
   FILE* f = std::fopen(text.c_str(), "w");
   std::fputs("this is no database, only text long enough for a header ............................", f);
