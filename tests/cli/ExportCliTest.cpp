@@ -43,7 +43,7 @@ TEST_F(ExportCli, WritesADelimitedText) {
 
 TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
   const std::string db = m_file.Path();
-  const std::string missing = ::testing::TempDir() + "vessa-export-missing.db";
+  const std::string missing = ::testing::TempDir() + "vessa-missing-" + std::to_string(::getpid()) + ".db";
   struct Case {
     std::initializer_list<std::string> args;
     int status;

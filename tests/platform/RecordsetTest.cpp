@@ -169,8 +169,8 @@ TEST_F(RecordsetTest, RefusesWhatItCannotRun) {
 }
 
 TEST(Database, OpenFailsOnMissingOrForeignFiles) {
-  const std::string dir = ::testing::TempDir();
-  const std::string missing = dir + "vessa-no-such.db";
+  const std::string dir = ::testing::TempDir() + "vessa-" + std::to_string(::getpid());
+  const std::string missing = dir + "-no-such.db";
   std::filesystem::remove(missing);
   EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly(missing); }), adErrProvider);
   EXPECT_FALSE(std::filesystem::exists(missing)) << "read-only open must not create the file";
@@ -181,7 +181,7 @@ TEST(Database, OpenFailsOnMissingOrForeignFiles) {
   EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly("file:" + real.Path() + "?mode=rwc"); }),
             adErrProvider);
 
-  const std::string text = dir + "vessa-not-a-db.txt";
+  const std::string text = dir + "-not-a-db.txt";
   FILE* f = std::fopen(text.c_str(), "w");
   std::fputs("this is no database, only text long enough for a header ............................", f);
   std::fclose(f);
