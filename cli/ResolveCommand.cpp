@@ -12,6 +12,7 @@
 #include "cli/TerminalDialogs.h"
 #include "json/JSON.h"
 #include "net/mGetJson.h"
+#include "platform/Aria2Agent.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 
@@ -20,7 +21,8 @@ namespace vessa::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vessa-cli resolve [--json] [--settings FILE] [--api-host H] [--verbose] [--demo] [LINK ...]\n"
+    "usage: vessa-cli resolve [--json] [--settings FILE] [--api-host H] [--verbose] [--demo] [--send N]\n"
+    "                         [LINK ...]\n"
     "Resolves each share link or pick code (from the arguments, else one per line from\n"
     "standard input) and prints the file name, SHA1 and the three download URLs.\n"
     "  --json          one JSON object per input line instead\n"
@@ -28,10 +30,13 @@ constexpr char kUsage[] =
     "  --api-host H    the API host, host[:port]\n"
     "  --verbose       diagnostics on standard error\n"
     "  --demo          start the stand-in service in-process and ask it\n"
+    "  --send N        hand mirror N (1 telecom, 2 netcom, 3 backup) of each result to the\n"
+    "                  download manager (aria2, downloadManager in the settings)\n"
     "exit status: 0 every input gave a result, 1 some did not, 2 usage or settings error\n";
 
 struct Arguments {
   bool Json = false, Verbose = false, Demo = false;
+  int Send = 0;  ///< mirror to hand to the download manager, 1 to 3; 0 for none
   std::optional<std::string> SettingsPath, ApiHost;
   std::vector<std::string> Inputs;
 };
@@ -83,6 +88,14 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, int& status) {
         return std::nullopt;
       }
       (arg == "--settings" ? a.SettingsPath : a.ApiHost) = argv[++i];
+    } else if (options && arg == "--send") {
+      std::string n = i + 1 < argc ? argv[++i] : "";
+      if (n != "1" && n != "2" && n != "3") {
+        std::fprintf(stderr, "vessa-cli resolve: --send needs a mirror number, 1, 2 or 3\n%s", kUsage);
+        status = 2;
+        return std::nullopt;
+      }
+      a.Send = n[0] - '0';
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "vessa-cli resolve: unknown option '%s'\n%s", arg.c_str(), kUsage);
       status = 2;
@@ -164,6 +177,34 @@ void PrintText(const Resolved& r, const std::string& apiHost, Dialogs& dialogs, 
                    ToUtf8(r.PickCode) + "\"");
 }
 
+// Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
+// hexadecimal digits, the checksum aria2 verifies the download against.
+bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
+  const ExtractionResult& x = r.Reply.Result;
+  Aria2Task task;
+  task.url = std::u16string(TrimSpaces(x[ExtractionResult::TelecomUrl + n - 1]));
+  task.out = x[ExtractionResult::FileName];
+  std::u16string sha1 = x[ExtractionResult::Sha1];
+  bool hex = sha1.size() == 40;
+  for (char16_t& c : sha1) {
+    if (c >= u'A' && c <= u'F') c = static_cast<char16_t>(c - u'A' + u'a');
+    hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
+  }
+  if (hex) task.checksum = u"sha-1=" + sha1;
+  if (task.url.empty()) {
+    Line(stderr, "vessa-cli resolve: mirror " + std::to_string(n) + " of \"" + ToUtf8(r.PickCode) + "\" is empty");
+    return false;
+  }
+  Aria2Agent agent(endpoint);
+  agent.Queue(std::move(task));
+  Aria2Reply reply = agent.Commit();
+  if (!reply.ok) {
+    Line(stderr, "vessa-cli resolve: hand-off to aria2 failed: " + reply.message);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunResolve(int argc, char** argv) {
@@ -223,7 +264,15 @@ int RunResolve(int argc, char** argv) {
   query.CodePage = settings.CodePage;
   if (args.Verbose) query.Diagnostic = [&](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
 
-  std::vector<ResultStep> steps;  // per-result steps (none yet)
+  std::vector<ResultStep> steps;  // per-result steps
+  if (args.Send) {
+    if (!settings.DownloadManager.Configured()) {
+      Line(stderr, "vessa-cli resolve: --send needs a download manager (downloadManager in the settings)");
+      return 2;
+    }
+    Aria2Endpoint endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
+    steps.push_back([&args, endpoint](const Resolved& r) { return SendToAria2(r, args.Send, endpoint); });
+  }
   std::string apiHost = ToUtf8(settings.ApiHost);
   bool allResults = true, first = true;
   for (const std::string& input : inputs) {

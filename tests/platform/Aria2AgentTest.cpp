@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "json/JSON.h"
@@ -182,6 +183,39 @@ TEST_F(Aria2AgentTest, WrongSecretIsReportedAndRaisedToTheLateBoundCaller) {
   AutoValue url = std::u16string(u"http://127.0.0.1:9/y"), one = std::int16_t{1};
   CallByRef(agent, u"AddTask", url);
   EXPECT_THROW(CallByRef(agent, u"CommitTasks2", one), RuntimeError);
+}
+
+// vessa-cli resolve --send N hands mirror N of each result to aria2 with the file name
+// and the SHA1 as a checksum; a wrong secret is named as such.
+TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
+  const std::string cli = std::string(VESSA_BINARY_DIR) + "/cli/vessa-cli";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vessa-send-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto run = [&](const std::string& secret, std::string& stderrText) {
+    std::string port = s_daemon->Endpoint().url.substr(s_daemon->Endpoint().url.rfind(':') + 1);
+    port = port.substr(0, port.find('/'));
+    std::ofstream(dir / "settings.json") << R"({"downloadManager": {"host": "127.0.0.1", "port": )" << port
+                                         << R"(, "secret": ")" << secret << R"("}})";
+    std::string command = cli + " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
+                          " >/dev/null 2>" + (dir / "stderr.txt").string();
+    int status = std::system(command.c_str());
+    std::ifstream in(dir / "stderr.txt");
+    stderrText.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string errors;
+  ASSERT_EQ(run(Aria2Daemon::kSecret, errors), 0) << errors;
+  std::u16string gid;
+  for (const auto& [id, uri] : Known())
+    if (uri.find(u"/files/netcom/vessademo1/vessademo1.txt") != std::u16string::npos) gid = id;
+  ASSERT_FALSE(gid.empty()) << "the netcom mirror did not arrive";
+  EXPECT_EQ(Option(gid, u"out"), u"演示文件一.txt");
+  EXPECT_EQ(Option(gid, u"checksum"), u"sha-1=1f0a797b72ab78079c3dc95771e0c30c4dbd610e");
+
+  EXPECT_EQ(run("wrong", errors), 1);
+  EXPECT_NE(errors.find("authorization failed, check the RPC secret"), std::string::npos) << errors;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Aria2EndpointTest, WithoutAnEndpointTheAgentCannotBeCreated) {
