@@ -192,7 +192,8 @@ bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
   }
   if (hex) task.checksum = u"sha-1=" + sha1;
   if (task.url.empty()) {
-    Line(stderr, "vessa-cli resolve: mirror " + std::to_string(n) + " of \"" + ToUtf8(r.PickCode) + "\" is empty");
+    Line(stderr,
+         "vessa-cli resolve: mirror " + std::to_string(n) + " of \"" + ToUtf8(r.PickCode) + "\" is empty");
     return false;
   }
   Aria2Agent agent(endpoint);
