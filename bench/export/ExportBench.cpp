@@ -92,6 +92,19 @@ void BM_ExportRecordset(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportRecordset)->Unit(benchmark::kMillisecond);
 
+void BM_ExportDelimitedRecords(benchmark::State& state) {
+  std::u16string text;
+  for (int i = 1; i <= kRows; ++i) {
+    if (i > 1) text += u'|';
+    const std::u16string n = vessa::ToUtf16(std::to_string(i));
+    text +=
+        u"id~" + n + u"~name~item " + n + u"~price~" + n + u".26~note~plain note number " + n + u"~qty~" + n;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(vessa::ExportDelimitedRecords(text));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ExportDelimitedRecords)->Unit(benchmark::kMillisecond);
+
 void BM_VessaCliExport(benchmark::State& state) {
   for (auto _ : state)
     if (!RunQuietly({VESSA_CLI, "export", "--db", BenchDatabase(), "--sql", kQuery}))
