@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "text/Utf.h"
 
@@ -21,21 +22,35 @@ bool IsUtf8(std::string_view name) {
   return n == "UTF8";
 }
 
-// An iconv descriptor that closes itself.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Ok()) iconv_close(m_cd);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-  iconv_t Get() const { return m_cd; }
+const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
- private:
-  iconv_t m_cd;
-};
+// iconv descriptors are costly to open; each thread keeps the last few it used, reset to
+// the initial shift state before each use. kNone for a pair iconv does not know.
+iconv_t Descriptor(const std::string& to, const std::string& from) {
+  struct Entry {
+    std::string to, from;
+    iconv_t cd;
+  };
+  struct Cache {
+    std::vector<Entry> entries;
+    ~Cache() {
+      for (Entry& e : entries)
+        if (e.cd != kNone) iconv_close(e.cd);
+    }
+  };
+  thread_local Cache cache;
+  for (Entry& e : cache.entries)
+    if (e.to == to && e.from == from) {
+      if (e.cd != kNone) iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+      return e.cd;
+    }
+  if (cache.entries.size() >= 8) {
+    if (cache.entries.front().cd != kNone) iconv_close(cache.entries.front().cd);
+    cache.entries.erase(cache.entries.begin());
+  }
+  cache.entries.push_back({to, from, iconv_open(to.c_str(), from.c_str())});
+  return cache.entries.back().cd;
+}
 
 // Runs cd over the input; onBad is called with the remaining input at an unconvertible
 // sequence (errno EILSEQ or, at the end, EINVAL) and says how many bytes to skip (0 stops).
@@ -89,17 +104,17 @@ std::string DefaultCodePage() {
 bool IsKnownCodePage(std::string_view codePage) {
   if (IsUtf8(codePage)) return true;
   std::string cp(codePage);
-  return Converter("UTF-16LE", cp.c_str()).Ok() && Converter(cp.c_str(), "UTF-16LE").Ok();
+  return Descriptor("UTF-16LE", cp) != kNone && Descriptor(cp, "UTF-16LE") != kNone;
 }
 
 std::u16string FromCodePage(std::string_view bytes, std::string_view codePage) {
   if (bytes.empty()) return {};
-  std::string cp(codePage);
-  Converter conv("UTF-16LE", cp.c_str());
-  if (IsUtf8(codePage) || !conv.Ok()) return ToUtf16(bytes);
+  if (IsUtf8(codePage)) return ToUtf16(bytes);
+  iconv_t cd = Descriptor("UTF-16LE", std::string(codePage));
+  if (cd == kNone) return ToUtf16(bytes);
   std::string utf16;
   utf16.reserve(bytes.size() * 2);
-  Run(conv.Get(), bytes, utf16, [](std::string_view, int error, std::string& out) -> size_t {
+  Run(cd, bytes, utf16, [](std::string_view, int error, std::string& out) -> size_t {
     out.append("\xFD\xFF", 2);  // U+FFFD, little-endian
     return error == EILSEQ ? 1 : 0;
   });
@@ -112,9 +127,9 @@ std::u16string FromCodePage(std::string_view bytes, std::string_view codePage) {
 
 std::string ToCodePage(std::u16string_view text, std::string_view codePage) {
   if (text.empty()) return {};
-  std::string cp(codePage);
-  Converter conv(cp.c_str(), "UTF-16LE");
-  if (IsUtf8(codePage) || !conv.Ok()) return ToUtf8(text);
+  if (IsUtf8(codePage)) return ToUtf8(text);
+  iconv_t cd = Descriptor(std::string(codePage), "UTF-16LE");
+  if (cd == kNone) return ToUtf8(text);
   std::string utf16;
   utf16.reserve(text.size() * 2);
   for (char16_t c : text) {
@@ -123,7 +138,7 @@ std::string ToCodePage(std::u16string_view text, std::string_view codePage) {
   }
   std::string out;
   out.reserve(text.size());
-  Run(conv.Get(), utf16, out, [](std::string_view rest, int error, std::string& o) -> size_t {
+  Run(cd, utf16, out, [](std::string_view rest, int error, std::string& o) -> size_t {
     o += '?';
     if (error != EILSEQ) return 0;
     // A surrogate pair is one character.

@@ -1,11 +1,10 @@
-// The WinINet-shaped HTTP layer over libcurl: a handle table, one curl easy handle per
-// request, and a per-session share that pools kept-alive connections across requests.
+// The WinINet-shaped HTTP layer over libcurl: a handle table, and per session a pool of
+// curl easy handles that keep their connections alive from one request to the next.
 #include "platform/WinInet.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -56,17 +55,41 @@ DWORD MapCurlError(CURLcode rc) {
   }
 }
 
-// The pool of kept-alive connections (and resolved names) of one session.
+// The easy handles of a session's closed requests, with their kept-alive connections.
+// (A curl share of connections would do the same, but slower; a new easy handle costs a
+// socket pair and more on every use.)
 struct SessionState {
-  CURLSH* share = nullptr;
+  std::mutex idleMutex;
+  std::vector<CURL*> idle;
   std::string agent;
   DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
   std::string proxy;
   std::string noProxy;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
   ~SessionState() {
-    if (share) curl_share_cleanup(share);
+    for (CURL* e : idle) curl_easy_cleanup(e);
+  }
+
+  CURL* TakeEasy() {
+    {
+      std::lock_guard lock(idleMutex);
+      if (!idle.empty()) {
+        CURL* e = idle.back();
+        idle.pop_back();
+        return e;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void GiveBack(CURL* e) {
+    curl_easy_reset(e);
+    std::lock_guard lock(idleMutex);
+    if (idle.size() < 4) {
+      idle.push_back(e);
+      return;
+    }
+    curl_easy_cleanup(e);
   }
 };
 
@@ -106,7 +129,7 @@ struct Handle {
 
   explicit Handle(Kind k) : kind(k) {}
   ~Handle() {
-    if (easy) curl_easy_cleanup(easy);  // before the session (and its share) can go
+    if (easy) session->GiveBack(easy);
   }
 };
 
@@ -149,13 +172,6 @@ std::shared_ptr<Handle> Expect(HINTERNET id, Kind kind) {
     return nullptr;
   }
   return h;
-}
-
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-  static_cast<SessionState*>(user)->locks[data].lock();
-}
-void UnlockShare(CURL*, curl_lock_data data, void* user) {
-  static_cast<SessionState*>(user)->locks[data].unlock();
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -246,13 +262,6 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* l
     state->proxy = ProxyFromList(lpszProxy);
     if (lpszProxyBypass) state->noProxy = NoProxyFromList(lpszProxyBypass);
   }
-  state->share = curl_share_init();
-  if (!state->share) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
-  curl_share_setopt(state->share, CURLSHOPT_LOCKFUNC, LockShare);
-  curl_share_setopt(state->share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-  curl_share_setopt(state->share, CURLSHOPT_USERDATA, state.get());
-  curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   auto h = std::make_shared<Handle>(Kind::Session);
   h->session = std::move(state);
   t_lastError = ERROR_SUCCESS;
@@ -300,7 +309,7 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, const char* lpszVerb, const char*
   if (port != defaultPort) h->url += ":" + std::to_string(port);
   if (object.front() != '/') h->url += '/';
   h->url += object;
-  h->easy = curl_easy_init();
+  h->easy = h->session->TakeEasy();
   if (!h->easy) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
   t_lastError = ERROR_SUCCESS;
   return Insert(std::move(h));
@@ -409,8 +418,7 @@ BOOL HttpSendRequestA(HINTERNET hRequest, const char* lpszHeaders, DWORD dwHeade
   CURL* e = h->easy;
   const SessionState& s = *h->session;
   const Options& o = h->options;
-  curl_easy_reset(e);
-  curl_easy_setopt(e, CURLOPT_SHARE, s.share);
+  // Every option a send uses is set here; the handle was reset when it went idle.
   curl_easy_setopt(e, CURLOPT_URL, h->url.c_str());
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -545,7 +553,7 @@ BOOL InternetCloseHandle(HINTERNET hInternet) {
     h = std::move(it->second);
     t.map.erase(it);
   }
-  h.reset();  // outside the table's lock: a request's cleanup may wait on the share
+  h.reset();  // outside the table's lock: a request's cleanup takes the session's
   t_lastError = ERROR_SUCCESS;
   return 1;
 }

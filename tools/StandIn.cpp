@@ -312,6 +312,9 @@ Service::Service(Options options) : m(std::make_unique<Impl>()) {
   m->options = std::move(options);
   m->server.set_keep_alive_max_count(1u << 20);
   m->server.set_keep_alive_timeout(2);
+  // Headers and body go out in separate writes; without this the body waits for the
+  // client's delayed acknowledgement (about 40 ms a reply).
+  m->server.set_tcp_nodelay(true);
   m->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m->Serve(req, res); });
 }
 
