@@ -12,8 +12,11 @@ std::u16string ToUtf16(std::string_view in) {
   while (p < end) {
     unsigned c = *p;
     if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
-      ++p;
+      const auto* run = p + 1;
+      while (run < end && *run < 0x80) ++run;
+      const size_t start = out.size();
+      out.resize(start + static_cast<size_t>(run - p));
+      for (char16_t* d = out.data() + start; p < run; ++p, ++d) *d = *p;
       continue;
     }
     int extra;
@@ -63,7 +66,13 @@ std::string ToUtf8(std::u16string_view in) {
   for (size_t i = 0; i < in.size(); ++i) {
     unsigned cp = in[i];
     if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
+      // Runs of ASCII are the common case: copy them in one go.
+      size_t end = i + 1;
+      while (end < in.size() && in[end] < 0x80) ++end;
+      const size_t start = out.size();
+      out.resize(start + (end - i));
+      for (size_t k = i; k < end; ++k) out[start + (k - i)] = static_cast<char>(in[k]);
+      i = end - 1;
       continue;
     }
     if (cp >= 0xD800 && cp <= 0xDFFF) {

@@ -10,6 +10,8 @@ TEST(Utf, RoundTripsEveryPlane) {
   const std::u16string text = u"a\u00e9\u4e2d\U0001F600z";
   EXPECT_EQ(ToUtf8(text), "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80z");
   EXPECT_EQ(ToUtf16(ToUtf8(text)), text);
+  const std::u16string runs = u"plain ascii run \u00e9 then more ascii \U0001F600 and a tail";
+  EXPECT_EQ(ToUtf16(ToUtf8(runs)), runs);
 }
 
 TEST(Utf, MalformedBecomesReplacement) {
