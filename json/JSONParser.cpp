@@ -3,6 +3,7 @@
 // travel as a status field, so no exception is thrown while parsing.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -109,7 +110,33 @@ class Parser {
   std::u16string_view Rest() const noexcept { return p < n ? std::u16string_view(s + p, n - p) : u""; }
   std::u16string_view Rest20() const noexcept { return Rest().substr(0, 20); }
 
+  // Blanks, "(", ")", "*" and "/": the characters SkipBlanks may pass over.
+  static constexpr uint64_t kSkippable = (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+                                         (uint64_t{1} << '\r') | (uint64_t{1} << ' ') | (uint64_t{1} << '(') |
+                                         (uint64_t{1} << ')') | (uint64_t{1} << '*') | (uint64_t{1} << '/');
+
   void SkipBlanks() noexcept {
+    if (p < n && (s[p] >= 64 || !((kSkippable >> s[p]) & 1))) return;
+    SkipBlanksSlow();
+  }
+
+  void SkipBlanksSlow() noexcept {
+    // Runs of blanks (indentation) are the common case and change no flag: pass them
+    // four spaces at a time before the comment rules.
+    constexpr uint64_t kFourSpaces = 0x0020002000200020ull;
+    for (;;) {
+      while (p + 4 <= n) {
+        uint64_t four;
+        std::memcpy(&four, s + p, sizeof four);
+        if (four != kFourSpaces) break;
+        p += 4;
+      }
+      if (p < n && (s[p] == u' ' || s[p] == u'\n' || s[p] == u'\r' || s[p] == u'\t'))
+        ++p;
+      else
+        break;
+    }
+    if (p >= n || s[p] >= 64 || !((kSkippable >> s[p]) & 1)) return;
     bool inBlock = false, marker = false, inComment = false;
     for (; p < n; ++p) {
       switch (s[p]) {
@@ -203,14 +230,14 @@ class Parser {
   }
 
   Ref<Collection> ReadArray() {
-    Ref<Collection> c = MakeRef<Collection>();
     SkipBlanks();
     if (!At(u'[')) {
       Record({u"Invalid Array at position ", PositionText(p).View(), u" : ", Rest20()});
-      return c;
+      return MakeRef<Collection>();
     }
     ++p;
     ++depth;
+    // Elements gather on the shared stack, so the collection is made once at its size.
     const size_t base = stack.size();
     for (;;) {
       SkipBlanks();
@@ -237,8 +264,8 @@ class Parser {
       stack.push_back(std::move(item));
       if (stopped) break;
     }
-    c->Reserve(stack.size() - base);
-    for (size_t i = base; i < stack.size(); ++i) c->Add(std::move(stack[i]));
+    Ref<Collection> c = Collection::WithCapacity(stack.size() - base);
+    c->AddRange(stack.data() + base, stack.data() + stack.size());
     stack.resize(base);
     --depth;
     return c;
@@ -357,67 +384,135 @@ class Parser {
   Value ReadNumber() {
     SkipBlanks();
     const size_t start = p;
+    // One pass over the usual shape, -digits[.digits][e[+-]digits], narrowing as it
+    // goes; anything else takes the general path over the whole token.
+    char buf[40];
+    size_t j = 0, digits = 0;
+    uint64_t whole = 0;
+    bool isDouble = false;
+    const bool negative = p < n && s[p] == u'-';
+    if (negative) buf[j++] = '-', ++p;
+    for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) {
+      buf[j++] = static_cast<char>(s[p]);
+      whole = whole * 10 + (s[p] - u'0');
+    }
+    if (p < n && s[p] == u'.') {
+      isDouble = true;
+      buf[j++] = '.';
+      for (++p; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) buf[j++] = static_cast<char>(s[p]);
+    }
+    if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
+      isDouble = true;
+      buf[j++] = 'e';
+      ++p;
+      if (p < n && (s[p] == u'+' || s[p] == u'-')) buf[j++] = static_cast<char>(s[p++]);
+      size_t expDigits = 0;
+      for (; p < n && IsDigit(s[p]) && j < 38; ++p, ++expDigits) buf[j++] = static_cast<char>(s[p]);
+      if (expDigits == 0) digits = 0;
+    }
+    if (p < n && !IsNumberChar(s[p]) && digits > 0 && digits <= 18) {
+      if (!isDouble) {
+        if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
+          return Raise(Failure::Overflow);
+        return Value(
+            static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
+      }
+      double d = 0;
+      const auto r = std::from_chars(buf, buf + j, d);
+      if (r.ec == std::errc() && r.ptr == buf + j) return Value(d);
+    }
+    p = start;
     while (p < n && IsNumberChar(s[p])) ++p;
     if (p >= n) return Value();  // the text ended inside the number: nothing converts
     return ConvertNumber(std::u16string_view(s + start, p - start));
   }
 
   // An optional sign, digits with an optional ".", an optional exponent; at least one
-  // mantissa digit.
+  // mantissa digit. Checked while narrowing the token for from_chars.
   Value ConvertNumber(std::u16string_view t) {
-    size_t i = 0;
-    const bool negative = !t.empty() && t[0] == u'-';
-    if (!t.empty() && (t[0] == u'+' || t[0] == u'-')) ++i;
-    const size_t mantissa = i;
+    char small[64];
+    char* out = small;
+    if (t.size() >= sizeof small) {
+      number.resize(t.size());
+      out = number.data();
+    }
+    size_t i = 0, j = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+      negative = t[i++] == u'-';
+      if (negative) out[j++] = '-';
+    }
+    uint64_t whole = 0;  // the integer's magnitude, saturated above 2^32
     size_t digits = 0;
-    int leadPower = 0;  // decimal exponent of the first non-zero digit, plus one
-    bool seenNonZero = false, seenPoint = false, isDouble = false;
+    bool point = false;
     for (; i < t.size(); ++i) {
       const char16_t c = t[i];
       if (IsDigit(c)) {
         ++digits;
-        if (c != u'0' && !seenNonZero) seenNonZero = true;
-        if (seenNonZero && !seenPoint) ++leadPower;
-        if (!seenNonZero && seenPoint) --leadPower;
-      } else if (c == u'.' && !seenPoint) {
-        seenPoint = isDouble = true;
+        out[j++] = static_cast<char>(c);
+        whole = whole > (uint64_t{1} << 32) ? whole : whole * 10 + (c - u'0');
+      } else if (c == u'.' && !point) {
+        point = true;
+        out[j++] = '.';
       } else {
         break;
       }
     }
     if (digits == 0) return Raise(Failure::TypeMismatch);
-    int64_t exponent = 0;
+    bool exponent = false;
     if (i < t.size()) {
       if (t[i] != u'e' && t[i] != u'E') return Raise(Failure::TypeMismatch);
-      isDouble = true;
+      exponent = true;
+      out[j++] = 'e';
       ++i;
-      bool expNegative = false;
-      if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) expNegative = t[i++] == u'-';
+      if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) out[j++] = static_cast<char>(t[i++]);
       if (i == t.size()) return Raise(Failure::TypeMismatch);
       for (; i < t.size(); ++i) {
         if (!IsDigit(t[i])) return Raise(Failure::TypeMismatch);
-        if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - u'0');
+        out[j++] = static_cast<char>(t[i]);
       }
-      if (expNegative) exponent = -exponent;
     }
-    if (!isDouble) {
-      uint64_t v = 0;
-      for (size_t k = mantissa; k < t.size(); ++k) {
-        v = v * 10 + (t[k] - u'0');
-        if (v > uint64_t{1} << 31) return Raise(Failure::Overflow);
-      }
-      if (v == uint64_t{1} << 31 && !negative) return Raise(Failure::Overflow);
-      return Value(static_cast<int32_t>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v)));
+    if (!point && !exponent) {
+      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
+        return Raise(Failure::Overflow);
+      return Value(
+          static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
     }
-    number.resize(t.size() - (t[0] == u'+'));
-    for (size_t k = t[0] == u'+', j = 0; k < t.size(); ++k) number[j++] = static_cast<char>(t[k]);
     double d = 0;
-    const auto r = std::from_chars(number.data(), number.data() + number.size(), d);
+    const auto r = std::from_chars(out, out + j, d);
     if (r.ec == std::errc::result_out_of_range) {
-      if (seenNonZero && leadPower + exponent > 0) return Raise(Failure::Overflow);
+      if (TooLarge(std::string_view(out, j))) return Raise(Failure::Overflow);
       return Value(negative ? -0.0 : 0.0);  // below the smallest double: reads as zero
     }
     return Value(d);
+  }
+
+  // For a number from_chars found out of range: too large rather than too small.
+  static bool TooLarge(std::string_view t) {
+    int64_t lead = 0;  // decimal exponent of the first non-zero digit, plus one
+    bool nonZero = false, point = false;
+    size_t i = 0;
+    for (; i < t.size() && t[i] != 'e'; ++i) {
+      if (t[i] == '.') {
+        point = true;
+      } else if (t[i] >= '1' && t[i] <= '9' && !nonZero) {
+        nonZero = true;
+        if (!point) ++lead;
+      } else if (t[i] >= '0' && t[i] <= '9') {
+        if (nonZero && !point) ++lead;
+        if (!nonZero && point) --lead;
+      }
+    }
+    if (!nonZero) return false;
+    int64_t exp = 0;
+    bool expNegative = false;
+    for (++i; i < t.size(); ++i) {
+      if (t[i] == '-')
+        expNegative = true;
+      else if (t[i] >= '0' && t[i] <= '9' && exp < 1'000'000'000)
+        exp = exp * 10 + (t[i] - '0');
+    }
+    return lead + (expNegative ? -exp : exp) > 0;
   }
 
   Value ReadBoolean() {

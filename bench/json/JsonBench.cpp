@@ -1,0 +1,213 @@
+// ParseJson and ToJsonText on the shared corpus, beside RapidJSON (DOM and Writer),
+// nlohmann/json and simdjson (DOM, the speed limit). Our parser reads UTF-16 text
+// already in memory, the peers UTF-8. The *Memory benchmarks report the heap held by
+// one parsed tree (glibc's in-use bytes, allocator overhead included) as "tree_bytes".
+//
+// A number without ".", "e" or "E" reads as a 32-bit integer, and a larger one stops
+// its object with an overflow message; twitter.json (64-bit ids) and citm_catalog.json
+// (millisecond times) hold such numbers. Every parser therefore gets the corpus with
+// ".0" after each integer outside the 32-bit range, so that ours builds the full tree.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "json/JSON.h"
+#include "text/Utf.h"
+
+namespace {
+
+// Appends ".0" to integers outside the 32-bit range (outside strings).
+std::string WidenLargeIntegers(const std::string& in) {
+  std::string out;
+  out.reserve(in.size() + in.size() / 16);
+  for (size_t i = 0; i < in.size();) {
+    const char c = in[i];
+    if (c == '"') {
+      const size_t start = i++;
+      while (i < in.size() && in[i] != '"') i += in[i] == '\\' ? 2 : 1;
+      out.append(in, start, ++i - start);
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const size_t start = i;
+      while (i < in.size() && std::strchr("+-0123456789.eE", in[i]) && in[i] != '\0') ++i;
+      const std::string token = in.substr(start, i - start);
+      out += token;
+      if (token.find_first_of(".eE") == std::string::npos &&
+          (std::stod(token) > 2147483647.0 || std::stod(token) < -2147483648.0))
+        out += ".0";
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+struct Corpus {
+  std::string utf8;
+  std::u16string utf16;
+};
+
+const Corpus& Load(const std::string& name) {
+  static std::map<std::string, Corpus> cache;
+  auto [it, added] = cache.try_emplace(name);
+  if (added) {
+    std::ifstream f(std::string(VESSA_BENCH_DATA) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    it->second.utf8 = WidenLargeIntegers(s.str());
+    it->second.utf16 = vessa::ToUtf16(it->second.utf8);
+  }
+  return it->second;
+}
+
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+void VessaParse(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    vessa::Value v = vessa::ParseJson(c.utf16);
+    benchmark::DoNotOptimize(v);
+  }
+  if (!vessa::LastParseError().empty()) state.SkipWithError("parse error");
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void RapidParse(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse(c.utf8.data(), c.utf8.size());
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void NlohmannParse(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    nlohmann::json j = nlohmann::json::parse(c.utf8);
+    benchmark::DoNotOptimize(j);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void SimdjsonParse(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  const simdjson::padded_string padded(c.utf8);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element e;
+    if (parser.parse(padded).get(e)) state.SkipWithError("parse error");
+    benchmark::DoNotOptimize(e);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaWrite(benchmark::State& state, const std::string& name) {
+  const vessa::Value v = vessa::ParseJson(Load(name).utf16);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::u16string text = vessa::ToJsonText(v);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void RapidWrite(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  rapidjson::Document d;
+  d.Parse(c.utf8.data(), c.utf8.size());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    d.Accept(writer);
+    bytes = buffer.GetSize();
+    benchmark::DoNotOptimize(buffer.GetString());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void NlohmannWrite(benchmark::State& state, const std::string& name) {
+  const nlohmann::json j = nlohmann::json::parse(Load(name).utf8);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = j.dump();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+template <class Parse>
+void TreeMemory(benchmark::State& state, Parse parse) {
+  size_t held = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    auto tree = parse();
+    held = HeapInUse() - before;
+    benchmark::DoNotOptimize(tree);
+  }
+  state.counters["tree_bytes"] = static_cast<double>(held);
+}
+
+void VessaMemory(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  TreeMemory(state, [&] { return vessa::ParseJson(c.utf16); });
+}
+
+void RapidMemory(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  TreeMemory(state, [&] {
+    auto d = std::make_unique<rapidjson::Document>();
+    d->Parse(c.utf8.data(), c.utf8.size());
+    return d;
+  });
+}
+
+void NlohmannMemory(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  TreeMemory(state, [&] { return nlohmann::json::parse(c.utf8); });
+}
+
+const int kRegistered = [] {
+  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"}) {
+    const std::string f = file;
+    benchmark::RegisterBenchmark(("Parse/vessa/" + f).c_str(), VessaParse, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/rapidjson/" + f).c_str(), RapidParse, f)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/nlohmann/" + f).c_str(), NlohmannParse, f)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/simdjson/" + f).c_str(), SimdjsonParse, f)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Write/vessa/" + f).c_str(), VessaWrite, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Write/rapidjson/" + f).c_str(), RapidWrite, f)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Write/nlohmann/" + f).c_str(), NlohmannWrite, f)
+        ->Unit(benchmark::kMillisecond);
+  }
+  using Fn = void (*)(benchmark::State&, const std::string&);
+  for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa/twitter.json", VessaMemory},
+                          {"Memory/rapidjson/twitter.json", RapidMemory},
+                          {"Memory/nlohmann/twitter.json", NlohmannMemory}})
+    benchmark::RegisterBenchmark(name, fn, std::string("twitter.json"))->Iterations(3);
+  return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
