@@ -18,6 +18,7 @@ namespace {
 using standin::Fault;
 
 constexpr char16_t kDemoCode[] = u"vessademo1";
+constexpr char kBasicDemo[] = "Basic dmVzc2EtZGVtbzp2ZXNzYS1kZW1v";  // vessa-demo:vessa-demo
 
 class GetPickCodeInfoTest : public ::testing::Test {
  protected:
@@ -42,28 +43,11 @@ class GetPickCodeInfoTest : public ::testing::Test {
   }
   std::string Reply(std::u16string_view code = kDemoCode) { return ToUtf8(Query(code)); }
 
-  static std::string Basic(const std::string& userColonPassword);
-
   standin::Service m_service;
   QueryConfig m_config;
   test::RecordingDialogs m_dialogs;
   std::vector<std::u16string> m_diagnostics;
 };
-
-std::string GetPickCodeInfoTest::Basic(const std::string& s) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < s.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(s[i]) << 16;
-    if (i + 1 < s.size()) v |= static_cast<unsigned char>(s[i + 1]) << 8;
-    if (i + 2 < s.size()) v |= static_cast<unsigned char>(s[i + 2]);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += i + 1 < s.size() ? kAlphabet[v >> 6 & 63] : '=';
-    out += i + 2 < s.size() ? kAlphabet[v & 63] : '=';
-  }
-  return "Basic " + out;
-}
 
 TEST_F(GetPickCodeInfoTest, SendsTheExactRequestAndReturnsTheBody) {
   std::string reply = Reply();
@@ -120,7 +104,7 @@ TEST_F(GetPickCodeInfoTest, Answers401WithTheCredentialAsUserAndPassword) {
   auto requests = m_service.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].Header("Authorization"), "");
-  EXPECT_EQ(requests[1].Header("Authorization"), Basic("vessa-demo:vessa-demo"));
+  EXPECT_EQ(requests[1].Header("Authorization"), kBasicDemo);
   EXPECT_EQ(requests[0].RemotePort, requests[1].RemotePort) << "the second send reuses the connection";
 }
 
@@ -140,7 +124,7 @@ TEST_F(GetPickCodeInfoTest, Answers407ThroughTheEnvironmentsProxy) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].Target.rfind("http://api.example.com/?ct=upload_api&", 0), 0u) << requests[0].Target;
   EXPECT_EQ(requests[0].Header("Proxy-Authorization"), "");
-  EXPECT_EQ(requests[1].Header("Proxy-Authorization"), Basic("vessa-demo:vessa-demo"));
+  EXPECT_EQ(requests[1].Header("Proxy-Authorization"), kBasicDemo);
   EXPECT_EQ(requests[1].Header("Authorization"), "");
 }
 
