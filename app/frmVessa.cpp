@@ -78,12 +78,6 @@ std::pair<std::u16string, int> SplitIndex(const std::u16string& name) {
   return {name.substr(0, open), index};
 }
 
-void Colour(QWidget* w, QPalette::ColorRole role, std::uint32_t value) {
-  QPalette pal = w->palette();
-  pal.setColor(role, forms::ColorFromValue(value));
-  w->setPalette(pal);
-}
-
 }  // namespace
 
 frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent)

@@ -448,7 +448,7 @@ TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
   auto w = Open();
   QGuiApplication::clipboard()->setText("pasted");
   w->txtCode->SetText(u"vessademo1");
-  bool checked = false, busy = false, readEnabled = true;
+  bool checked = false, busy = false, readEnabled = true, hourglass = false;
   int paints = 0;
   struct PaintCounter : QObject {
     int* count;
@@ -465,6 +465,8 @@ TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
     checked = true;
     busy = w->Busy();
     readEnabled = w->cmdGetURL->Enabled();
+    hourglass =
+        QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
     w->installEventFilter(&counter);
     w->update();
     DoubleClick(w->txtCode);  // would paste
@@ -477,11 +479,41 @@ TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
   EXPECT_TRUE(checked) << "the query ended before the probe ran";
   EXPECT_TRUE(busy);
   EXPECT_FALSE(readEnabled);
+  EXPECT_TRUE(hourglass);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the default pointer is back";
   EXPECT_GT(paints, 0) << "the window must keep repainting";
   EXPECT_EQ(w->txtCode->Text(), u"vessademo1");
   EXPECT_EQ(m_service.Requests().size(), 1u);
   EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
   EXPECT_TRUE(w->cmdGetURL->Enabled());
+}
+
+// A close asked for while the query's worker still uses the handles is carried out once
+// the query has returned, with its result shown.
+TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
+  standin::Options options;
+  options.Mode = standin::Fault::Slow;
+  options.SlowDelayMs = 100;
+  m_service.SetOptions(options);
+  auto w = Open();
+  w->txtCode->SetText(u"vessademo1");
+  bool asked = false, closedWhileBusy = true;
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (asked || !w->Busy()) return;
+    asked = true;
+    w->close();
+    closedWhileBusy = !w->isVisible();
+  });
+  probe.start();
+  Click(w->cmdGetURL);
+  probe.stop();
+  ASSERT_TRUE(asked) << "the query ended before the probe ran";
+  EXPECT_FALSE(closedWhileBusy);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
+  EXPECT_EQ(mGetJson::hSession, 0u) << "the close released the handles";
 }
 
 }  // namespace

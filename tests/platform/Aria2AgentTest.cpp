@@ -174,7 +174,9 @@ TEST_F(Aria2AgentTest, WrongSecretIsReportedAndRaisedToTheLateBoundCaller) {
   Aria2Endpoint wrong = s_daemon->Endpoint();
   wrong.secret = "not-the-secret";
   Aria2Agent agent(wrong);
-  agent.Queue({u"http://127.0.0.1:9/x"});
+  Aria2Task task;
+  task.url = u"http://127.0.0.1:9/x";
+  agent.Queue(task);
   Aria2Reply reply = agent.Commit();
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.message, "authorization failed, check the RPC secret");
