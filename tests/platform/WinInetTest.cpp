@@ -1,9 +1,13 @@
 // The WinINet-shaped layer against the stand-in service: reads, headers, options,
 // proxies, errors and handles.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/WinInet.h"
 #include "tools/StandIn.h"
@@ -232,6 +236,47 @@ TEST_F(WinInetTest, HandlesAreCountedAndOutliveTheirParents) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(InternetOpenHandleCount(), base - 1);
   m_session = m_connect = m_request = 0;
+}
+
+// A TLS server whose certificate signs itself: no trusted issuer.
+TEST(WinInetTlsTest, AnUntrustedCertificateFailsTheSendWith12045) {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  ASSERT_NE(key, nullptr);
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                             -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+  {
+    httplib::SSLServer server(cert, key);
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secret", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HINTERNET session = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET connect = InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(port), nullptr,
+                                         nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request =
+        HttpOpenRequestA(connect, "GET", "/", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 0);
+    EXPECT_EQ(HttpSendRequestA(request, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_CA);
+    InternetCloseHandle(request);
+    InternetCloseHandle(connect);
+    InternetCloseHandle(session);
+    server.stop();
+    serving.join();
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
 }
 
 }  // namespace
