@@ -418,7 +418,9 @@ BOOL HttpSendRequestA(HINTERNET hRequest, const char* lpszHeaders, DWORD dwHeade
   CURL* e = h->easy;
   const SessionState& s = *h->session;
   const Options& o = h->options;
-  // Every option a send uses is set here; the handle was reset when it went idle.
+  // Every option a send uses is set below; a pooled handle was reset when it went idle,
+  // and a re-send starts from nothing too, so no option of the earlier send lingers.
+  if (h->sent) curl_easy_reset(e);
   curl_easy_setopt(e, CURLOPT_URL, h->url.c_str());
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
