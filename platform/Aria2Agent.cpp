@@ -17,6 +17,18 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+// The file name comes from the service's reply: keep its last path component only, so it
+// cannot name a file outside aria2's download directory.
+std::u16string SafeFileName(std::u16string_view name) {
+  std::size_t slash = name.find_last_of(u"/\\");
+  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+  std::u16string out;
+  for (char16_t c : name)
+    if (c >= 0x20 && c != 0x7F) out += c;
+  if (out == u"." || out == u"..") out.clear();
+  return out;
+}
+
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -120,7 +132,7 @@ Aria2Reply Aria2Agent::Commit() {
       params += ':';
       AppendJsonString(params, ToUtf8(value));
     };
-    option("out", task.out);
+    option("out", SafeFileName(task.out));
     option("dir", task.dir);
     option("referer", task.referer);
     option("checksum", task.checksum);

@@ -21,7 +21,7 @@ struct Aria2Endpoint {
 /// One download handed to aria2; empty fields are left to aria2's defaults.
 struct Aria2Task {
   std::u16string url;
-  std::u16string out;       ///< file name ("out")
+  std::u16string out;       ///< file name ("out"); only its last path component is sent
   std::u16string dir;       ///< directory ("dir")
   std::u16string referer;   ///< referrer ("referer")
   std::u16string checksum;  ///< "sha-1=<40 hex digits>" ("checksum"), checked by aria2

@@ -170,6 +170,27 @@ TEST_F(Aria2AgentTest, NativeTaskCarriesNameReferrerAndChecksum) {
   EXPECT_EQ(Option(gid, u"checksum"), u"sha-1=a94a8fe5ccb19ba61c4c0873d391e987982fbbd3");
 }
 
+// The file name is the service's text: it must not lead out of the download directory.
+TEST_F(Aria2AgentTest, FileNameCannotLeaveTheDownloadDirectory) {
+  struct Case {
+    std::u16string name, sent;
+  } cases[] = {{u"../../.bashrc", u".bashrc"},
+               {u"/etc/passwd", u"passwd"},
+               {u"a\\..\\b.txt", u"b.txt"},
+               {u"..", u""},
+               {u"x\ny.txt", u"xy.txt"}};
+  for (const Case& c : cases) {
+    Aria2Agent agent(s_daemon->Endpoint());
+    Aria2Task task;
+    task.url = u"http://127.0.0.1:9/f";
+    task.out = c.name;
+    agent.Queue(task);
+    Aria2Reply reply = agent.Commit();
+    ASSERT_TRUE(reply.ok) << reply.message;
+    EXPECT_EQ(Option(std::u16string(reply.result.AsText()), u"out"), c.sent);
+  }
+}
+
 TEST_F(Aria2AgentTest, WrongSecretIsReportedAndRaisedToTheLateBoundCaller) {
   Aria2Endpoint wrong = s_daemon->Endpoint();
   wrong.secret = "not-the-secret";
