@@ -220,11 +220,13 @@ void frmVessa::BuildFromDefinition() {
 }
 
 void frmVessa::ShowCentred() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    move(area.center() - rect().center());
-  }
   show();
+  // The frame (title bar, border) is known once shown; move() places the frame.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
 }
 
 void frmVessa::Form_Load() {

@@ -23,7 +23,8 @@ int Usage(FILE* out) {
   std::fputs(
       "usage: vessa [--demo] [--settings FILE]\n"
       "  --demo           serve the upload API from the built-in stand-in service and show a demo link\n"
-      "  --settings FILE  read the settings from FILE instead of the default path\n",
+      "  --settings FILE  read the settings from FILE instead of the default path\n"
+      "  --first-paint-report  print the wall clock and resident memory at the first paint, then quit\n",
       out);
   return out == stdout ? 0 : 2;
 }

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <thread>
@@ -167,6 +168,11 @@ TEST_F(frmVessaTest, LayoutAndButtonsComeFromTheStoredDefinition) {
     EXPECT_TRUE(b.button->Enabled());
   }
   EXPECT_TRUE(m_boxes.empty());
+
+  w->ShowCentred();
+  QRect area = QGuiApplication::primaryScreen()->availableGeometry(), frame = w->frameGeometry();
+  EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 1) << "centred across";
+  EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1) << "centred down";
 }
 
 TEST_F(frmVessaTest, ReadFillsTheFiveBoxes) {
