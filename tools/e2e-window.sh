@@ -46,16 +46,17 @@ win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
 echo "e2e-window: window $win"
 
 # Read (cmdGetURL at 536,8 101x21), then the first copy button (Command3: Frame1 at 4,32
-# plus 632,41, 53x21). Until the query has filled the box, a copy copies nothing.
+# plus 632,41, 53x21). Until the query has filled the box a copy copies nothing, so both
+# are clicked again until the URL arrives (a click during the query is dropped).
 printf '' | xclip -selection clipboard
-click_at "$win" 586 18
 url=""
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 60))
 while [ $SECONDS -lt $deadline ]; do
+  click_at "$win" 586 18
+  sleep 0.5
   click_at "$win" 662 83
   url=$(xclip -o -selection clipboard 2>/dev/null || true)
   case "$url" in http://*) break ;; esac
-  sleep 0.3
 done
 case "$url" in http://127.0.0.1:*) echo "e2e-window: clipboard holds $url" ;; *) fail "clipboard holds '$url'" ;; esac
 
