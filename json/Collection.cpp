@@ -25,13 +25,14 @@ Ref<Collection> Collection::WithCapacity(size_t n) {
 }
 
 Collection::~Collection() {
-  RemoveAll();
-  if (m_ownBuffer) ::operator delete(m_items);
+  // Nothing else refers to this collection any more, so its values can go in place.
+  for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~Value();
+  if (m_capacity & kOwnBuffer) ::operator delete(m_items);
 }
 
 void Collection::Grow(size_t need) {
   if (need > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  size_t capacity = m_capacity < 4 ? 4 : size_t{m_capacity} * 2;
+  size_t capacity = Capacity() < 4 ? 4 : size_t{Capacity()} * 2;
   if (capacity < need) capacity = need;
   if (capacity > INT32_MAX) capacity = INT32_MAX;
   auto* items = static_cast<Value*>(::operator new(capacity * sizeof(Value)));
@@ -39,15 +40,14 @@ void Collection::Grow(size_t need) {
     new (items + i) Value(std::move(m_items[i]));
     m_items[i].~Value();
   }
-  if (m_ownBuffer) ::operator delete(m_items);
+  if (m_capacity & kOwnBuffer) ::operator delete(m_items);
   m_items = items;
-  m_capacity = static_cast<uint32_t>(capacity);
-  m_ownBuffer = true;
+  m_capacity = static_cast<uint32_t>(capacity) | kOwnBuffer;
 }
 
 void Collection::AddRange(Value* first, Value* last) {
   const size_t n = static_cast<size_t>(last - first);
-  if (m_count + n > m_capacity) Grow(m_count + n);
+  if (m_count + n > Capacity()) Grow(m_count + n);
   for (; first != last; ++first) new (m_items + m_count++) Value(std::move(*first));
 }
 

@@ -22,7 +22,7 @@ class Collection : public Object {
 
   /// Appends at the end.
   void Add(Value item) {
-    if (m_count == m_capacity) Grow(m_count + size_t{1});
+    if (m_count == Capacity()) Grow(m_count + size_t{1});
     new (m_items + m_count) Value(std::move(item));
     ++m_count;
   }
@@ -42,16 +42,18 @@ class Collection : public Object {
   const Value* end() const noexcept { return m_items + m_count; }
 
   void Reserve(size_t n) {
-    if (n > m_capacity) Grow(n);
+    if (n > Capacity()) Grow(n);
   }
 
  private:
   void Grow(size_t need);
 
+  static constexpr uint32_t kOwnBuffer = 0x80000000u;  // in m_capacity: m_items is not inline
+  uint32_t Capacity() const noexcept { return m_capacity & ~kOwnBuffer; }
+
   Value* m_items = nullptr;  // the inline room after the object, or a buffer of its own
   uint32_t m_count = 0;
   uint32_t m_capacity = 0;
-  bool m_ownBuffer = false;
 };
 
 }  // namespace vessa

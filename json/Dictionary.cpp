@@ -2,6 +2,8 @@
 // index once it holds more than a few keys.
 #include "json/Dictionary.h"
 
+#include <iterator>
+
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -45,6 +47,14 @@ void Dictionary::Rehash() {
     while (m_index[slot]) slot = (slot + 1) & mask;
     m_index[slot] = static_cast<uint32_t>(i + 1);
   }
+}
+
+Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last) {
+  Ref<Dictionary> d = MakeRef<Dictionary>();
+  d->m_entries.reserve(static_cast<size_t>(last - first));
+  d->m_entries.insert(d->m_entries.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+  d->Rehash();
+  return d;
 }
 
 void Dictionary::Add(std::u16string_view key, Value item) {

@@ -22,6 +22,10 @@ class Dictionary : public Object {
 
   std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
 
+  /// A dictionary of the entries in [first, last), moved out; their keys must be
+  /// distinct texts (the parser has checked them).
+  static Ref<Dictionary> FromEntries(Entry* first, Entry* last);
+
   /// Adds an entry; a key already present raises run-time error 457 and changes nothing.
   void Add(std::u16string_view key, Value item);
   /// Adds an entry unless the key is present; false (and no change) when it is.

@@ -85,6 +85,15 @@ constexpr bool IsDigit(char16_t c) noexcept {
   return c >= u'0' && c <= u'9';
 }
 
+// Whether all four UTF-16 code units in the word are "0".."9".
+constexpr bool FourDigits(uint64_t four) noexcept {
+  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
+  return ((four & kHigh) | ((four + 0x0046004600460046ull) & kBit7) |
+          (~(four + 0x0050005000500050ull) & kBit7)) == 0;
+}
+static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
+              !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
+
 int HexDigit(char16_t c) noexcept {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -101,10 +110,12 @@ class Parser {
   size_t p;  // 0-based; may pass n after a \u escape near the end
   int depth = 0;
   Failure failure = Failure::None;
-  bool stopped = false;      // nesting too deep: every reader returns what it holds
-  std::vector<Value> stack;  // elements of the arrays being read
-  std::u16string key;        // the key being read
-  std::string number;        // a double's token, narrowed for from_chars
+  bool stopped = false;                    // nesting too deep: every reader returns what it holds
+  std::vector<Value> stack;                // elements of the arrays being read
+  std::vector<Dictionary::Entry> members;  // members of the small objects being read
+  std::vector<Value> keyCache;             // recent long keys, shared instead of copied again
+  std::u16string key;                      // the key being read
+  std::string number;                      // a double's token, narrowed for from_chars
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
   std::u16string_view Rest() const noexcept { return p < n ? std::u16string_view(s + p, n - p) : u""; }
@@ -195,14 +206,17 @@ class Parser {
   }
 
   Ref<Dictionary> ReadObject() {
-    Ref<Dictionary> d = MakeRef<Dictionary>();
     SkipBlanks();
     if (!At(u'{')) {
       Record({u"Invalid Object at position ", PositionText(p).View(), u" : ", Rest()});
-      return d;
+      return MakeRef<Dictionary>();
     }
     ++p;
     ++depth;
+    // Members gather on the shared stack while they are few (a scan finds duplicates
+    // there); a larger object moves into its dictionary and goes on with the hash index.
+    const size_t base = members.size();
+    Ref<Dictionary> d;
     for (;;) {
       SkipBlanks();
       if (At(u'}')) {
@@ -213,19 +227,41 @@ class Parser {
         ++p;
         SkipBlanks();
       }
-      Dictionary::Entry entry{ReadKey(), Value()};
-      entry.Item = ReadValue();
+      Dictionary::Entry entry{ReadKey(), ReadValue()};
       if (failure != Failure::None) {
         CatchFailure(entry.Key.AsText());
         break;
       }
-      if (!d->TryAdd(std::move(entry))) {
+      if (!d) {
+        if (HasKey(base, entry.Key.AsText())) {
+          Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
+          break;
+        }
+        members.push_back(std::move(entry));
+        if (members.size() - base > kScanMembers) d = TakeMembers(base);
+      } else if (!d->TryAdd(std::move(entry))) {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
       }
       if (stopped) break;
     }
+    if (!d) d = TakeMembers(base);
     --depth;
+    return d;
+  }
+
+  static constexpr size_t kScanMembers = 8;
+
+  bool HasKey(size_t base, std::u16string_view key) const noexcept {
+    for (size_t i = base; i < members.size(); ++i)
+      if (members[i].Key.AsText() == key) return true;
+    return false;
+  }
+
+  // A dictionary of the distinct members above base, which leave the stack.
+  Ref<Dictionary> TakeMembers(size_t base) {
+    Ref<Dictionary> d = Dictionary::FromEntries(members.data() + base, members.data() + members.size());
+    members.resize(base);
     return d;
   }
 
@@ -277,8 +313,38 @@ class Parser {
     failure = Failure::None;
   }
 
+  // A key of more than the inline length that was read before shares its text.
+  Value KeyValue(std::u16string_view k) {
+    if (k.size() <= 7) return Value(k);
+    if (keyCache.empty()) keyCache.resize(kKeyCacheSize);
+    uint32_t h = 2166136261u;
+    for (char16_t c : k) h = (h ^ c) * 16777619u;
+    Value& slot = keyCache[(h ^ (h >> 16)) & (kKeyCacheSize - 1)];
+    if (!slot.IsText() || slot.AsText() != k) slot = Value(k);
+    return slot;
+  }
+  static constexpr size_t kKeyCacheSize = 512;
+
   Value ReadKey() {
     SkipBlanks();
+    // The usual "name": read straight from the text.
+    if (At(u'"')) {
+      size_t q = p + 1;
+      while (q < n && s[q] != u'"' && s[q] != u'\'' && s[q] != u':' && s[q] != u' ' && s[q] != u'\t' &&
+             s[q] != u'\r' && s[q] != u'\n')
+        ++q;
+      if (q < n && s[q] == u'"') {
+        const std::u16string_view k(s + p + 1, q - p - 1);
+        p = q + 1;
+        SkipBlanks();
+        if (!At(u':')) {
+          Record({u"Invalid Key at position ", PositionText(p).View(), u" : ", k});
+          return KeyValue(k);
+        }
+        ++p;
+        return KeyValue(k);
+      }
+    }
     key.clear();
     bool inDouble = false, inSingle = false;
     while (p < n) {
@@ -292,14 +358,14 @@ class Parser {
             SkipBlanks();
             if (!At(u':')) {
               Record({u"Invalid Key at position ", PositionText(p).View(), u" : ", key});
-              return Value(key);
+              return KeyValue(key);
             }
           }
           break;
         }
         case u':':
           ++p;
-          if (!inDouble && !inSingle) return Value(key);
+          if (!inDouble && !inSingle) return KeyValue(key);
           key.push_back(u':');
           break;
         case u'\r':
@@ -317,7 +383,7 @@ class Parser {
         }
       }
     }
-    return Value(key);
+    return KeyValue(key);
   }
 
   Value ReadString() {
@@ -399,7 +465,16 @@ class Parser {
     if (p < n && s[p] == u'.') {
       isDouble = true;
       buf[j++] = '.';
-      for (++p; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) buf[j++] = static_cast<char>(s[p]);
+      ++p;
+      // Long fractions are the bulk of coordinate data: four digits at a time.
+      for (uint64_t four; p + 4 <= n && j + 4 <= 32; p += 4, j += 4, digits += 4) {
+        std::memcpy(&four, s + p, sizeof four);
+        if (!FourDigits(four)) break;
+        const uint32_t narrow = static_cast<uint32_t>(
+            (four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000));
+        std::memcpy(buf + j, &narrow, sizeof narrow);
+      }
+      for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) buf[j++] = static_cast<char>(s[p]);
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;

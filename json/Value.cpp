@@ -54,7 +54,8 @@ Value::Value(const Ref<ValueArray>& array) noexcept {
   if (array) array->AddRef();
 }
 
-Value::Value(const Value& o) noexcept : m(o.m) {
+Value::Value(const Value& o) noexcept {
+  CopyBits(o);
   if (o.HoldsRef()) AddRefHeld();
 }
 
@@ -62,7 +63,7 @@ Value& Value::operator=(const Value& o) noexcept {
   if (this != &o) {
     if (o.HoldsRef()) o.AddRefHeld();
     Drop();
-    m = o.m;
+    CopyBits(o);
   }
   return *this;
 }
@@ -70,7 +71,7 @@ Value& Value::operator=(const Value& o) noexcept {
 Value& Value::operator=(Value&& o) noexcept {
   if (this != &o) {
     Drop();
-    m = o.m;
+    CopyBits(o);
     o.m.w.tag = Tag::Empty;
   }
   return *this;

@@ -124,7 +124,10 @@ class Value {
   /// An array of tagged values; a null Ref gives an unsized array.
   Value(const Ref<ValueArray>& array) noexcept;
   Value(const Value& o) noexcept;
-  Value(Value&& o) noexcept : m(o.m) { o.m.w.tag = Tag::Empty; }
+  Value(Value&& o) noexcept {
+    CopyBits(o);
+    o.m.w.tag = Tag::Empty;
+  }
   ~Value() { Drop(); }
   Value& operator=(const Value& o) noexcept;
   Value& operator=(Value&& o) noexcept;
@@ -217,6 +220,17 @@ class Value {
     Wide w;
   };
 
+  // Copies tag and payload as the constructors wrote them (a byte and a word), so a
+  // value just made reads back from the store buffer instead of stalling on one wide
+  // load; only inline texts need all 16 bytes.
+  void CopyBits(const Value& o) noexcept {
+    if (o.m.s.tag == Tag::ShortText) {
+      m.s = o.m.s;
+    } else {
+      m.w.tag = o.m.w.tag;
+      m.w.u = o.m.w.u;
+    }
+  }
   Payload& SetWide(Tag t) noexcept {
     m.w.tag = t;
     return m.w.u;
