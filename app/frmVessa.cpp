@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -259,13 +260,18 @@ std::u16string frmVessa::RunQuery(const std::u16string& pickCode) {
   m_busy = true;
   qApp->installEventFilter(this);
   std::u16string reply;
+  std::atomic<bool> done{false};
   QEventLoop loop;
   std::thread worker([&] {
     reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    done = true;
     // Posted to the loop's thread: it quits the loop even when posted before exec starts.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
+  // An application quit ends every loop at once; the worker may still need the GUI
+  // thread for its dialogs, so events go on until it is done.
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
   qApp->removeEventFilter(this);
   m_busy = false;

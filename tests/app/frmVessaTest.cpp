@@ -522,5 +522,30 @@ TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
   EXPECT_EQ(mGetJson::hSession, 0u) << "the close released the handles";
 }
 
+// An application quit ends every running event loop; the Read command must still wait
+// for its worker, which needs the GUI thread to reset the pointer, instead of hanging.
+TEST_F(frmVessaTest, ApplicationQuitDuringAQueryDoesNotHang) {
+  standin::Options options;
+  options.Mode = standin::Fault::Slow;
+  options.SlowDelayMs = 100;
+  m_service.SetOptions(options);
+  auto w = Open();
+  w->txtCode->SetText(u"vessademo1");
+  bool asked = false;
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (asked || !w->Busy()) return;
+    asked = true;
+    QCoreApplication::exit(0);
+  });
+  probe.start();
+  Click(w->cmdGetURL);
+  probe.stop();
+  ASSERT_TRUE(asked) << "the query ended before the probe ran";
+  EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 }  // namespace
 }  // namespace vessa
