@@ -279,6 +279,30 @@ TEST(GoldButtonRender, DisabledCaptionIsEmbossed) {
   }
 }
 
+// Bounding box of the pixels that are not button face.
+QRect InkBox(ProbeButton& b) {
+  QRect box;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x)
+      if (Pixel(b, x, y) != kFace) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST(GoldButtonRender, CaptionPixelsMoveAsTheirRectanglesSay) {
+  // Without edges, only the caption inks the button.
+  const std::string flat = "caption = \"Hello\"\nonup = 0\nondown = 0\nonhover = 0\n";
+  auto b = LoadButton(90, 22, flat);
+  const QRect up = InkBox(*b);
+  ASSERT_FALSE(up.isEmpty());
+  Show(*b, Look::Pressed);
+  EXPECT_EQ(InkBox(*b), up.translated(0, 1));  // left-aligned: down, not right
+
+  // The disabled shadow copy lies where the enabled caption lies, the highlight copy one
+  // pixel right of and below it.
+  auto d = LoadButton(90, 22, flat + "enabled = False");
+  EXPECT_EQ(InkBox(*d), up.adjusted(0, 0, 1, 1));
+}
+
 TEST(GoldButtonRender, MaskColourAsSystemReferenceIsReplacedInTheStateImages) {
   QImage image(4, 4, QImage::Format_RGB32);
   image.fill(Q(kFace));
