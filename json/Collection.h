@@ -8,9 +8,9 @@
 
 namespace vessa {
 
-class Collection : public Object {
+class Collection final : public Object {
  public:
-  Collection() = default;
+  Collection() noexcept : Object(Builtin::Collection) {}
   ~Collection() override;
   /// A new empty collection with room for n values in its own allocation (one block
   /// instead of two; the parser makes every array this way).

@@ -13,8 +13,10 @@ namespace vessa {
 
 /// Keys are texts compared code unit by code unit (letter case matters). Entries keep
 /// the order in which they were added. Reading a missing key adds nothing.
-class Dictionary : public Object {
+class Dictionary final : public Object {
  public:
+  Dictionary() noexcept : Object(Builtin::Dictionary) {}
+
   struct Entry {
     Value Key;  // always a text
     Value Item;

@@ -99,11 +99,7 @@ class Writer {
       case Value::Kind::Int32:
       case Value::Kind::Byte:
       case Value::Kind::Int16:
-      case Value::Kind::Int64: {
-        char buf[kNumberTextMax];
-        Ascii(buf, FormatInteger(v.AsInt64(), buf));
-        return;
-      }
+      case Value::Kind::Int64: WriteInteger(v.AsInt64()); return;
       case Value::Kind::Double: {
         char buf[kNumberTextMax];
         Ascii(buf, FormatDouble(v.AsDouble(), buf));
@@ -226,8 +222,27 @@ class Writer {
   }
   void Put(char16_t c) noexcept { m_out[m_len++] = c; }
   void Put(std::u16string_view t) noexcept {
-    t.copy(m_out.data() + m_len, t.size());
+    char16_t* out = m_out.data() + m_len;
+    if (t.size() <= 16) {  // keys and the like: a loop beats a call to memmove
+      for (char16_t c : t) *out++ = c;
+    } else {
+      t.copy(out, t.size());
+    }
     m_len += t.size();
+  }
+
+  void WriteInteger(int64_t v) {
+    char16_t digits[20];
+    char16_t* end = digits + 20;
+    char16_t* d = end;
+    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+      *--d = static_cast<char16_t>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    Room(21);
+    if (v < 0) Put(u'-');
+    Put(std::u16string_view(d, static_cast<size_t>(end - d)));
   }
 
   std::u16string m_out;  // sized ahead; m_len code units are written

@@ -185,11 +185,13 @@ ValueArray* Value::AsArray() const {
 }
 
 Dictionary* Value::AsDictionary() const noexcept {
-  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->TypeName() != u"Dictionary") return nullptr;
+  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->m_builtin != Object::Builtin::Dictionary)
+    return nullptr;
   return static_cast<Dictionary*>(m.w.u.obj);
 }
 Collection* Value::AsCollection() const noexcept {
-  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->TypeName() != u"Collection") return nullptr;
+  if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->m_builtin != Object::Builtin::Collection)
+    return nullptr;
   return static_cast<Collection*>(m.w.u.obj);
 }
 

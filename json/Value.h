@@ -70,6 +70,15 @@ Ref<T> MakeRef(Args&&... args) {
 class Object : public RefCounted {
  public:
   virtual std::u16string_view TypeName() const noexcept = 0;
+
+ protected:
+  // Lets values tell the two containers (final classes) apart without a virtual call.
+  enum class Builtin : uint8_t { None, Dictionary, Collection };
+  explicit Object(Builtin b = Builtin::None) noexcept : m_builtin(b) {}
+
+ private:
+  friend class Value;
+  Builtin m_builtin;
 };
 
 class Dictionary;
