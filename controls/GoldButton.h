@@ -38,7 +38,7 @@ enum ButtonStyle : std::int32_t {
 /// "onhover"). WriteProperties(bag) saves the instance, omitting values equal to their
 /// defaults. Events carry their arguments by reference (connect directly): a MouseDown
 /// handler that sets Button to 0 keeps the press from being taken. A disabled button gets
-/// no mouse input and raises no events.
+/// no mouse input and raises no mouse events.
 class GoldButton : public UserControl {
   Q_OBJECT
 
