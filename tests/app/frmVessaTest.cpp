@@ -15,7 +15,9 @@
 #include "app/Settings.h"
 #include "app/Workflow.h"
 #include "app/frmVessa.h"
+#include "platform/Aria2Agent.h"
 #include "platform/FormsDialogs.h"
+#include "tests/platform/Aria2Daemon.h"
 #include "tests/platform/FormsTestApp.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -391,6 +393,23 @@ TEST_F(frmVessaTest, HandOffPassesTheUntrimmedUrlByReferenceToAFreshAgent) {
   EXPECT_EQ(RecordingAgent::calls[1].Name, u"CommitTasks2");
   EXPECT_EQ(RecordingAgent::calls[1].Args, std::vector<AutoValue>{std::int16_t{1}});
   EXPECT_EQ(std::get<std::u16string>(RecordingAgent::calls[2].Args[3]), u"备份站点");
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// The hand-off button with the real agent: the URL of the row reaches a real aria2c.
+TEST_F(frmVessaTest, HandOffReachesARealAria2) {
+  vessa::testing::Aria2Daemon aria2;
+  ASSERT_TRUE(aria2.Start()) << "aria2c could not be started";
+  RegisterAria2Agent(m_registry, aria2.Endpoint());
+  auto w = Open();
+  w->txtCode->SetText(u"vessademo2");
+  Click(w->cmdGetURL);
+  ASSERT_FALSE(w->Text3(3)->Text().empty());
+  Click(w->cmdTD2);
+  bool arrived = false;
+  for (const auto& [gid, uri] : vessa::testing::KnownDownloads(aria2.Endpoint()))
+    arrived |= uri == w->Text3(3)->Text();
+  EXPECT_TRUE(arrived) << "aria2 does not know " << ToUtf8(w->Text3(3)->Text());
   EXPECT_TRUE(m_boxes.empty());
 }
 
