@@ -19,36 +19,8 @@ Ref<Collection> Collection::WithCapacity(size_t n) {
   static_assert(sizeof(Collection) % alignof(Value) == 0);
   void* block = ::operator new(sizeof(Collection) + n * sizeof(Value));
   auto* c = new (block) Collection();
-  c->m_items = reinterpret_cast<Value*>(static_cast<char*>(block) + sizeof(Collection));
-  c->m_capacity = static_cast<uint32_t>(n);
+  c->m_items.UseTail(static_cast<char*>(block) + sizeof(Collection), n);
   return Ref<Collection>(c);
-}
-
-Collection::~Collection() {
-  // Nothing else refers to this collection any more, so its values can go in place.
-  for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~Value();
-  if (m_capacity & kOwnBuffer) ::operator delete(m_items);
-}
-
-void Collection::Grow(size_t need) {
-  if (need > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  size_t capacity = Capacity() < 4 ? 4 : size_t{Capacity()} * 2;
-  if (capacity < need) capacity = need;
-  if (capacity > INT32_MAX) capacity = INT32_MAX;
-  auto* items = static_cast<Value*>(::operator new(capacity * sizeof(Value)));
-  for (uint32_t i = 0; i < m_count; ++i) {
-    new (items + i) Value(std::move(m_items[i]));
-    m_items[i].~Value();
-  }
-  if (m_capacity & kOwnBuffer) ::operator delete(m_items);
-  m_items = items;
-  m_capacity = static_cast<uint32_t>(capacity) | kOwnBuffer;
-}
-
-void Collection::AddRange(Value* first, Value* last) {
-  const size_t n = static_cast<size_t>(last - first);
-  if (m_count + n > Capacity()) Grow(m_count + n);
-  for (; first != last; ++first) new (m_items + m_count++) Value(std::move(*first));
 }
 
 const Value& Collection::Item(int32_t i) const {
@@ -63,15 +35,15 @@ void Collection::Item(int32_t i, Value item) {
 
 void Collection::Remove(int32_t i) {
   if (i < 1 || i > Count()) BadIndex();
-  for (uint32_t k = static_cast<uint32_t>(i); k < m_count; ++k) m_items[k - 1] = std::move(m_items[k]);
-  m_items[--m_count].~Value();
+  m_items.erase(static_cast<size_t>(i - 1));
 }
 
 void Collection::RemoveAll() noexcept {
-  // Taken out first: releasing a value may end an object that refers back to this one.
-  while (m_count > 0) {
-    Value last = std::move(m_items[m_count - 1]);
-    m_items[--m_count].~Value();
+  // One at a time from the end, each moved out first: releasing a value may end an
+  // object that refers back to this collection.
+  while (!m_items.empty()) {
+    Value last = std::move(m_items.back());
+    m_items.erase(m_items.size() - 1);
   }
 }
 

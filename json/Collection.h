@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "json/InlineArray.h"
 #include "json/Value.h"
 
 namespace vessa {
@@ -11,7 +12,6 @@ namespace vessa {
 class Collection final : public Object {
  public:
   Collection() noexcept : Object(Builtin::Collection) {}
-  ~Collection() override;
   /// A new empty collection with room for n values in its own allocation (one block
   /// instead of two; the parser makes every array this way).
   static Ref<Collection> WithCapacity(size_t n);
@@ -21,13 +21,9 @@ class Collection final : public Object {
   std::u16string_view TypeName() const noexcept override { return u"Collection"; }
 
   /// Appends at the end.
-  void Add(Value item) {
-    if (m_count == Capacity()) Grow(m_count + size_t{1});
-    new (m_items + m_count) Value(std::move(item));
-    ++m_count;
-  }
+  void Add(Value item) { m_items.push_back(std::move(item)); }
   /// Appends the values of [first, last), moving them out.
-  void AddRange(Value* first, Value* last);
+  void AddRange(Value* first, Value* last) { m_items.append_moved(first, last); }
   /// The i-th value for 1 <= i <= Count; any other index raises run-time error 9.
   const Value& Item(int32_t i) const;
   /// Replaces the i-th value; error 9 as for reading.
@@ -35,25 +31,16 @@ class Collection final : public Object {
   /// Removes the i-th value; error 9 as for reading.
   void Remove(int32_t i);
   void RemoveAll() noexcept;
-  int32_t Count() const noexcept { return static_cast<int32_t>(m_count); }
+  int32_t Count() const noexcept { return static_cast<int32_t>(m_items.size()); }
 
   /// Enumeration, first to last.
-  const Value* begin() const noexcept { return m_items; }
-  const Value* end() const noexcept { return m_items + m_count; }
+  const Value* begin() const noexcept { return m_items.begin(); }
+  const Value* end() const noexcept { return m_items.end(); }
 
-  void Reserve(size_t n) {
-    if (n > Capacity()) Grow(n);
-  }
+  void Reserve(size_t n) { m_items.reserve(n); }
 
  private:
-  void Grow(size_t need);
-
-  static constexpr uint32_t kOwnBuffer = 0x80000000u;  // in m_capacity: m_items is not inline
-  uint32_t Capacity() const noexcept { return m_capacity & ~kOwnBuffer; }
-
-  Value* m_items = nullptr;  // the inline room after the object, or a buffer of its own
-  uint32_t m_count = 0;
-  uint32_t m_capacity = 0;
+  InlineArray<Value> m_items;
 };
 
 }  // namespace vessa

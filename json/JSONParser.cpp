@@ -94,6 +94,31 @@ constexpr bool FourDigits(uint64_t four) noexcept {
 static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
               !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
 
+// mantissa * 10^q as the nearest double, when one rounding in 64-bit extended precision
+// settles it: 10^|q| is exact there for |q| <= 27, and the result is trusted unless its
+// 11 bits below double precision lie next to the halfway point. Otherwise false, and
+// from_chars decides.
+bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {  // mantissa < 10^18
+  if constexpr (std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::radix == 2) {
+    static constexpr long double kPow10[] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    if (q < -27 || q > 27) return false;
+    const long double w = static_cast<long double>(static_cast<int64_t>(mantissa));  // below 2^63
+    const long double r = q < 0 ? w / kPow10[-q] : w * kPow10[q];
+    uint64_t bits;
+    std::memcpy(&bits, &r, sizeof bits);  // the 64-bit significand of the x87 format
+    const uint64_t below = bits & 0x7FF;
+    if (below >= 0x3FF && below <= 0x401) return false;
+    out = static_cast<double>(r);
+    return true;
+  } else {
+    (void)mantissa, (void)q, (void)out;
+    return false;
+  }
+}
+
 int HexDigit(char16_t c) noexcept {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -313,13 +338,16 @@ class Parser {
     failure = Failure::None;
   }
 
-  // A key of more than the inline length that was read before shares its text.
+  // A key of more than the inline length that was read before shares its text. The
+  // slot comes from the length and the first and last four code units.
   Value KeyValue(std::u16string_view k) {
     if (k.size() <= 7) return Value(k);
     if (keyCache.empty()) keyCache.resize(kKeyCacheSize);
-    uint32_t h = 2166136261u;
-    for (char16_t c : k) h = (h ^ c) * 16777619u;
-    Value& slot = keyCache[(h ^ (h >> 16)) & (kKeyCacheSize - 1)];
+    uint64_t head, tail;
+    std::memcpy(&head, k.data(), sizeof head);
+    std::memcpy(&tail, k.data() + k.size() - 4, sizeof tail);
+    const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
+    Value& slot = keyCache[(h >> 40) & (kKeyCacheSize - 1)];
     if (!slot.IsText() || slot.AsText() != k) slot = Value(k);
     return slot;
   }
@@ -453,46 +481,60 @@ class Parser {
     // One pass over the usual shape, -digits[.digits][e[+-]digits], narrowing as it
     // goes; anything else takes the general path over the whole token.
     char buf[40];
-    size_t j = 0, digits = 0;
-    uint64_t whole = 0;
+    size_t j = 0, digits = 0, fraction = 0;
+    uint64_t mantissa = 0;  // all digits; exact while there are at most 18
+    int32_t exponent = 0;
     bool isDouble = false;
     const bool negative = p < n && s[p] == u'-';
     if (negative) buf[j++] = '-', ++p;
     for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) {
       buf[j++] = static_cast<char>(s[p]);
-      whole = whole * 10 + (s[p] - u'0');
+      mantissa = mantissa * 10 + (s[p] - u'0');
     }
     if (p < n && s[p] == u'.') {
       isDouble = true;
       buf[j++] = '.';
       ++p;
       // Long fractions are the bulk of coordinate data: four digits at a time.
-      for (uint64_t four; p + 4 <= n && j + 4 <= 32; p += 4, j += 4, digits += 4) {
+      for (uint64_t four; p + 4 <= n && j + 4 <= 32; p += 4, j += 4, digits += 4, fraction += 4) {
         std::memcpy(&four, s + p, sizeof four);
         if (!FourDigits(four)) break;
         const uint32_t narrow = static_cast<uint32_t>(
             (four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000));
         std::memcpy(buf + j, &narrow, sizeof narrow);
+        const uint64_t d = four - 0x0030003000300030ull;
+        mantissa = mantissa * 10000 + (d & 0xFFFF) * 1000 + ((d >> 16) & 0xFFFF) * 100 +
+                   ((d >> 32) & 0xFFFF) * 10 + (d >> 48);
       }
-      for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) buf[j++] = static_cast<char>(s[p]);
+      for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits, ++fraction) {
+        buf[j++] = static_cast<char>(s[p]);
+        mantissa = mantissa * 10 + (s[p] - u'0');
+      }
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
       buf[j++] = 'e';
       ++p;
+      const bool expNegative = p < n && s[p] == u'-';
       if (p < n && (s[p] == u'+' || s[p] == u'-')) buf[j++] = static_cast<char>(s[p++]);
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && j < 38; ++p, ++expDigits) buf[j++] = static_cast<char>(s[p]);
+      for (; p < n && IsDigit(s[p]) && j < 38; ++p, ++expDigits) {
+        buf[j++] = static_cast<char>(s[p]);
+        if (exponent < 100000) exponent = exponent * 10 + (s[p] - u'0');
+      }
       if (expDigits == 0) digits = 0;
+      if (expNegative) exponent = -exponent;
     }
     if (p < n && !IsNumberChar(s[p]) && digits > 0 && digits <= 18) {
       if (!isDouble) {
-        if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
+        if (mantissa > (uint64_t{1} << 31) || (mantissa == uint64_t{1} << 31 && !negative))
           return Raise(Failure::Overflow);
-        return Value(
-            static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
+        return Value(static_cast<int32_t>(negative ? -static_cast<int64_t>(mantissa)
+                                                   : static_cast<int64_t>(mantissa)));
       }
       double d = 0;
+      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d))
+        return Value(negative ? -d : d);
       const auto r = std::from_chars(buf, buf + j, d);
       if (r.ec == std::errc() && r.ptr == buf + j) return Value(d);
     }

@@ -1,9 +1,13 @@
 // ParseJson, its error text and the readers.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
@@ -152,6 +156,46 @@ TEST(ParseJson, ErrorTextStaysBounded) {
   EXPECT_LE(LastParseError().size(), size_t{1} << 24);
   EXPECT_TRUE(LastParseError().starts_with(u"Invalid Boolean at position 5 : t k1:t"));
   EXPECT_TRUE(LastParseError().ends_with(u"\r\n"));
+}
+
+// Doubles read through the extended-precision shortcut must be the nearest double, the
+// same bits as from_chars gives, ties and near-ties included.
+TEST(ParseJson, ReadsDoublesExactly) {
+  std::vector<std::string> numbers = {"9007199254740993.0",
+                                      "9007199254740995.0",
+                                      "0.1",
+                                      "0.3",
+                                      "-65.613616999999977",
+                                      "43.420273000000009",
+                                      "1.7976931348623157e308",
+                                      "5e-324",
+                                      "2.2250738585072014e-308",
+                                      "123456789012345678e-27",
+                                      "999999999999999999e27",
+                                      "0.000000000000000001e-9"};
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 200'000; ++i) {
+    std::string digits = std::to_string(random() % 1'000'000'000'000'000'000ull);
+    const size_t point = random() % (digits.size() + 1);
+    std::string text = (random() & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    numbers.push_back(text);
+  }
+  std::string json = "[";
+  for (const std::string& t : numbers) json += t + ",";
+  json.back() = ']';
+  const Value v = ParseJson(ToUtf16(json));
+  ASSERT_EQ(LastParseError(), u"");
+  const Collection* c = v.AsCollection();
+  ASSERT_EQ(c->Count(), static_cast<int32_t>(numbers.size()));
+  int wrong = 0;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    double expected = 0;
+    std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected);
+    const double got = c->Item(static_cast<int32_t>(i + 1)).AsDouble();
+    if (std::memcmp(&got, &expected, sizeof got) != 0 && ++wrong < 10) ADD_FAILURE() << numbers[i];
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ParseJson, DecimalPointIsADotUnderAnyLocale) {

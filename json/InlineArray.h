@@ -1,0 +1,87 @@
+// InlineArray: the element storage of the containers. Its first elements may live in
+// the tail of the container's own allocation (one block per parsed array or object).
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "text/RuntimeError.h"
+
+namespace vessa {
+
+template <class T>
+class InlineArray {
+ public:
+  InlineArray() = default;
+  InlineArray(const InlineArray&) = delete;
+  InlineArray& operator=(const InlineArray&) = delete;
+  ~InlineArray() {
+    clear();
+    if (m_capacity & kOwnBuffer) ::operator delete(m_items);
+  }
+
+  /// Uses room for n elements that the owner allocated right after itself.
+  void UseTail(void* tail, size_t n) noexcept {
+    m_items = static_cast<T*>(tail);
+    m_capacity = static_cast<uint32_t>(n);
+  }
+
+  uint32_t size() const noexcept { return m_count; }
+  bool empty() const noexcept { return m_count == 0; }
+  T* begin() noexcept { return m_items; }
+  T* end() noexcept { return m_items + m_count; }
+  const T* begin() const noexcept { return m_items; }
+  const T* end() const noexcept { return m_items + m_count; }
+  T& operator[](size_t i) noexcept { return m_items[i]; }
+  const T& operator[](size_t i) const noexcept { return m_items[i]; }
+  T& back() noexcept { return m_items[m_count - 1]; }
+
+  void reserve(size_t n) {
+    if (n > Capacity()) Grow(n);
+  }
+  void push_back(T&& item) {
+    if (m_count == Capacity()) Grow(m_count + size_t{1});
+    new (m_items + m_count) T(std::move(item));
+    ++m_count;
+  }
+  /// Appends [first, last), moving the elements out.
+  void append_moved(T* first, T* last) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (m_count + n > Capacity()) Grow(m_count + n);
+    for (; first != last; ++first) new (m_items + m_count++) T(std::move(*first));
+  }
+  void erase(size_t i) {
+    for (size_t k = i + 1; k < m_count; ++k) m_items[k - 1] = std::move(m_items[k]);
+    m_items[--m_count].~T();
+  }
+  void clear() noexcept {
+    for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~T();
+    m_count = 0;
+  }
+
+ private:
+  static constexpr uint32_t kOwnBuffer = 0x80000000u;  // in m_capacity: a buffer of its own
+  uint32_t Capacity() const noexcept { return m_capacity & ~kOwnBuffer; }
+
+  void Grow(size_t need) {
+    if (need > INT32_MAX) throw RuntimeError(err::OutOfMemory);
+    size_t capacity = Capacity() < 4 ? 4 : size_t{Capacity()} * 2;
+    if (capacity < need) capacity = need;
+    if (capacity > INT32_MAX) capacity = INT32_MAX;
+    T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    for (uint32_t i = 0; i < m_count; ++i) {
+      new (items + i) T(std::move(m_items[i]));
+      m_items[i].~T();
+    }
+    if (m_capacity & kOwnBuffer) ::operator delete(m_items);
+    m_items = items;
+    m_capacity = static_cast<uint32_t>(capacity) | kOwnBuffer;
+  }
+
+  T* m_items = nullptr;
+  uint32_t m_count = 0;
+  uint32_t m_capacity = 0;
+};
+
+}  // namespace vessa
