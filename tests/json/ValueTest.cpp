@@ -59,7 +59,8 @@ TEST(Value, CopiesShareTextsAndObjectsAndOutliveTheOriginal) {
   EXPECT_EQ(holder.AsDictionary()->RefCount(), 1u);
   EXPECT_EQ(holder.AsDictionary()->Item(u"k").AsInt32(), 1);
   EXPECT_EQ(holder.AsCollection(), nullptr);
-  holder = holder;  // self-assignment keeps the object alive
+  const Value& same = holder;
+  holder = same;  // self-assignment keeps the object alive
   EXPECT_EQ(holder.AsDictionary()->Count(), 1);
 }
 
