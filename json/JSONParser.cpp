@@ -1,6 +1,7 @@
 // The lenient JSON parser: ParseJson, the module-wide error text and the readers.
 // Reads straight from the UTF-16 text with an index; failures that the readers "raise"
 // travel as a status field, so no exception is thrown while parsing.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -94,29 +95,92 @@ constexpr bool FourDigits(uint64_t four) noexcept {
 static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
               !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
 
-// mantissa * 10^q as the nearest double, when one rounding in 64-bit extended precision
-// settles it: 10^|q| is exact there for |q| <= 27, and the result is trusted unless its
-// 11 bits below double precision lie next to the halfway point. Otherwise false, and
-// from_chars decides.
-bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {  // mantissa < 10^18
-  if constexpr (std::numeric_limits<long double>::digits == 64 &&
-                std::numeric_limits<long double>::radix == 2) {
-    static constexpr long double kPow10[] = {
-        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-    if (q < -27 || q > 27) return false;
-    const long double w = static_cast<long double>(static_cast<int64_t>(mantissa));  // below 2^63
-    const long double r = q < 0 ? w / kPow10[-q] : w * kPow10[q];
-    uint64_t bits;
-    std::memcpy(&bits, &r, sizeof bits);  // the 64-bit significand of the x87 format
-    const uint64_t below = bits & 0x7FF;
-    if (below >= 0x3FF && below <= 0x401) return false;
-    out = static_cast<double>(r);
-    return true;
-  } else {
-    (void)mantissa, (void)q, (void)out;
-    return false;
+// The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
+// sig are not all zero), ties to even. Only for results in the normal range.
+double RoundToDouble(uint64_t sig, int e2, bool sticky) noexcept {
+  uint64_t m = sig >> 11;
+  const uint64_t rest = sig & 0x7FF;
+  if (rest > 0x400 || (rest == 0x400 && (sticky || (m & 1)))) {
+    if (++m == uint64_t{1} << 53) {
+      m >>= 1;
+      ++e2;
+    }
   }
+  const uint64_t bits = (static_cast<uint64_t>(e2 + 63 + 1023) << 52) | (m & ((uint64_t{1} << 52) - 1));
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+constexpr auto kPow5 = [] {
+  std::array<uint64_t, 28> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 5;
+  return t;
+}();
+// For 10^m shifted left until its top bit is set (by `shift` places): the low 64 bits
+// of floor((2^128 - 1) / that), whose bit 64 is always set.
+struct Reciprocal {
+  uint64_t low;
+  int shift;
+};
+constexpr auto kReciprocals = [] {
+  std::array<Reciprocal, 20> t{};
+  uint64_t pow10 = 1;
+  for (size_t m = 0; m < t.size(); ++m, pow10 *= 10) {
+    int shift = 0;
+    while (!((pow10 << shift) >> 63)) ++shift;
+    const uint64_t dn = pow10 << shift;
+    const unsigned __int128 all = ~static_cast<unsigned __int128>(0);
+    t[m] = {static_cast<uint64_t>(all / dn), shift};
+  }
+  return t;
+}();
+
+// mantissa * 10^q as the nearest double, with integer arithmetic, for mantissa < 10^18
+// and -19 <= q <= 27 (5^27 and 10^19 fit 64 bits); false when it cannot tell.
+bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
+  if (q < -19 || q > 27) return false;
+  if (mantissa == 0) {
+    out = 0;
+    return true;
+  }
+  if (q >= 0) {
+    const uint64_t pow5 = kPow5[q];
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * pow5;  // below 2^123
+    const uint64_t hi = static_cast<uint64_t>(product >> 64), lo = static_cast<uint64_t>(product);
+    if (hi == 0) {
+      const int lz = __builtin_clzll(lo);
+      out = RoundToDouble(lo << lz, q - lz, false);
+    } else {
+      const int lz = __builtin_clzll(hi);
+      const uint64_t sig = lz == 0 ? hi : (hi << lz) | (lo >> (64 - lz));
+      out = RoundToDouble(sig, q + 64 - lz, (lo << lz) != 0);
+    }
+    return true;
+  }
+  // wn / dn by a multiplication with the 65-bit reciprocal floor((2^128 - 1) / dn):
+  // the quotient estimate is at most one unit low, which only matters when the bits
+  // below double precision are next to the halfway point; from_chars decides those.
+  const Reciprocal& r = kReciprocals[-q];
+  const int lw = __builtin_clzll(mantissa);
+  const uint64_t wn = mantissa << lw;
+  const unsigned __int128 quotient =
+      static_cast<unsigned __int128>(wn) +
+      ((static_cast<unsigned __int128>(wn) * r.low) >> 64);  // ~ wn * 2^64 / dn
+  uint64_t sig;
+  int e2;
+  if (quotient >> 64) {
+    sig = static_cast<uint64_t>(quotient >> 1);
+    e2 = r.shift - lw - 63;
+  } else {
+    sig = static_cast<uint64_t>(quotient);
+    e2 = r.shift - lw - 64;
+  }
+  const uint64_t rest = sig & 0x7FF;
+  if (rest >= 0x3FF && rest <= 0x401) return false;
+  out = RoundToDouble(sig, e2, false);
+  return true;
 }
 
 int HexDigit(char16_t c) noexcept {
@@ -478,50 +542,37 @@ class Parser {
   Value ReadNumber() {
     SkipBlanks();
     const size_t start = p;
-    // One pass over the usual shape, -digits[.digits][e[+-]digits], narrowing as it
-    // goes; anything else takes the general path over the whole token.
-    char buf[40];
-    size_t j = 0, digits = 0, fraction = 0;
-    uint64_t mantissa = 0;  // all digits; exact while there are at most 18
+    // One pass over the usual shape, -digits[.digits][e[+-]digits], with at most 18
+    // digits; anything else takes the general path over the whole token.
+    size_t digits = 0, fraction = 0;
+    uint64_t mantissa = 0;
     int32_t exponent = 0;
     bool isDouble = false;
     const bool negative = p < n && s[p] == u'-';
-    if (negative) buf[j++] = '-', ++p;
-    for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits) {
-      buf[j++] = static_cast<char>(s[p]);
-      mantissa = mantissa * 10 + (s[p] - u'0');
-    }
+    if (negative) ++p;
+    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
     if (p < n && s[p] == u'.') {
       isDouble = true;
-      buf[j++] = '.';
       ++p;
       // Long fractions are the bulk of coordinate data: four digits at a time.
-      for (uint64_t four; p + 4 <= n && j + 4 <= 32; p += 4, j += 4, digits += 4, fraction += 4) {
+      for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
         std::memcpy(&four, s + p, sizeof four);
         if (!FourDigits(four)) break;
-        const uint32_t narrow = static_cast<uint32_t>(
-            (four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000));
-        std::memcpy(buf + j, &narrow, sizeof narrow);
         const uint64_t d = four - 0x0030003000300030ull;
         mantissa = mantissa * 10000 + (d & 0xFFFF) * 1000 + ((d >> 16) & 0xFFFF) * 100 +
                    ((d >> 32) & 0xFFFF) * 10 + (d >> 48);
       }
-      for (; p < n && IsDigit(s[p]) && j < 32; ++p, ++digits, ++fraction) {
-        buf[j++] = static_cast<char>(s[p]);
+      for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction)
         mantissa = mantissa * 10 + (s[p] - u'0');
-      }
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
-      buf[j++] = 'e';
       ++p;
       const bool expNegative = p < n && s[p] == u'-';
-      if (p < n && (s[p] == u'+' || s[p] == u'-')) buf[j++] = static_cast<char>(s[p++]);
+      if (p < n && (s[p] == u'+' || s[p] == u'-')) ++p;
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && j < 38; ++p, ++expDigits) {
-        buf[j++] = static_cast<char>(s[p]);
-        if (exponent < 100000) exponent = exponent * 10 + (s[p] - u'0');
-      }
+      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
+        exponent = exponent * 10 + (s[p] - u'0');
       if (expDigits == 0) digits = 0;
       if (expNegative) exponent = -exponent;
     }
@@ -535,8 +586,6 @@ class Parser {
       double d = 0;
       if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d))
         return Value(negative ? -d : d);
-      const auto r = std::from_chars(buf, buf + j, d);
-      if (r.ec == std::errc() && r.ptr == buf + j) return Value(d);
     }
     p = start;
     while (p < n && IsNumberChar(s[p])) ++p;
