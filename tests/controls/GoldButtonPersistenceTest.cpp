@@ -210,8 +210,9 @@ TEST(GoldButtonPersistence, WritersNotifyByNameAndRepaintAsTheySay) {
     EXPECT_EQ(notices[0].toStdU16String(), c.name);
     EXPECT_EQ(b->RefreshCount(), before + (c.repaints ? 1 : 0));
     EXPECT_TRUE(SameValue(b->GetProperty(c.name), c.value));
-    if (std::u16string_view(c.name) == u"Font")
+    if (std::u16string_view(c.name) == u"Font") {
       EXPECT_EQ(fontAtNotice, "WenQuanYi Micro Hei");  // applied first
+    }
   }
 }
 

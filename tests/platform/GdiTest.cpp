@@ -135,7 +135,9 @@ TEST_F(GdiTest, OleTranslateColorResolvesRgbAndSystemColours) {
     SCOPED_TRACE(c.color);
     COLORREF out = 0xDEADu;
     EXPECT_EQ(OleTranslateColor(static_cast<OLE_COLOR>(c.color), nullptr, &out), c.result);
-    if (c.result == S_OK) EXPECT_EQ(out, c.rgb);
+    if (c.result == S_OK) {
+      EXPECT_EQ(out, c.rgb);
+    }
   }
   EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE)->color, kFace);
   EXPECT_EQ(GetSysColorBrush(25), nullptr);
@@ -204,7 +206,9 @@ TEST_F(GdiTest, OutlineInvertsTheDashDotDotPixelsOfThePerimeterOnce) {
     for (int x = 0; x < 10; ++x) {
       const bool border = x == 0 || y == 0 || x == 9 || y == 4;
       const COLORREF c = GetPixel(&dc, x, y);
-      if (!border) EXPECT_EQ(c, kFace);
+      if (!border) {
+        EXPECT_EQ(c, kFace);
+      }
       if (c == inverted)
         ++count;
       else
