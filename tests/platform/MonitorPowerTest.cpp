@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MonitorPower.h"
+#include "tests/support/XvfbServer.h"
 
 namespace vessa {
 namespace {
@@ -61,44 +62,7 @@ TEST(MonitorPowerTest, ForcesOffOnlyAfterCheckingAndEnablingDpms) {
   }
 }
 
-// Starts Xvfb on a display it picks itself (-displayfd) and stops it at the end.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-            "640x480x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32];
-    ssize_t n = 0, got;
-    while (n < static_cast<ssize_t>(sizeof buf) - 1 &&
-           (got = read(fds[0], buf + n, sizeof buf - 1 - n)) > 0) {
-      n += got;
-      if (buf[n - 1] == '\n') break;
-    }
-    close(fds[0]);
-    buf[n] = 0;
-    if (n > 0) m_display = ":" + std::string(buf, buf[n - 1] == '\n' ? n - 1 : n);
-  }
-  ~Xvfb() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return m_display; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_display;
-};
+using Xvfb = test::XvfbServer;
 
 TEST(MonitorPowerTest, RealXvfbHasNoDpmsExtension) {
   Xvfb server;
