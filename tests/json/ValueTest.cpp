@@ -7,19 +7,13 @@
 #include "json/Dictionary.h"
 #include "json/Value.h"
 #include "json/ValueArray.h"
+#include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
 namespace {
 
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorNumber;
 
 TEST(Value, KindsAndAccessors) {
   EXPECT_TRUE(Value().IsEmpty());

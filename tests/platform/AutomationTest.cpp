@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Automation.h"
+#include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -25,14 +26,7 @@ class Doubler : public AutomationObject {
   }
 };
 
-int ErrorNumber(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorNumber;
 
 TEST(AutomationTest, CreatesAFreshInstanceByProgIdInAnyCase) {
   AutomationRegistry registry;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -12,14 +13,7 @@ namespace {
 
 std::u16string Chars(size_t n, char16_t c = u'x') { return std::u16string(n, c); }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorNumber;
 
 TEST(StringBuilder, NewBuilderIsEmpty) {
   cStringBuilder sb;
@@ -99,7 +93,7 @@ TEST(StringBuilder, BadChunkSizeIsRefusedAndKept) {
   for (int32_t bad : {0, -1, -16384}) {
     cStringBuilder sb;
     sb.ChunkSize(64);
-    EXPECT_EQ(ErrorOf([&] { sb.ChunkSize(bad); }), err::InvalidProcedureCall) << bad;
+    EXPECT_EQ(ErrorNumber([&] { sb.ChunkSize(bad); }), err::InvalidProcedureCall) << bad;
     EXPECT_EQ(sb.ChunkSize(), 64);
   }
 }
@@ -180,7 +174,7 @@ TEST(StringBuilderEditing, BadIndicesRaiseNineAndChangeNothing) {
   for (const Case& c : cases) {
     cStringBuilder sb;
     sb.Append(u"abcd");
-    EXPECT_EQ(ErrorOf([&] { c.op(sb); }), err::SubscriptOutOfRange) << c.what;
+    EXPECT_EQ(ErrorNumber([&] { c.op(sb); }), err::SubscriptOutOfRange) << c.what;
     EXPECT_EQ(sb.toString(), u"abcd") << c.what;
     EXPECT_EQ(sb.Capacity(), 8192) << c.what;
   }
