@@ -126,6 +126,9 @@ class Value {
   Value(std::u16string_view text);
   Value(const char16_t* text) : Value(std::u16string_view(text)) {}
   Value(const std::u16string& text) : Value(std::u16string_view(text)) {}
+  // Would otherwise become a truth value and an integer without a word.
+  Value(const char*) = delete;
+  Value(char16_t) = delete;
   /// A reference to an object; a null Ref gives the value Nothing.
   template <class T>
   Value(const Ref<T>& object) noexcept : Value(static_cast<vessa::Object*>(object.get())) {}
