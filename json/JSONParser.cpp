@@ -95,6 +95,13 @@ constexpr bool FourDigits(uint64_t four) noexcept {
 static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
               !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
 
+// The number four such digits make, the first one the most significant: one multiply
+// gathers 1000, 100, 10 and 1 times the lanes into the top 16 bits.
+constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
+  return ((four - 0x0030003000300030ull) * (1000ull << 48 | 100ull << 32 | 10ull << 16 | 1ull)) >> 48;
+}
+static_assert(FourDigitValue(0x0039003000350031ull) == 1509);
+
 // The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
 // sig are not all zero), ties to even. Only for results in the normal range.
 double RoundToDouble(uint64_t sig, int e2, bool sticky) noexcept {
@@ -554,13 +561,17 @@ class Parser {
     if (p < n && s[p] == u'.') {
       isDouble = true;
       ++p;
-      // Long fractions are the bulk of coordinate data: four digits at a time.
+      // Long fractions are the bulk of coordinate data: eight, then four digits at a time.
+      for (uint64_t a, b; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
+        std::memcpy(&a, s + p, sizeof a);
+        std::memcpy(&b, s + p + 4, sizeof b);
+        if (!FourDigits(a) || !FourDigits(b)) break;
+        mantissa = mantissa * 100'000'000 + FourDigitValue(a) * 10'000 + FourDigitValue(b);
+      }
       for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
         std::memcpy(&four, s + p, sizeof four);
         if (!FourDigits(four)) break;
-        const uint64_t d = four - 0x0030003000300030ull;
-        mantissa = mantissa * 10000 + (d & 0xFFFF) * 1000 + ((d >> 16) & 0xFFFF) * 100 +
-                   ((d >> 32) & 0xFFFF) * 10 + (d >> 48);
+        mantissa = mantissa * 10'000 + FourDigitValue(four);
       }
       for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction)
         mantissa = mantissa * 10 + (s[p] - u'0');
