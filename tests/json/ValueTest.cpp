@@ -153,6 +153,25 @@ TEST(Collection, IsOneBasedAndRejectsBadIndexes) {
   EXPECT_EQ(c.Item(1).AsText(), u"two");
 }
 
+// A parsed array keeps its values inside its own allocation; growing it must move them
+// out intact, texts and objects included.
+TEST(Collection, GrowsOutOfItsInlineRoom) {
+  Ref<Collection> c = Collection::WithCapacity(2);
+  c->Add(u"a text longer than the inline room");
+  c->Add(MakeRef<Dictionary>());
+  for (int i = 0; i < 100; ++i) c->Add(i);
+  EXPECT_EQ(c->Count(), 102);
+  EXPECT_EQ(c->Item(1).AsText(), u"a text longer than the inline room");
+  EXPECT_NE(c->Item(2).AsDictionary(), nullptr);
+  EXPECT_EQ(c->Item(102).AsInt32(), 99);
+  c->Remove(2);
+  EXPECT_EQ(c->Item(2).AsInt32(), 0);
+  c->RemoveAll();
+  EXPECT_EQ(c->Count(), 0);
+  c->Add(u"again");
+  EXPECT_EQ(c->Item(1).AsText(), u"again");
+}
+
 TEST(ValueArray, BoundsAndSubscripts) {
   ValueArray a{{0, 1}, {-1, 1}};
   EXPECT_EQ(a.Dimensions(), 2);
