@@ -41,7 +41,9 @@ QFont FontOf(const PropertyValue& value, const QFont& fallback) {
   QFont q = font ? font->ToQFont() : fallback;
   QStringList families = q.families();
   if (families.isEmpty()) families << q.family();
+  // Liberation Sans is close to Tahoma's width; DejaVu Sans is wider and clips texts.
   families << "Tahoma"
+           << "Liberation Sans"
            << "DejaVu Sans"
            << "WenQuanYi Micro Hei";
   families.removeDuplicates();
