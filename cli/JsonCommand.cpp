@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/InputText.h"
 #include "json/JSON.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -86,19 +87,6 @@ void AppendTree(std::string& out, const Value& v, int depth) {
   out += '\n';
 }
 
-// Reads the whole stream; false (errno set) when it cannot be opened or read.
-bool ReadAll(FILE* f, bool close, std::string& bytes) {
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const bool ok = !std::ferror(f);
-  const int saved = errno;
-  if (close) std::fclose(f);
-  errno = saved;
-  return ok;
-}
-
 }  // namespace
 
 int RunJson(int argc, char** argv) {
@@ -129,17 +117,14 @@ int RunJson(int argc, char** argv) {
     return 2;
   }
 
-  const bool fromStdin = !path || !std::strcmp(path, "-");
-  std::string bytes;
-  if (!ReadAll(fromStdin ? stdin : std::fopen(path, "rb"), !fromStdin, bytes)) {
-    std::fprintf(stderr, "vessa-cli json: cannot read '%s': %s\n", fromStdin ? "-" : path,
-                 std::strerror(errno));
+  std::string readError;
+  const std::optional<std::u16string> text = ReadInputText(path, readError);
+  if (!text) {
+    std::fprintf(stderr, "vessa-cli json: %s\n", readError.c_str());
     return 2;
   }
-  std::string_view utf8(bytes);
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
 
-  const Value result = ParseJson(ToUtf16(utf8));
+  const Value result = ParseJson(*text);
   const std::u16string error = LastParseError();
   std::string out;
   if (!result.IsNothing()) {

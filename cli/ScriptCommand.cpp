@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/InputText.h"
 #include "cli/TerminalDialogs.h"
 #include "json/JSON.h"
 #include "script/cJSONScript.h"
@@ -19,13 +20,6 @@ constexpr const char* kUsage =
     "Runs the JSON script in FILE (standard input when FILE is - or absent) and writes\n"
     "its output to standard output. \"alert\" boxes go to standard error; \"input\" boxes\n"
     "prompt on standard error and read one line from standard input.\n";
-
-bool ReadAll(std::FILE* f, std::string& out) {
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  return !std::ferror(f);
-}
 
 }  // namespace
 
@@ -43,26 +37,18 @@ int RunScript(int argc, char** argv) {
     path = argv[i];
   }
 
-  std::string bytes;
-  const bool fromStdin = !path || !std::strcmp(path, "-");
-  std::FILE* f = fromStdin ? stdin : std::fopen(path, "rb");
-  if (!f) {
-    std::fprintf(stderr, "vessa-cli script: cannot open '%s': %s\n", path, std::strerror(errno));
+  std::string readError;
+  const std::optional<std::u16string> text = ReadInputText(path, readError);
+  if (!text) {
+    std::fprintf(stderr, "vessa-cli script: %s\n", readError.c_str());
     return 1;
   }
-  const bool read = ReadAll(f, bytes);
-  if (!fromStdin) std::fclose(f);
-  if (!read) {
-    std::fprintf(stderr, "vessa-cli script: cannot read '%s'\n", fromStdin ? "standard input" : path);
-    return 1;
-  }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
 
   TerminalDialogs dialogs;
   cJSONScript script(dialogs);
   std::string output;
   try {
-    output = ToUtf8(script.Eval(ToUtf16(bytes)));
+    output = ToUtf8(script.Eval(*text));
   } catch (const RuntimeError& e) {
     std::fprintf(stderr, "vessa-cli script: run-time error %d: %s\n", e.Number(), e.Description().c_str());
     return 1;

@@ -1,0 +1,37 @@
+// Reading a command's input text from a file or standard input.
+#include "cli/InputText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "text/Utf.h"
+
+namespace vessa::cli {
+
+std::optional<std::u16string> ReadInputText(const char* path, std::string& error) {
+  const bool fromStdin = !path || !std::strcmp(path, "-");
+  const std::string name = fromStdin ? "standard input" : "'" + std::string(path) + "'";
+  std::FILE* f = fromStdin ? stdin : std::fopen(path, "rb");
+  if (!f) {
+    error = "cannot open " + name + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(f);
+  const int saved = errno;
+  if (!fromStdin) std::fclose(f);
+  if (failed) {
+    error = "cannot read " + name + ": " + std::strerror(saved);
+    return std::nullopt;
+  }
+  std::string_view utf8(bytes);
+  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  return ToUtf16(utf8);
+}
+
+}  // namespace vessa::cli
