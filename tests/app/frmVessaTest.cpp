@@ -80,6 +80,31 @@ class frmVessaTest : public ::testing::Test {
   }
   std::unique_ptr<frmVessa> Open() { return Open(Config()); }
 
+  // The stand-in answers each query after 100 ms, so a probe can act while it runs.
+  void SlowReplies() {
+    standin::Options options;
+    options.Mode = standin::Fault::Slow;
+    options.SlowDelayMs = 100;
+    m_service.SetOptions(options);
+  }
+
+  // Clicks Read and runs the action once while the query is under way; false when the
+  // query ended before the action could run.
+  static bool ClickReadAndDuringTheQuery(frmVessa* w, const std::function<void()>& action) {
+    bool ran = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (ran || !w->Busy()) return;
+      ran = true;
+      action();
+    });
+    probe.start();
+    Click(w->cmdGetURL);
+    probe.stop();
+    return ran;
+  }
+
   static void Click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   }
@@ -466,10 +491,7 @@ TEST_F(frmVessaTest, LabelColoursFollowThePointer) {
 // While the query runs the window keeps handling events (paints, timers) but drops user
 // input, and Read stays disabled: a second click sends no second query.
 TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
-  standin::Options options;
-  options.Mode = standin::Fault::Slow;
-  options.SlowDelayMs = 100;
-  m_service.SetOptions(options);
+  SlowReplies();
   auto w = Open();
   QGuiApplication::clipboard()->setText("pasted");
   w->txtCode->SetText(u"vessademo1");
@@ -516,24 +538,14 @@ TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
 // A close asked for while the query's worker still uses the handles is carried out once
 // the query has returned, with its result shown.
 TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
-  standin::Options options;
-  options.Mode = standin::Fault::Slow;
-  options.SlowDelayMs = 100;
-  m_service.SetOptions(options);
+  SlowReplies();
   auto w = Open();
   w->txtCode->SetText(u"vessademo1");
-  bool asked = false, closedWhileBusy = true;
-  QTimer probe;
-  probe.setInterval(10);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (asked || !w->Busy()) return;
-    asked = true;
+  bool closedWhileBusy = true;
+  const bool asked = ClickReadAndDuringTheQuery(w.get(), [&] {
     w->close();
     closedWhileBusy = !w->isVisible();
   });
-  probe.start();
-  Click(w->cmdGetURL);
-  probe.stop();
   ASSERT_TRUE(asked) << "the query ended before the probe ran";
   EXPECT_FALSE(closedWhileBusy);
   EXPECT_FALSE(w->isVisible());
@@ -544,23 +556,10 @@ TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
 // An application quit ends every running event loop; the Read command must still wait
 // for its worker, which needs the GUI thread to reset the pointer, instead of hanging.
 TEST_F(frmVessaTest, ApplicationQuitDuringAQueryDoesNotHang) {
-  standin::Options options;
-  options.Mode = standin::Fault::Slow;
-  options.SlowDelayMs = 100;
-  m_service.SetOptions(options);
+  SlowReplies();
   auto w = Open();
   w->txtCode->SetText(u"vessademo1");
-  bool asked = false;
-  QTimer probe;
-  probe.setInterval(10);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (asked || !w->Busy()) return;
-    asked = true;
-    QCoreApplication::exit(0);
-  });
-  probe.start();
-  Click(w->cmdGetURL);
-  probe.stop();
+  const bool asked = ClickReadAndDuringTheQuery(w.get(), [] { QCoreApplication::exit(0); });
   ASSERT_TRUE(asked) << "the query ended before the probe ran";
   EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
