@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Resolver.h"
 #include "app/Settings.h"
 #include "app/Workflow.h"
 #include "cli/TerminalDialogs.h"
@@ -39,15 +40,6 @@ struct Arguments {
   int Send = 0;  ///< mirror to hand to the download manager, 1 to 3; 0 for none
   std::optional<std::string> SettingsPath, ApiHost;
   std::vector<std::string> Inputs;
-};
-
-/// What became of one input.
-struct Resolved {
-  std::u16string Input, PickCode;
-  bool Queried = false;  ///< false when the input normalised to nothing
-  ReplyInterpretation Reply;
-
-  bool HasResult() const { return Queried && Reply.Outcome == ReplyOutcome::Result; }
 };
 
 /// A step run for every input that gave a result, after its output; false marks the
@@ -116,17 +108,6 @@ std::vector<std::string> ReadInputLines() {
     lines.push_back(line);
   }
   return lines;
-}
-
-Resolved ResolveOne(std::u16string_view input, const Settings& settings, const mGetJson::QueryConfig& query,
-                    Dialogs& dialogs) {
-  Resolved r;
-  r.Input = input;
-  r.PickCode = NormalizePickCode(input, settings.SharePrefix1, settings.SharePrefix2);
-  if (r.PickCode.empty()) return r;
-  r.Queried = true;
-  r.Reply = InterpretReply(mGetJson::GetPickCodeInfo(r.PickCode, query, &dialogs));
-  return r;
 }
 
 const char* OutcomeName(const Resolved& r) {
@@ -258,11 +239,7 @@ int RunResolve(int argc, char** argv) {
   TerminalDialogs dialogs;
   if (!mGetJson::OpenSession())
     dialogs.MsgBox(u"初始化失败，程序可能无法正常工作！", vbOKOnly, settings.AppTitle);
-  mGetJson::QueryConfig query;
-  query.ApiHost = settings.ApiHost;
-  query.Checksum = settings.Checksum;
-  query.Credential = settings.Credential;
-  query.CodePage = settings.CodePage;
+  mGetJson::QueryConfig query = QueryConfigFor(settings);
   if (args.Verbose) query.Diagnostic = [&](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
 
   std::vector<ResultStep> steps;  // per-result steps
@@ -277,7 +254,7 @@ int RunResolve(int argc, char** argv) {
   std::string apiHost = ToUtf8(settings.ApiHost);
   bool allResults = true, first = true;
   for (const std::string& input : inputs) {
-    Resolved r = ResolveOne(ToUtf16(input), settings, query, dialogs);
+    Resolved r = ResolveInput(ToUtf16(input), settings, query, &dialogs, nullptr);
     if (r.Queried) Verbose(args, "pick code \"" + ToUtf8(r.PickCode) + "\": " + OutcomeName(r));
     if (args.Json)
       PrintJson(r);

@@ -13,8 +13,28 @@ HINTERNET hRequest = 0;
 
 namespace {
 
-// The last error of the failed session opening, for the missing-session diagnostic.
+// The module-wide line's opening error and latest failure.
 DWORD g_openError = ERROR_SUCCESS;
+QueryFailure g_failure;
+
+// The module-wide handles seen as a line, for the shared steps; written back after.
+struct ModuleLine {
+  QueryHandles line;
+  ModuleLine() {
+    line.Session = hSession;
+    line.Connect = hConnect;
+    line.Request = hRequest;
+    line.OpenError = g_openError;
+    line.Failure = g_failure;
+  }
+  ~ModuleLine() {
+    hSession = line.Session;
+    hConnect = line.Connect;
+    hRequest = line.Request;
+    g_openError = line.OpenError;
+    g_failure = line.Failure;
+  }
+};
 
 class Hourglass {
  public:
@@ -31,37 +51,52 @@ class Hourglass {
   Dialogs* m_dialogs;
 };
 
-void Diagnose(const QueryConfig& config, std::u16string_view prefix, DWORD error) {
+// Records the failing step and, when asked for, its diagnostic ("Step 出错代码: N.").
+void Fail(QueryHandles& h, const QueryConfig& config, std::string_view step, DWORD error) {
+  h.Failure = {std::string(step), error};
   if (!config.Diagnostic) return;
-  std::u16string text(prefix);
+  std::u16string text(step.begin(), step.end());
+  text += u" 出错代码: ";
   for (char c : std::to_string(error)) text += static_cast<char16_t>(c);
   text += u'.';
   config.Diagnostic(text);
 }
 
-void SetCredential(DWORD userOption, DWORD passwordOption, const std::string& credential) {
+void SetCredential(HINTERNET request, DWORD userOption, DWORD passwordOption, const std::string& credential) {
   // The value with its terminating zero; the length counts it.
   DWORD length = static_cast<DWORD>(credential.size() + 1);
-  InternetSetOptionA(hRequest, userOption, credential.c_str(), length);
-  InternetSetOptionA(hRequest, passwordOption, credential.c_str(), length);
+  InternetSetOptionA(request, userOption, credential.c_str(), length);
+  InternetSetOptionA(request, passwordOption, credential.c_str(), length);
 }
 
 }  // namespace
 
-bool OpenSession() {
-  if (hSession) return true;
+bool OpenSession(QueryHandles& h) {
+  if (h.Session) return true;
   std::string agent(kAgent);
-  hSession = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  g_openError = hSession ? ERROR_SUCCESS : GetLastError();
-  return hSession != 0;
+  h.Session = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  h.OpenError = h.Session ? ERROR_SUCCESS : GetLastError();
+  return h.Session != 0;
+}
+
+bool OpenSession() {
+  ModuleLine m;
+  return OpenSession(m.line);
+}
+
+void CloseHandles(QueryHandles& h) {
+  InternetCloseHandle(h.Request);
+  InternetCloseHandle(h.Session);
+  InternetCloseHandle(h.Connect);
+  h.Request = h.Session = h.Connect = 0;
 }
 
 void CloseHandles() {
-  InternetCloseHandle(hRequest);
-  InternetCloseHandle(hSession);
-  InternetCloseHandle(hConnect);
-  hRequest = hSession = hConnect = 0;
+  ModuleLine m;
+  CloseHandles(m.line);
 }
+
+const QueryFailure& LastFailure() { return g_failure; }
 
 HostPort SplitHostPort(std::string_view apiHost) {
   HostPort hp;
@@ -112,67 +147,74 @@ std::string RequestObject(std::string_view pickCodeBytes, std::string_view check
 }
 
 std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs) {
+  ModuleLine m;
+  return GetPickCodeInfo(pickCode, config, dialogs, m.line);
+}
+
+std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs,
+                               QueryHandles& h) {
   Hourglass hourglass(dialogs);
-  if (!hSession) {
-    Diagnose(config, u"InternetOpen 出错代码: ", g_openError);
+  h.Failure = {};
+  if (!h.Session) {
+    Fail(h, config, "InternetOpen", h.OpenError);
     return {};
   }
-  if (hRequest) InternetCloseHandle(hRequest);
-  if (hConnect) InternetCloseHandle(hConnect);
-  hRequest = hConnect = 0;
+  if (h.Request) InternetCloseHandle(h.Request);
+  if (h.Connect) InternetCloseHandle(h.Connect);
+  h.Request = h.Connect = 0;
 
   const std::string& cp = config.CodePage;
   HostPort server = SplitHostPort(ToCodePage(config.ApiHost, cp));
   if (server.Port == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);  // a port of 0 would quietly mean 80
   } else {
-    hConnect = InternetConnectA(hSession, server.Host.c_str(), server.Port, nullptr, nullptr,
+    h.Connect = InternetConnectA(h.Session, server.Host.c_str(), server.Port, nullptr, nullptr,
                                 INTERNET_SERVICE_HTTP, 0, 0);
   }
-  if (!hConnect) {
-    Diagnose(config, u"InternetConnect 出错代码: ", GetLastError());
+  if (!h.Connect) {
+    Fail(h, config, "InternetConnect", GetLastError());
     return {};
   }
 
   std::string object = RequestObject(ToCodePage(pickCode, cp), ToCodePage(config.Checksum, cp));
-  hRequest = HttpOpenRequestA(hConnect, "GET", object.c_str(), "HTTP/1.1", nullptr, nullptr,
+  h.Request = HttpOpenRequestA(h.Connect, "GET", object.c_str(), "HTTP/1.1", nullptr, nullptr,
                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION, 0);
-  if (!hRequest) {
-    Diagnose(config, u"HttpOpenRequest 出错代码: ", GetLastError());
+  if (!h.Request) {
+    Fail(h, config, "HttpOpenRequest", GetLastError());
     return {};
   }
 
   constexpr DWORD kAddOrReplace = HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD;
-  HttpAddRequestHeadersA(hRequest, "Accept: */*\r\n", 13, kAddOrReplace);
-  HttpAddRequestHeadersA(hRequest, "Connection: Keep-Alive\r\n", 24, kAddOrReplace);
+  HttpAddRequestHeadersA(h.Request, "Accept: */*\r\n", 13, kAddOrReplace);
+  HttpAddRequestHeadersA(h.Request, "Connection: Keep-Alive\r\n", 24, kAddOrReplace);
 
   DWORD timeout = config.TimeoutMs;
   for (DWORD option :
        {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
-    InternetSetOptionA(hRequest, option, &timeout, sizeof timeout);
+    InternetSetOptionA(h.Request, option, &timeout, sizeof timeout);
 
   std::string credential = ToCodePage(config.Credential, cp);
   for (int resent = 0;; ++resent) {
-    if (!HttpSendRequestA(hRequest, nullptr, 0, nullptr, 0)) {
+    if (!HttpSendRequestA(h.Request, nullptr, 0, nullptr, 0)) {
       DWORD error = GetLastError();
-      Diagnose(config, u"HttpSendRequest 出错代码: ", error);
+      Fail(h, config, "HttpSendRequest", error);
       if (error == ERROR_INTERNET_INVALID_CA && dialogs) dialogs->MsgBox(kVerifyFailed, vbOKOnly);
       return {};
     }
     DWORD status = 0, length = sizeof status, index = 0;
-    if (!HttpQueryInfoA(hRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
+    if (!HttpQueryInfoA(h.Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
       status = 0;
     if ((status != 401 && status != 407) || resent == kResendBound) break;
     if (status == 407)
-      SetCredential(INTERNET_OPTION_PROXY_USERNAME, INTERNET_OPTION_PROXY_PASSWORD, credential);
+      SetCredential(h.Request, INTERNET_OPTION_PROXY_USERNAME, INTERNET_OPTION_PROXY_PASSWORD, credential);
     else
-      SetCredential(INTERNET_OPTION_USERNAME, INTERNET_OPTION_PASSWORD, credential);
+      SetCredential(h.Request, INTERNET_OPTION_USERNAME, INTERNET_OPTION_PASSWORD, credential);
   }
 
   std::string body;
   char buffer[kReadChunk];
   DWORD read = 0;
-  while (InternetReadFile(hRequest, buffer, kReadChunk, &read) && read) body.append(buffer, read);
+  while (InternetReadFile(h.Request, buffer, kReadChunk, &read) && read) body.append(buffer, read);
   return FromCodePage(body, cp);
 }
 

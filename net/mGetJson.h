@@ -42,12 +42,39 @@ struct QueryConfig {
   std::function<void(std::u16string_view)> Diagnostic;
 };
 
+/// Why the latest query gave no reply body: the failing step ("InternetOpen",
+/// "InternetConnect", "HttpOpenRequest", "HttpSendRequest") and the layer's error
+/// number. Step empty when the query got a reply.
+struct QueryFailure {
+  std::string Step;
+  DWORD Error = ERROR_SUCCESS;
+
+  bool Failed() const { return !Step.empty(); }
+};
+
+/// The handles of one line of queries: its session, and the latest query's connection
+/// and request until the next query or the close. The module-wide handles below are the
+/// window's line; each parallel job owns one of these.
+struct QueryHandles {
+  HINTERNET Session = 0;
+  HINTERNET Connect = 0;
+  HINTERNET Request = 0;
+  DWORD OpenError = ERROR_SUCCESS;  ///< why the session did not open
+  QueryFailure Failure;             ///< of the latest query
+};
+
 /// Opens the session of the run into hSession (the system's configured proxy, that is
 /// http_proxy / no_proxy). False when it fails; hSession stays 0.
 bool OpenSession();
+/// The same for a line of its own.
+bool OpenSession(QueryHandles& handles);
 
 /// Closes hRequest, hSession and hConnect in that order, ignoring failures; all become 0.
 void CloseHandles();
+void CloseHandles(QueryHandles& handles);
+
+/// The failure of the latest query on the module-wide handles.
+const QueryFailure& LastFailure();
 
 /// Host and port of an API host setting ("host", "host:port", "[v6]:port"); port 80
 /// when absent; port 0 when the port is not a number from 1 to 65535.
@@ -66,6 +93,11 @@ std::string RequestObject(std::string_view pickCodeBytes, std::string_view check
 /// status); empty text when there is no session or the connect, open or send step
 /// fails. Shows the hourglass through dialogs (may be null) while it runs, and the
 /// message kVerifyFailed when the send fails on the server's certificate. Raises nothing.
+/// On the module-wide handles.
 std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs);
+/// On a line of its own; handles.Failure says why when the text is empty for a failure.
+/// Lines may run on different threads at once; dialogs must then be safe to share.
+std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs,
+                               QueryHandles& handles);
 
 }  // namespace vessa::mGetJson
