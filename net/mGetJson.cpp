@@ -98,6 +98,26 @@ void CloseHandles() {
 
 const QueryFailure& LastFailure() { return g_failure; }
 
+std::string DescribeFailure(const QueryFailure& failure) {
+  const char* words;
+  switch (failure.Error) {
+    case ERROR_INTERNET_CANNOT_CONNECT: words = "connection refused or host unreachable"; break;
+    case ERROR_INTERNET_TIMEOUT: words = "timed out"; break;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: words = "host or proxy not found"; break;
+    case ERROR_INTERNET_INVALID_CA: words = "certificate not trusted"; break;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: words = "secure connection failed"; break;
+    case ERROR_INTERNET_CONNECTION_ABORTED: words = "connection closed by the server"; break;
+    case ERROR_INTERNET_CONNECTION_RESET: words = "connection reset"; break;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: words = "no valid HTTP answer"; break;
+    case ERROR_INTERNET_INVALID_URL: words = "the API host or request is not a valid URL"; break;
+    case ERROR_INVALID_PARAMETER: words = "the API host's port is not a number from 1 to 65535"; break;
+    case ERROR_NOT_ENOUGH_MEMORY: words = "out of memory"; break;
+    default: words = "the query failed"; break;
+  }
+  return std::string(words) + " (" + (failure.Step.empty() ? "query" : failure.Step) + ", error " +
+         std::to_string(failure.Error) + ")";
+}
+
 HostPort SplitHostPort(std::string_view apiHost) {
   HostPort hp;
   std::string_view host = apiHost, port;

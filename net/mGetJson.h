@@ -2,6 +2,7 @@
 // API through the WinINet-shaped layer, returning the reply body as text.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ struct QueryConfig {
   std::u16string Credential;  ///< offered as user name and password on 401 / 407
   std::string CodePage;       ///< the ANSI code page of the HTTP calls (iconv name)
   DWORD TimeoutMs = kTimeoutMs;
+  /// When given and set (from any thread), the query under way ends promptly as failed.
+  const std::atomic<bool>* Cancel = nullptr;
   /// Receives the diagnostic text of a failing step (for example
   /// "HttpSendRequest 出错代码: 12029."); none when empty. Never given a secret.
   std::function<void(std::u16string_view)> Diagnostic;
@@ -75,6 +78,10 @@ void CloseHandles(QueryHandles& handles);
 
 /// The failure of the latest query on the module-wide handles.
 const QueryFailure& LastFailure();
+
+/// Why a query failed, in words for people, with the error number after them: for
+/// example "connection refused or host unreachable (HttpSendRequest, error 12029)".
+std::string DescribeFailure(const QueryFailure& failure);
 
 /// Host and port of an API host setting ("host", "host:port", "[v6]:port"); port 80
 /// when absent; port 0 when the port is not a number from 1 to 65535.

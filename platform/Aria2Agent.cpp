@@ -62,6 +62,18 @@ Aria2Reply InterpretAria2Reply(const std::string& body, long status, const Aria2
 
 }  // namespace
 
+bool HandOffAllowed(std::u16string_view url) {
+  std::size_t colon = url.find(u':');
+  if (colon == std::u16string_view::npos || url.substr(colon + 1, 2) != u"//") return false;
+  std::string scheme;
+  for (char16_t c : url.substr(0, colon)) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c > 0x7f) return false;
+    scheme += static_cast<char>(c);
+  }
+  return scheme == "http" || scheme == "https" || scheme == "ftp";
+}
+
 Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std::string_view paramsJson,
                      long timeoutMs) {
   std::string body = R"({"jsonrpc":"2.0","id":"vessa","method":)";

@@ -27,6 +27,10 @@ struct Aria2Task {
   std::u16string checksum;  ///< "sha-1=<40 hex digits>" ("checksum"), checked by aria2
 };
 
+/// Whether a URL may go to the download manager: http, https and ftp only (the scheme in
+/// any case). Anything else (magnet:, file:, a metalink…) is refused.
+bool HandOffAllowed(std::u16string_view url);
+
 /// The outcome of an RPC exchange: the reply's "result", or a message.
 struct Aria2Reply {
   bool ok = false;
