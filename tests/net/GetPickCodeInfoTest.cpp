@@ -8,7 +8,7 @@
 
 #include "net/mGetJson.h"
 #include "platform/CodePage.h"
-#include "tests/net/RecordingDialogs.h"
+#include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 
@@ -68,7 +68,7 @@ TEST_F(GetPickCodeInfoTest, SendsTheExactRequestAndReturnsTheBody) {
   };
   EXPECT_EQ(r.Headers, expected);  // no other header: no referrer, no credential, no body
   EXPECT_EQ(m_dialogs.Hourglass, (std::vector<bool>{true, false}));
-  EXPECT_TRUE(m_dialogs.Boxes.empty());
+  EXPECT_EQ(m_dialogs.Log, std::vector<std::string>{});
   EXPECT_TRUE(m_diagnostics.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(GetPickCodeInfoTest, NoSessionGivesEmptyTextWithoutOpeningAHandle) {
   EXPECT_EQ(Query(), u"");
   EXPECT_EQ(InternetOpenHandleCount(), before);
   EXPECT_TRUE(m_service.Requests().empty());
-  EXPECT_TRUE(m_dialogs.Boxes.empty());
+  EXPECT_EQ(m_dialogs.Log, std::vector<std::string>{});
   EXPECT_EQ(m_dialogs.Hourglass, (std::vector<bool>{true, false}));
   ASSERT_EQ(m_diagnostics.size(), 1u);
   EXPECT_EQ(m_diagnostics[0], u"InternetOpen 出错代码: 0.");
@@ -232,7 +232,7 @@ TEST_F(GetPickCodeInfoTest, FailedStepsGiveEmptyTextAndTheirDiagnostic) {
     ASSERT_EQ(m_diagnostics.size(), 1u);
     EXPECT_EQ(m_diagnostics[0], c.diagnostic);
   }
-  EXPECT_TRUE(m_dialogs.Boxes.empty());
+  EXPECT_EQ(m_dialogs.Log, std::vector<std::string>{});
 }
 
 TEST_F(GetPickCodeInfoTest, ABodyCutOffByTheServerKeepsWhatArrived) {

@@ -3,7 +3,7 @@
 
 #include "json/Collection.h"
 #include "script/cJSONScript.h"
-#include "tests/script/RecordingDialogs.h"
+#include "tests/support/RecordingDialogs.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 

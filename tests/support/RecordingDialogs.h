@@ -1,4 +1,5 @@
-// A Dialogs that records every box in order and answers input boxes from a queue.
+// A Dialogs that records every box and mouse-pointer change in order and answers input
+// boxes from a queue.
 #pragma once
 
 #include <deque>
@@ -16,6 +17,7 @@ class RecordingDialogs : public Dialogs {
   std::vector<std::string> Log;
   /// Answers for the next input boxes; an empty queue answers as a cancel (empty text).
   std::deque<std::u16string> Answers;
+  std::vector<bool> Hourglass;  ///< every SetHourglass call in order
 
   void MsgBox(std::u16string_view prompt, int style, std::u16string_view title) override {
     Log.push_back("msg(" + std::to_string(style) + "|" + ToUtf8(title) + "|" + ToUtf8(prompt) + ")");
@@ -28,7 +30,7 @@ class RecordingDialogs : public Dialogs {
     Answers.pop_front();
     return answer;
   }
-  void SetHourglass(bool) override {}
+  void SetHourglass(bool busy) override { Hourglass.push_back(busy); }
 };
 
 }  // namespace vessa::test
