@@ -10,10 +10,6 @@ if(VESSA_BUILD_GUI)
   add_executable(vessa ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_standin)
 
-  include(GNUInstallDirs)
+  # The desktop entry, icons and metainfo are installed from packaging/.
   install(TARGETS vessa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/vessa.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/vessa.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 endif()

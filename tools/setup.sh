@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
   xvfb xauth xdotool xclip x11-utils scrot fonts-wqy-microhei fonts-dejavu-core fonts-liberation2 aria2
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales
+  librsvg2-bin lintian appstream desktop-file-utils clang-format
 )
 
 missing=()
