@@ -1,7 +1,11 @@
 // vessa-cli export: the record export of a query's rows, or of a delimited text.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "json/RecordExport.h"
@@ -25,11 +29,28 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Write(const std::u16string& text) {
-  const std::string bytes = ToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  if (std::fflush(stdout) != 0) return Fail(std::string("cannot write the output: ") + std::strerror(errno));
-  return 0;
+// Standard output that cannot take what is written to it.
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The export goes straight to standard output, piece by piece, as it is made.
+class StandardOutput final : public RecordSink {
+ public:
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw OutputError(std::string("cannot write the output: ") + std::strerror(n < 0 ? errno : EIO));
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+};
+
+std::string Describe(const RuntimeError& e) {
+  // The engine's own failures carry their message; the system's errors their number.
+  if (e.Number() == adErrProvider) return e.Description();
+  return "run-time error " + std::to_string(e.Number()) + ": " + e.Description();
 }
 
 }  // namespace
@@ -60,19 +81,25 @@ int RunExport(int argc, char** argv) {
     return 2;
   }
 
+  StandardOutput out;
   try {
-    if (delimited) return Write(ExportDelimitedRecords(ToUtf16(delimited)));
-    Recordset rs = Database::OpenReadOnly(db).OpenRecordset(std::string_view(sql));
-    const std::u16string text = ExportRecordset(&rs);
-    if (text.empty()) {
-      const std::string& why = rs.LastEngineError();
-      return Fail("the export failed" + (why.empty() ? std::string() : ": " + why));
+    if (delimited) {
+      out.Write(ToUtf8(ExportDelimitedRecords(ToUtf16(delimited))));
+      return 0;
     }
-    return Write(text);
+    Recordset rs = Database::OpenReadOnly(db).OpenRecordset(std::string_view(sql));
+    try {
+      WriteRecordset(rs, out);
+    } catch (const RuntimeError& e) {
+      return Fail("the export failed: " + Describe(e));
+    }
+    return 0;
   } catch (const RuntimeError& e) {
-    // The engine's own failures carry their message; the system's errors their number.
-    if (e.Number() == adErrProvider) return Fail(e.Description());
-    return Fail("run-time error " + std::to_string(e.Number()) + ": " + e.Description());
+    return Fail(Describe(e));
+  } catch (const OutputError& e) {
+    return Fail(e.what());
+  } catch (const std::bad_alloc&) {
+    return Fail(Describe(RuntimeError(err::OutOfMemory)));
   }
 }
 

@@ -66,6 +66,7 @@ void Recordset::Step() {
     // The cursor cannot go on past a failed row; it stays open at its end.
     m_eof = true;
     m_lastError = sqlite3_errmsg(m_db.get());
+    if ((rc & 0xff) == SQLITE_NOMEM) throw RuntimeError(err::OutOfMemory);
     throw RuntimeError(adErrProvider, m_lastError);
   }
 }
@@ -100,6 +101,15 @@ FieldCollection Recordset::Fields() const {
 void Recordset::MoveNext() {
   RequireCurrent();
   Step();
+}
+
+void WriteLowerHex(std::string_view bytes, char* out) noexcept {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    *out++ = kHex[b >> 4];
+    *out++ = kHex[b & 15];
+  }
 }
 
 int32_t FieldCollection::Count() const {
@@ -151,13 +161,14 @@ vessa::Value Field::Value() const {
     case FieldKind::Real: return vessa::Value(Real());
     case FieldKind::Text: return vessa::Value(Text());
     case FieldKind::Blob: {
-      static constexpr char16_t kHex[] = u"0123456789abcdef";
       const std::string_view bytes = Bytes();
-      std::u16string hex(bytes.size() * 2, u'0');
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        hex[2 * i] = kHex[b >> 4];
-        hex[2 * i + 1] = kHex[b & 15];
+      std::u16string hex;
+      hex.reserve(bytes.size() * 2);
+      char piece[4096];
+      for (size_t at = 0; at < bytes.size(); at += sizeof piece / 2) {
+        const std::string_view part = bytes.substr(at, sizeof piece / 2);
+        WriteLowerHex(part, piece);
+        hex.append(piece, piece + part.size() * 2);
       }
       return vessa::Value(hex);
     }

@@ -27,6 +27,10 @@ constexpr int adErrNoCurrentRecord = 3021;  ///< "Either BOF or EOF is True, ...
 constexpr int adErrItemNotFound = 3265;     ///< no field with that name or index
 constexpr int adErrObjectClosed = 3704;     ///< "Operation is not allowed when the object is closed."
 
+/// The text form of a blob: two lower-case hexadecimal digits per byte, written to out
+/// (room for 2 * bytes.size() chars).
+void WriteLowerHex(std::string_view bytes, char* out) noexcept;
+
 /// The storage class of a field's value in the current record.
 enum class FieldKind { Null, Integer, Real, Text, Blob };
 
@@ -45,7 +49,8 @@ class Field {
   /// current record.
   vessa::Value Value() const;
   /// Raw readers of the current record's value; each raises adErrNoCurrentRecord
-  /// when there is no current record.
+  /// when there is no current record. An engine that runs out of memory reading a
+  /// value raises run-time error 7.
   int64_t Integer() const;
   double Real() const;
   /// The text of a Text value (UTF-8 from the engine, malformed bytes as U+FFFD).
@@ -109,7 +114,8 @@ class Recordset {
   bool Bof() const;
   FieldCollection Fields() const;
   /// Moves to the next record. Raises adErrNoCurrentRecord at EOF, adErrObjectClosed
-  /// when closed, and adErrProvider when the engine fails on the next row.
+  /// when closed, run-time error 7 when the engine runs out of memory on the next row,
+  /// and adErrProvider when it fails there otherwise.
   void MoveNext();
   /// The engine's message for the latest failed row, empty when none failed.
   const std::string& LastEngineError() const noexcept { return m_lastError; }

@@ -1,10 +1,14 @@
 // The record export over real SQLite recordsets and over delimited texts.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <random>
+
 #include "json/JSON.h"
 #include "json/RecordExport.h"
 #include "platform/Database.h"
 #include "tests/platform/RecordsetFixture.h"
+#include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -12,6 +16,7 @@ namespace vessa {
 namespace {
 
 using test::Blob;
+using test::Param;
 using test::TempDatabase;
 
 class ExportTest : public ::testing::Test {
@@ -98,6 +103,96 @@ TEST_F(ExportTest, ReadsBackThroughTheParser) {
   EXPECT_EQ(first->Item(u"note").AsText(), ToUtf16(nasty));
   EXPECT_EQ(first->Item(u"empty").AsText(), u"");
   EXPECT_EQ(records->Item(2).AsDictionary()->Item(u"empty").AsText(), u"2.5");
+}
+
+// Keeps every piece the writer hands over.
+struct PieceSink final : RecordSink {
+  void Write(std::string_view utf8) override { pieces.emplace_back(utf8); }
+  std::string Joined() const {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+  std::vector<std::string> pieces;
+};
+
+// The text of one-column records the plain way: each value decoded whole, then escaped.
+std::u16string ReferenceExport(const std::u16string& name, const std::vector<std::string>& values) {
+  std::u16string out = u"( {\"Records\": [\r\n";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += u",\r\n";
+    out += u"{\"" + name + u"\":\"" + EscapeRecordText(ToUtf16(values[i])) + u"\"}";
+  }
+  return out + u"\r\n], \"RecordCount\":\"" + ToUtf16(std::to_string(values.size())) + u"\" } )";
+}
+
+TEST_F(ExportTest, StreamedTextMatchesDecodingEachValueWhole) {
+  // Non-ASCII text is escaped in runs of a bounded length: runs that cross that bound
+  // at every byte offset, malformed and cut-off sequences, long runs of stray
+  // continuation bytes, and seeded random bytes weighted to the high half.
+  std::vector<std::string> values;
+  for (const std::string unit : {"\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\x80", "\xff"})
+    for (size_t shift = 0; shift < 4; ++shift) {
+      std::string v(shift, 'a');
+      while (v.size() < 700) v += unit;
+      values.push_back(v);
+      values.push_back(v.substr(0, v.size() - 1) + "\"x");
+    }
+  values.push_back(std::string(255, '\x80') + "\xe4\xb8\xad\xe4\xb8");
+  values.push_back("\xed\xa0\x80\xe0\x80\xaf\xf4\x90\x80\x80\xc0\xaf\xf8{}'\\\n");
+  std::mt19937 random(12345);
+  for (int i = 0; i < 200; ++i) {
+    std::string v(random() % 900, '\0');
+    for (char& c : v) c = static_cast<char>(random() % 4 ? 0x80 + random() % 128 : random() % 128);
+    values.push_back(v);
+  }
+  m_file.Run("CREATE TABLE t (v TEXT)");
+  for (const std::string& v : values) m_file.Run("INSERT INTO t VALUES (?)", {v});
+  Recordset rs = Open("SELECT v AS \"v\xc3\xa9\" FROM t ORDER BY rowid");
+  EXPECT_EQ(ExportRecordset(&rs), ReferenceExport(u"v\u00e9", values));
+}
+
+TEST_F(ExportTest, PiecesAreBoundedAndEndOnWholeCharacters) {
+  // Long names of three- and four-byte characters, so pieces end inside them.
+  std::string wide;
+  for (int i = 0; i < 700; ++i) wide += "\xe4\xb8\xad";
+  std::string astral;
+  for (int i = 0; i < 500; ++i) astral += "\xf0\x9f\x98\x80";
+  m_file.Run("CREATE TABLE t (b BLOB, n INTEGER)");
+  m_file.Run("INSERT INTO t VALUES (?, 1)", {Blob{std::string(300000, '\xab')}});
+  for (int64_t i = 0; i < 200; ++i) m_file.Run("INSERT INTO t VALUES (?, ?)", {i % 2 ? Param(nullptr) : Blob{"\x01"}, i});
+  Recordset rs = Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
+  PieceSink sink;
+  WriteRecordset(rs, sink);
+  EXPECT_GT(sink.pieces.size(), 10u);
+  for (const std::string& piece : sink.pieces) {
+    EXPECT_LE(piece.size(), 64u * 1024);
+    EXPECT_EQ(ToUtf8(ToUtf16(piece)), piece) << "a piece ends inside a character";
+  }
+  Recordset again = Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
+  // Whole texts of a megabyte: compared without printing them.
+  const std::string joined = sink.Joined();
+  EXPECT_TRUE(joined == ToUtf8(ExportRecordset(&again)));
+  EXPECT_TRUE(joined.starts_with("( {\"Records\": [\r\n{\"" + wide + "\":\"abab"));
+}
+
+TEST_F(ExportTest, WriterRaisesWhatTheExportSwallows) {
+  using test::ErrorNumber;
+  m_file.Run("CREATE TABLE t (id INTEGER)");
+  m_file.Run("INSERT INTO t VALUES (1), (2)");
+  struct NoMemory final : RecordSink {
+    void Write(std::string_view) override { throw std::bad_alloc(); }
+  } noMemory;
+  Recordset rs = Open("SELECT id FROM t");
+  EXPECT_EQ(ErrorNumber([&] { WriteRecordset(rs, noMemory); }), err::OutOfMemory);
+
+  PieceSink sink;
+  Recordset failing =
+      Open("SELECT abs(x) AS v FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)");
+  EXPECT_EQ(ErrorNumber([&] { WriteRecordset(failing, sink); }), adErrProvider);
+  Recordset closed;
+  WriteRecordset(closed, sink);
+  EXPECT_EQ(sink.Joined(), "null");
 }
 
 TEST(ExportDelimited, SplitsRecordsAndFields) {

@@ -1,5 +1,9 @@
 // The SQLite data layer: opening read-only, the cursor's states, field values, failures.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "platform/Database.h"
 #include "platform/Recordset.h"
@@ -161,11 +165,88 @@ TEST_F(RecordsetTest, RefusesWhatItCannotRun) {
       {""},
       {"-- only a comment"},
       {"SELECT 1; SELECT 2"},
-      {"INSERT INTO t VALUES (4, 'x')"},  // the file is open read-only
+      {"INSERT INTO t VALUES (4, 'x')"},
       {"SELECT abs(-9223372036854775807 - 1)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf([&] { Open(c.sql); }), adErrProvider) << c.sql;
   EXPECT_EQ(Open("SELECT 1; -- trailing comment\n").State(), adStateOpen);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The engine's message when the authorizer refuses, or the first words of it.
+std::string RefusalOf(const Database& db, const std::string& sql) {
+  try {
+    db.OpenRecordset(std::string_view(sql));
+  } catch (const RuntimeError& e) {
+    if (e.Number() == adErrProvider) return e.Description();
+    return "error " + std::to_string(e.Number());
+  }
+  return "ran";
+}
+
+TEST_F(RecordsetTest, ReadsOnlyAndChangesNoFile) {
+  m_file.Run("CREATE INDEX by_name ON t (name)");
+  // A view in the file does not get past the checks either.
+  m_file.Run("CREATE VIEW leak AS SELECT fts3_tokenizer('simple') AS p");
+  const std::string path = m_file.Path();
+  const std::string copy = path + "-copy.db", attached = path + "-attached.db";
+  std::filesystem::remove(copy);
+  std::filesystem::remove(attached);
+  const std::string before = Contents(path);
+  const Database db = Database::OpenReadOnly(path);
+  struct Case {
+    std::string sql, refusal;
+  } cases[] = {
+      {"VACUUM INTO '" + copy + "'", "not authorized"},
+      {"VACUUM", "not authorized"},
+      {"ATTACH 'file:" + attached + "?mode=rwc' AS a", "not authorized"},
+      {"ATTACH '" + path + "' AS a", "not authorized"},
+      {"SELECT hex(fts3_tokenizer('simple'))", "not authorized to use function: fts3_tokenizer"},
+      {"SELECT fts3_tokenizer('evil', x'0102030405060708')", "not authorized to use function: fts3_tokenizer"},
+      {"SELECT * FROM leak", "unsafe use of fts3_tokenizer()"},
+      {"SELECT load_extension('/tmp/x.so')", "not authorized to use function: load_extension"},
+      {"INSERT INTO t VALUES (4, 'x')", "not authorized"},
+      {"UPDATE t SET name = 'x'", "not authorized"},
+      {"DELETE FROM t", "not authorized"},
+      {"CREATE TABLE u (x)", "not authorized"},
+      {"CREATE TEMP TABLE u (x)", "not authorized"},
+      {"DROP TABLE t", "not authorized"},
+      {"REINDEX", "not authorized"},
+      {"ANALYZE", "not authorized"},
+      {"BEGIN IMMEDIATE", "not authorized"},
+      {"SAVEPOINT s", "not authorized"},
+      {"PRAGMA query_only = 0", "not authorized"},
+      {"PRAGMA user_version = 7", "not authorized"},
+      {"PRAGMA journal_mode = DELETE", "not authorized"},
+      {"PRAGMA writable_schema = 1", "not authorized"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RefusalOf(db, c.sql), c.refusal) << c.sql;
+  // Reading, the recursive form and pragmas that only report stay open to queries.
+  for (const char* sql : {"SELECT count(*) FROM t", "PRAGMA table_info(t)", "PRAGMA USER_VERSION",
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) "
+                          "SELECT i FROM n"})
+    EXPECT_EQ(RefusalOf(db, sql), "ran") << sql;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(attached));
+  EXPECT_EQ(Contents(path), before);
+}
+
+TEST_F(RecordsetTest, EngineOutOfMemoryIsErrorSeven) {
+  const sqlite3_int64 previous = sqlite3_hard_heap_limit64(-1);
+  sqlite3_hard_heap_limit64(sqlite3_memory_used() + (8 << 20));
+  const Database db = Database::OpenReadOnly(m_file.Path());
+  const int first = ErrorNumberOf([&] { db.OpenRecordset(std::string_view("SELECT randomblob(64000000)")); });
+  Recordset later = db.OpenRecordset(std::string_view("SELECT 1 UNION ALL SELECT randomblob(64000000)"));
+  const int next = ErrorNumberOf([&] { later.MoveNext(); });
+  sqlite3_hard_heap_limit64(previous);
+  EXPECT_EQ(first, err::OutOfMemory);
+  EXPECT_EQ(next, err::OutOfMemory);
 }
 
 TEST(Database, OpenFailsOnMissingOrForeignFiles) {
