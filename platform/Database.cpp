@@ -18,13 +18,13 @@ namespace {
 // Pragmas that only report, whatever their argument (the argument names a table or an
 // index).
 constexpr std::string_view kReportPragmas[] = {
-    "foreign_key_check", "foreign_key_list", "index_info", "index_list", "index_xinfo",
+    "foreign_key_check", "foreign_key_list", "index_info", "index_list",  "index_xinfo",
     "integrity_check",   "quick_check",      "table_info", "table_xinfo",
 };
 // Pragmas that report without an argument and change a setting or the file with one.
 constexpr std::string_view kSettingPragmas[] = {
-    "application_id", "auto_vacuum",     "data_version", "encoding",       "freelist_count",
-    "journal_mode",   "page_count",      "page_size",    "schema_version", "user_version",
+    "application_id", "auto_vacuum", "data_version", "encoding",       "freelist_count",
+    "journal_mode",   "page_count",  "page_size",    "schema_version", "user_version",
 };
 
 template <size_t N>

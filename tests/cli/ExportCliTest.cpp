@@ -1,10 +1,25 @@
 // vessa-cli export: a query's rows or a delimited text as records, and the failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "json/RecordExport.h"
+#include "platform/Database.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "tests/platform/RecordsetFixture.h"
+#include "text/Utf.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESSA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESSA_ASAN 1
+#endif
+#endif
 
 namespace vessa {
 namespace {
@@ -51,9 +66,19 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
   } cases[] = {
       {{"export", "--delimited", "a~1~b"}, 1, "vessa-cli export: run-time error 9: Subscript out of range"},
       {{"export", "--db", missing, "--sql", "SELECT 1"}, 1, "vessa-cli export: cannot open database"},
-      {{"export", "--db", db, "--sql", "DELETE FROM t"},
+      {{"export", "--db", db, "--sql", "DELETE FROM t"}, 1, "vessa-cli export: not authorized"},
+      {{"export", "--db", db, "--sql", "VACUUM INTO '" + db + "-copy'"},
        1,
-       "vessa-cli export: attempt to write a readonly database"},
+       "vessa-cli export: not authorized"},
+      {{"export", "--db", db, "--sql", "ATTACH 'file:" + db + "-attached?mode=rwc' AS a"},
+       1,
+       "vessa-cli export: not authorized"},
+      {{"export", "--db", db, "--sql", "SELECT fts3_tokenizer('simple')"},
+       1,
+       "vessa-cli export: not authorized to use function: fts3_tokenizer"},
+      {{"export", "--db", "file:" + db + "?mode=rwc", "--sql", "SELECT 1"},
+       1,
+       "vessa-cli export: cannot open"},
       {{"export", "--db", db, "--sql", "SELECT 1; DELETE FROM t"},
        1,
        "vessa-cli export: the query must be a single"},
@@ -76,9 +101,93 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
+  for (const char* made : {"-copy", "-attached"}) EXPECT_FALSE(std::filesystem::exists(db + made)) << made;
   // The refused statements changed nothing.
   EXPECT_EQ(RunCli({"export", "--db", db, "--sql", "SELECT count(*) AS n FROM t"}).out,
             "( {\"Records\": [\r\n{\"n\":\"2\"}\r\n], \"RecordCount\":\"1\" } )");
+}
+
+TEST_F(ExportCli, StreamsTheBytesOfExportRecordset) {
+  // Enough rows, and values large enough, to take many pieces of output.
+  m_file.Run("CREATE TABLE big (n INTEGER, r REAL, s TEXT, b BLOB, \"n\xc3\xa4me\" TEXT)");
+  m_file.Run("BEGIN");
+  for (int64_t i = 0; i < 3000; ++i)
+    m_file.Run(
+        "INSERT INTO big VALUES (?, ?, ?, ?, ?)",
+        {i * 7919 - 10000, i * 0.37, "row \"" + std::to_string(i) + "\"\n{\xe4\xb8\xad}\xff",
+         test::Blob{std::string(static_cast<size_t>(i % 50), '\x5a')}, i % 3 ? test::Param(nullptr) : "'"});
+  m_file.Run("COMMIT");
+  m_file.Run("INSERT INTO big VALUES (0, 1e300, ?, ?, 'end')",
+             {std::string(300000, '\t'), test::Blob{std::string(200000, '\x01')}});
+  const char* sql = "SELECT * FROM big ORDER BY rowid";
+  const test::CliResult r = RunCli({"export", "--db", m_file.Path(), "--sql", sql});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Recordset rs = Database::OpenReadOnly(m_file.Path()).OpenRecordset(std::string_view(sql));
+  const std::string expected = ToUtf8(ExportRecordset(&rs));
+  EXPECT_GT(expected.size(), 1'000'000u);
+  EXPECT_TRUE(r.out == expected) << "vessa-cli wrote " << r.out.size() << " bytes, the export has "
+                                 << expected.size();
+}
+
+// Runs vessa-cli export with standard output going to a given file and, when limit is
+// not 0, an address-space limit of that many bytes; standard error is returned.
+test::CliResult RunExportInto(const std::vector<std::string>& args, const char* outPath, rlim_t limit = 0) {
+  const std::string errPath = ::testing::TempDir() + "vessa-export-err-" + std::to_string(::getpid());
+  std::vector<std::string> words{test::CliPath(), "export"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath, O_WRONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const struct rlimit space { limit, limit };
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        (limit && ::setrlimit(RLIMIT_AS, &space) != 0))
+      ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  test::CliResult result;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  std::ifstream f(errPath, std::ios::binary);
+  result.err.assign(std::istreambuf_iterator<char>(f), {});
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+TEST_F(ExportCli, OutputThatCannotBeWrittenFails) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--db", m_file.Path(), "--sql", "SELECT * FROM t"},
+        std::vector<std::string>{"--delimited", "a~1"}}) {
+    const test::CliResult r = RunExportInto(args, "/dev/full");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "vessa-cli export: cannot write the output: No space left on device\n") << args[0];
+  }
+}
+
+TEST_F(ExportCli, RunningOutOfMemoryIsErrorSevenNotAnAbort) {
+#ifdef VESSA_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  struct Case {
+    const char* sql;
+    const char* err;
+  } cases[] = {
+      {"SELECT randomblob(600000000)", "vessa-cli export: run-time error 7: Out of memory\n"},
+      {"SELECT 1 UNION ALL SELECT randomblob(600000000)",
+       "vessa-cli export: the export failed: run-time error 7: Out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    const test::CliResult r = RunExportInto({"--db", m_file.Path(), "--sql", c.sql}, "/dev/null", 256u << 20);
+    EXPECT_EQ(r.status, 1) << c.sql;
+    EXPECT_EQ(r.err, c.err) << c.sql;
+  }
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ TEST_F(ExportTest, StreamedTextMatchesDecodingEachValueWhole) {
     values.push_back(v);
   }
   m_file.Run("CREATE TABLE t (v TEXT)");
+  m_file.Run("BEGIN");
   for (const std::string& v : values) m_file.Run("INSERT INTO t VALUES (?)", {v});
+  m_file.Run("COMMIT");
   Recordset rs = Open("SELECT v AS \"v\xc3\xa9\" FROM t ORDER BY rowid");
   EXPECT_EQ(ExportRecordset(&rs), ReferenceExport(u"v\u00e9", values));
 }
@@ -160,8 +162,12 @@ TEST_F(ExportTest, PiecesAreBoundedAndEndOnWholeCharacters) {
   for (int i = 0; i < 500; ++i) astral += "\xf0\x9f\x98\x80";
   m_file.Run("CREATE TABLE t (b BLOB, n INTEGER)");
   m_file.Run("INSERT INTO t VALUES (?, 1)", {Blob{std::string(300000, '\xab')}});
-  for (int64_t i = 0; i < 200; ++i) m_file.Run("INSERT INTO t VALUES (?, ?)", {i % 2 ? Param(nullptr) : Blob{"\x01"}, i});
-  Recordset rs = Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
+  m_file.Run("BEGIN");
+  for (int64_t i = 0; i < 200; ++i)
+    m_file.Run("INSERT INTO t VALUES (?, ?)", {i % 2 ? Param(nullptr) : Blob{"\x01"}, i});
+  m_file.Run("COMMIT");
+  Recordset rs =
+      Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
   PieceSink sink;
   WriteRecordset(rs, sink);
   EXPECT_GT(sink.pieces.size(), 10u);
@@ -169,7 +175,8 @@ TEST_F(ExportTest, PiecesAreBoundedAndEndOnWholeCharacters) {
     EXPECT_LE(piece.size(), 64u * 1024);
     EXPECT_EQ(ToUtf8(ToUtf16(piece)), piece) << "a piece ends inside a character";
   }
-  Recordset again = Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
+  Recordset again =
+      Open(("SELECT b AS \"" + wide + "\", n AS \"" + astral + "\" FROM t ORDER BY rowid").c_str());
   // Whole texts of a megabyte: compared without printing them.
   const std::string joined = sink.Joined();
   EXPECT_TRUE(joined == ToUtf8(ExportRecordset(&again)));
