@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
   xvfb xauth xdotool xclip x11-utils scrot fonts-wqy-microhei fonts-dejavu-core fonts-liberation2 aria2
-  nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales
+  nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales hyperfine
   librsvg2-bin lintian appstream desktop-file-utils clang-format
 )
 
