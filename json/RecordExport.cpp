@@ -141,6 +141,7 @@ void PutEscaped(PieceWriter& out, std::string_view text) {
     }
     size_t end = i + 1;
     while (end < n && p[end] >= 0x80 && end - i < kRunBytes) ++end;
+    // A clean cut lies within three bytes before the bound, well after i.
     if (end < n && p[end] >= 0x80)
       while (!CutsCleanly(p, i, end)) --end;
     // Every code unit of the run is above 127, so its escape is plain ASCII.

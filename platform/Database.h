@@ -16,15 +16,20 @@ namespace vessa {
 /// connection, so they stay usable after the Database object is gone.
 class Database {
  public:
-  /// Opens an existing file read-only (no URI names, no creation). Raises a
-  /// RuntimeError (adErrProvider) naming the file when it cannot be opened as a database.
+  /// Opens an existing file read-only (no URI names, no creation), with the engine's
+  /// defences for untrusted files and SQL: defensive mode, query_only, an untrusted
+  /// schema, no attached databases, no fts3_tokenizer or extension loading, and an
+  /// authorizer that lets statements read and do nothing else. Raises a RuntimeError
+  /// (adErrProvider) naming the file when it cannot be opened as a database.
   static Database OpenReadOnly(const std::string& path);
 
   /// Runs one SQL statement and returns the recordset on its first row (EOF and BOF
   /// both true when it has none). The text is compiled as it stands and never has
-  /// values spliced into it; a second statement after the first is refused. Raises a
+  /// values spliced into it; a second statement after the first is refused, and so is
+  /// any statement that would do more than read ("not authorized"). Raises a
   /// RuntimeError (adErrProvider) with the engine's message when the text does not
-  /// compile or its first row fails.
+  /// compile or its first row fails, run-time error 7 when the engine runs out of
+  /// memory.
   Recordset OpenRecordset(std::u16string_view sql) const;
   Recordset OpenRecordset(std::string_view sqlUtf8) const;
 
