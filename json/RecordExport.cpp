@@ -144,11 +144,21 @@ void PutEscaped(PieceWriter& out, std::string_view text) {
     // A clean cut lies within three bytes before the bound, well after i.
     if (end < n && p[end] >= 0x80)
       while (!CutsCleanly(p, i, end)) --end;
-    // Every code unit of the run is above 127, so its escape is plain ASCII.
-    const std::u16string escaped = EscapeRecordText(ToUtf16(text.substr(i, end - i)));
-    char* o = out.Room(escaped.size());
-    for (const char16_t c : escaped) *o++ = static_cast<char>(c);
-    out.Advance(escaped.size());
+    // Every code unit of the run is above 127: EscapeRecordText writes each as \u and
+    // four upper-case hex digits (the tests hold the two to the same text).
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::u16string units = ToUtf16(text.substr(i, end - i));
+    char* o = out.Room(6 * units.size());
+    for (const char16_t c : units) {
+      o[0] = '\\';
+      o[1] = 'u';
+      o[2] = kHex[c >> 12];
+      o[3] = kHex[(c >> 8) & 15];
+      o[4] = kHex[(c >> 4) & 15];
+      o[5] = kHex[c & 15];
+      o += 6;
+    }
+    out.Advance(6 * units.size());
     i = end;
   }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures for vessa-cli export beside sqlite3 -json: time with hyperfine
-# and peak memory with /usr/bin/time -v, on 1,000,000 rows and on one 300 MB blob.
+# and peak memory with /usr/bin/time -v, on 1,000,000 rows, on text that is all
+# escapes, and on one 300 MB blob.
 # Usage: bench/export/compare.sh [VESSA_CLI]   (default: build-bench/cli/vessa-cli)
 set -euo pipefail
 
@@ -23,12 +24,21 @@ INSERT INTO items SELECT i, 'item ' || i, i * 0.25 + 0.01,
   i % 1000 FROM n;
 SQL
 sqlite3 "$dir/blob.db" "CREATE TABLE b (v BLOB); INSERT INTO b VALUES (randomblob(300000000));"
+# Text that is all escapes: every character above 127 becomes six bytes.
+sqlite3 "$dir/cjk.db" "CREATE TABLE t (s TEXT);
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)
+  INSERT INTO t SELECT '中文字符测试数据内容' || i || '中文字符测试数据内容中文字符测试数据内容' FROM n;"
 
 rows_query="SELECT id, name, price, note, qty FROM items"
 echo "== $rows rows: time"
-hyperfine --warmup 1 --runs "${RUNS:-10}" --export-markdown "$dir/rows.md" \
+hyperfine --warmup 1 --runs "${RUNS:-10}" \
   -n vessa-cli "$cli export --db $dir/rows.db --sql '$rows_query' >/dev/null" \
   -n "sqlite3 -json" "sqlite3 -json $dir/rows.db '$rows_query' >/dev/null"
+
+echo "== 300,000 rows of Chinese text: time"
+hyperfine --warmup 1 --runs "${RUNS:-10}" \
+  -n vessa-cli "$cli export --db $dir/cjk.db --sql 'SELECT s FROM t' >/dev/null" \
+  -n "sqlite3 -json" "sqlite3 -json $dir/cjk.db 'SELECT s FROM t' >/dev/null"
 
 peak() {  # peak resident memory in MiB of one run of the command
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { printf "%.1f MiB\n", $6 / 1024 }'
