@@ -24,8 +24,28 @@ constexpr const char* kUsage =
     "database FILE (opened read-only), or the records of TEXT written as\n"
     "name~value~name~value|name~value...\n";
 
+// Messages quote the engine, which quotes names from the file: control characters
+// (C0, DEL and C1) are shown as escapes, never sent to the terminal.
+std::string Visible(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f) {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      out += {'\\', 'u', '0', '0', kHex[next >> 4], kHex[next & 15]};
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "vessa-cli export: %s\n", message.c_str());
+  std::fprintf(stderr, "vessa-cli export: %s\n", Visible(message).c_str());
   return 1;
 }
 

@@ -107,6 +107,20 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
             "( {\"Records\": [\r\n{\"n\":\"2\"}\r\n], \"RecordCount\":\"1\" } )");
 }
 
+TEST_F(ExportCli, MessagesShowControlCharactersFromTheFile) {
+  // A file whose schema names an object with terminal controls in its name.
+  test::TempDatabase hostile;
+  hostile.Run("CREATE TABLE t (x)");
+  hostile.Run("PRAGMA writable_schema = ON");
+  hostile.Run("INSERT INTO sqlite_master VALUES ('table', ?, ?, 0, 'CREATE TABLE (((')",
+              {"evil\x1b]0;owned\x07\xc2\x9b", "evil"});
+  const test::CliResult r = RunCli({"export", "--db", hostile.Path(), "--sql", "SELECT 1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("evil\\x1b]0;owned\\x07\\u009b"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.back(), '\n');
+}
+
 TEST_F(ExportCli, StreamsTheBytesOfExportRecordset) {
   // Enough rows, and values large enough, to take many pieces of output.
   m_file.Run("CREATE TABLE big (n INTEGER, r REAL, s TEXT, b BLOB, \"n\xc3\xa4me\" TEXT)");
