@@ -2,8 +2,10 @@
 #include "platform/Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -63,6 +65,10 @@ int AuthorizeReading(void*, int action, const char* arg1, const char* arg2, cons
 }  // namespace
 
 Database Database::OpenReadOnly(const std::string& path) {
+  // Opening a FIFO would wait for a writer, and a device or a folder is no database.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) RaiseOpenFailure(path, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) RaiseOpenFailure(path, "not a regular file");
   sqlite3* raw = nullptr;
   // The name is a file path and nothing else. The engine may be built to read names
   // that begin with "file:" as URIs (with options of their own); "./" keeps such a

@@ -1,6 +1,7 @@
 // The SQLite data layer: opening read-only, the cursor's states, field values, failures.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -262,6 +263,21 @@ TEST(Database, OpenFailsOnMissingOrForeignFiles) {
   EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly("file:" + real.Path()); }), adErrProvider);
   EXPECT_EQ(ErrorNumberOf([&] { Database::OpenReadOnly("file:" + real.Path() + "?mode=rwc"); }),
             adErrProvider);
+
+  // A FIFO would block the open until a writer came; folders and devices are refused
+  // alike.
+  const std::string fifo = dir + "-fifo.db";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& odd : {fifo, ::testing::TempDir(), std::string("/dev/zero")}) {
+    try {
+      Database::OpenReadOnly(odd);
+      ADD_FAILURE() << odd << " opened as a database";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Description(), "cannot open database '" + odd + "': not a regular file");
+    }
+  }
+  std::filesystem::remove(fifo);
 
   const std::string text = dir + "-not-a-db.txt";
   FILE* f = std::fopen(text.c_str(), "w");
