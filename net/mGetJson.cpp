@@ -2,6 +2,7 @@
 #include "net/mGetJson.h"
 
 #include <charconv>
+#include <chrono>
 
 #include "platform/CodePage.h"
 
@@ -53,7 +54,10 @@ class Hourglass {
 
 // Records the failing step and, when asked for, its diagnostic ("Step 出错代码: N.").
 void Fail(QueryHandles& h, const QueryConfig& config, std::string_view step, DWORD error) {
-  h.Failure = {std::string(step), error};
+  std::uint64_t bound = error == ERROR_INTERNET_REPLY_TOO_LARGE ? config.MaxReplyBytes
+                        : error == ERROR_INTERNET_SEND_DEADLINE ? config.DeadlineMs
+                                                                : 0;
+  h.Failure = {std::string(step), error, bound};
   if (!config.Diagnostic) return;
   std::u16string text(step.begin(), step.end());
   text += u" 出错代码: ";
@@ -99,11 +103,24 @@ void CloseHandles() {
 const QueryFailure& LastFailure() { return g_failure; }
 
 std::string DescribeFailure(const QueryFailure& failure) {
-  const char* words;
+  std::string words;
   switch (failure.Error) {
     case ERROR_INTERNET_CANNOT_CONNECT: words = "connection refused or host unreachable"; break;
     case ERROR_INTERNET_TIMEOUT: words = "timed out"; break;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: words = "host or proxy not found"; break;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: words = "host not found"; break;
+    case ERROR_INTERNET_PROXY_NOT_RESOLVED: words = "proxy not found"; break;
+    case ERROR_INTERNET_PROXY_CANNOT_CONNECT: words = "proxy refused the connection or is unreachable"; break;
+    case ERROR_QUERY_PROXY_REFUSED_CREDENTIAL: words = "proxy refused the credential (HTTP 407)"; break;
+    case ERROR_QUERY_SERVER_REFUSED_CREDENTIAL: words = "server refused the credential (HTTP 401)"; break;
+    case ERROR_INTERNET_REPLY_TOO_LARGE:
+      words = "reply larger than " + std::to_string(failure.Bound) + " bytes";
+      break;
+    case ERROR_INTERNET_SEND_DEADLINE:
+      words = "no complete reply within the query's deadline of " +
+              (failure.Bound % 1000 ? std::to_string(failure.Bound) + " ms"
+                                    : std::to_string(failure.Bound / 1000) + " s");
+      break;
+    case ERROR_INTERNET_OPERATION_CANCELLED: words = "cancelled"; break;
     case ERROR_INTERNET_INVALID_CA: words = "certificate not trusted"; break;
     case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: words = "secure connection failed"; break;
     case ERROR_INTERNET_CONNECTION_ABORTED: words = "connection closed by the server"; break;
@@ -114,7 +131,7 @@ std::string DescribeFailure(const QueryFailure& failure) {
     case ERROR_NOT_ENOUGH_MEMORY: words = "out of memory"; break;
     default: words = "the query failed"; break;
   }
-  return std::string(words) + " (" + (failure.Step.empty() ? "query" : failure.Step) + ", error " +
+  return words + " (" + (failure.Step.empty() ? "query" : failure.Step) + ", error " +
          std::to_string(failure.Error) + ")";
 }
 
@@ -174,6 +191,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
 std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& config, Dialogs* dialogs,
                                QueryHandles& h) {
   Hourglass hourglass(dialogs);
+  const auto started = std::chrono::steady_clock::now();
   h.Failure = {};
   if (!h.Session) {
     Fail(h, config, "InternetOpen", h.OpenError);
@@ -212,9 +230,23 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
   for (DWORD option :
        {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
     InternetSetOptionA(h.Request, option, &timeout, sizeof timeout);
+  if (config.MaxReplyBytes)
+    InternetSetOptionA(h.Request, INTERNET_OPTION_REPLY_LIMIT, &config.MaxReplyBytes, sizeof config.MaxReplyBytes);
+  if (config.Cancel)
+    InternetSetOptionA(h.Request, INTERNET_OPTION_CANCEL_FLAG, &config.Cancel, sizeof config.Cancel);
 
   std::string credential = ToCodePage(config.Credential, cp);
   for (int resent = 0;; ++resent) {
+    if (config.DeadlineMs) {
+      // Each send gets what is left of the whole query's time.
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      if (spent.count() >= config.DeadlineMs) {
+        Fail(h, config, "HttpSendRequest", ERROR_INTERNET_SEND_DEADLINE);
+        return {};
+      }
+      DWORD left = config.DeadlineMs - static_cast<DWORD>(spent.count());
+      InternetSetOptionA(h.Request, INTERNET_OPTION_SEND_DEADLINE, &left, sizeof left);
+    }
     if (!HttpSendRequestA(h.Request, nullptr, 0, nullptr, 0)) {
       DWORD error = GetLastError();
       Fail(h, config, "HttpSendRequest", error);
@@ -224,7 +256,12 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     DWORD status = 0, length = sizeof status, index = 0;
     if (!HttpQueryInfoA(h.Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
       status = 0;
-    if ((status != 401 && status != 407) || resent == kResendBound) break;
+    if (status != 401 && status != 407) break;
+    if (resent == kResendBound) {
+      Fail(h, config, "HttpSendRequest",
+           status == 407 ? ERROR_QUERY_PROXY_REFUSED_CREDENTIAL : ERROR_QUERY_SERVER_REFUSED_CREDENTIAL);
+      break;  // that answer's body is still the result
+    }
     if (status == 407)
       SetCredential(h.Request, INTERNET_OPTION_PROXY_USERNAME, INTERNET_OPTION_PROXY_PASSWORD, credential);
     else
@@ -234,7 +271,18 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
   std::string body;
   char buffer[kReadChunk];
   DWORD read = 0;
-  while (InternetReadFile(h.Request, buffer, kReadChunk, &read) && read) body.append(buffer, read);
+  while (InternetReadFile(h.Request, buffer, kReadChunk, &read)) {
+    if (!read) return FromCodePage(body, cp);
+    body.append(buffer, read);
+  }
+  // A body cut off by the server keeps what arrived; one the query's own bounds ended is
+  // a failure, and nothing of it is kept.
+  DWORD error = GetLastError();
+  if (error == ERROR_INTERNET_REPLY_TOO_LARGE || error == ERROR_INTERNET_SEND_DEADLINE ||
+      error == ERROR_INTERNET_OPERATION_CANCELLED) {
+    Fail(h, config, "InternetReadFile", error);
+    return {};
+  }
   return FromCodePage(body, cp);
 }
 

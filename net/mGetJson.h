@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ inline constexpr DWORD kTimeoutMs = 60000;
 inline constexpr DWORD kReadChunk = 2048;
 /// How many times a request is sent again after 401 or 407 before that answer is taken.
 inline constexpr int kResendBound = 3;
+/// The largest reply body a query keeps by default; a longer reply fails the query.
+inline constexpr std::uint64_t kMaxReplyBytes = 4u << 20;
+/// The whole query's default deadline in milliseconds, over every step and send.
+inline constexpr DWORD kDeadlineMs = 120000;
+
+// The query's own failure numbers, beside the layer's.
+constexpr DWORD ERROR_QUERY_SERVER_REFUSED_CREDENTIAL = 12905;  ///< 401 still after the bound (body returned)
+constexpr DWORD ERROR_QUERY_PROXY_REFUSED_CREDENTIAL = 12906;   ///< 407 still after the bound (body returned)
 /// The message of a send that failed on an untrusted certificate issuer.
 inline constexpr std::u16string_view kVerifyFailed = u"验证出错！";
 
@@ -38,7 +47,13 @@ struct QueryConfig {
   std::u16string Credential;  ///< offered as user name and password on 401 / 407
   std::string CodePage;       ///< the ANSI code page of the HTTP calls (iconv name)
   DWORD TimeoutMs = kTimeoutMs;
-  /// When given and set (from any thread), the query under way ends promptly as failed.
+  /// The most bytes of reply body kept; a longer reply fails the query
+  /// (ERROR_INTERNET_REPLY_TOO_LARGE) and nothing past the bound is read. 0: no bound.
+  std::uint64_t MaxReplyBytes = kMaxReplyBytes;
+  /// The whole query's deadline (ERROR_INTERNET_SEND_DEADLINE), on top of TimeoutMs. 0: none.
+  DWORD DeadlineMs = kDeadlineMs;
+  /// When given and set (from any thread), the query under way ends promptly as failed
+  /// (ERROR_INTERNET_OPERATION_CANCELLED), within about a second.
   const std::atomic<bool>* Cancel = nullptr;
   /// Receives the diagnostic text of a failing step (for example
   /// "HttpSendRequest 出错代码: 12029."); none when empty. Never given a secret.
@@ -46,11 +61,15 @@ struct QueryConfig {
 };
 
 /// Why the latest query gave no reply body: the failing step ("InternetOpen",
-/// "InternetConnect", "HttpOpenRequest", "HttpSendRequest") and the layer's error
-/// number. Step empty when the query got a reply.
+/// "InternetConnect", "HttpOpenRequest", "HttpSendRequest", "InternetReadFile") and the
+/// layer's error number. Step empty when the query got a reply. One case records a
+/// failure beside a body: a 401 or 407 still answered after the bound on sending again
+/// returns that answer's body, as the query always has, with Step "HttpSendRequest" and
+/// ERROR_QUERY_SERVER_REFUSED_CREDENTIAL or ERROR_QUERY_PROXY_REFUSED_CREDENTIAL.
 struct QueryFailure {
   std::string Step;
   DWORD Error = ERROR_SUCCESS;
+  std::uint64_t Bound = 0;  ///< the reply bound (bytes) or the deadline (ms) that was passed
 
   bool Failed() const { return !Step.empty(); }
 };
@@ -80,7 +99,8 @@ void CloseHandles(QueryHandles& handles);
 const QueryFailure& LastFailure();
 
 /// Why a query failed, in words for people, with the error number after them: for
-/// example "connection refused or host unreachable (HttpSendRequest, error 12029)".
+/// example "connection refused or host unreachable (HttpSendRequest, error 12029)" or
+/// "reply larger than 4194304 bytes (InternetReadFile, error 12901)".
 std::string DescribeFailure(const QueryFailure& failure);
 
 /// Host and port of an API host setting ("host", "host:port", "[v6]:port"); port 80

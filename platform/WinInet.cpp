@@ -3,8 +3,12 @@
 #include "platform/WinInet.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,8 +44,9 @@ DWORD MapCurlError(CURLcode rc) {
     case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_PROXY_NOT_RESOLVED;
     case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_PROXY: return ERROR_INTERNET_PROXY_CANNOT_CONNECT;
     case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
     case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
     case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
@@ -101,6 +106,9 @@ struct Options {
   DWORD receiveTimeout = 60000;
   std::string user, password, proxyUser, proxyPassword;
   bool hasUser = false, hasPassword = false, hasProxyUser = false, hasProxyPassword = false;
+  std::uint64_t replyLimit = 0;  // 0: none
+  DWORD sendDeadline = 0;        // 0: none
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct Response {
@@ -110,13 +118,19 @@ struct Response {
   std::string body;
   std::size_t readPos = 0;
   DWORD pendingError = ERROR_SUCCESS;  // the transfer broke off after the status arrived
+  // The transfer's bounds and what ended it.
+  std::uint64_t limit = 0;
+  bool overLimit = false;
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled = false;
+  int socketPort = 0;  // of the latest socket opened: the proxy's when there is one
 };
 
 struct Handle {
   Kind kind;
   std::shared_ptr<SessionState> session;
   Options options;
-  // Connections.
+  // Connections (a request's port is the one it goes to, its default filled in).
   std::string host;
   INTERNET_PORT port = 0;
   // Requests.
@@ -191,14 +205,26 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Keeps at most the limit; past it the transfer ends (a short count aborts it).
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Response*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* r = static_cast<Response*>(user);
+  size_t n = size * count;
+  if (r->limit && r->body.size() + n > r->limit) {
+    r->body.append(data, static_cast<size_t>(r->limit - r->body.size()));
+    r->overLimit = true;
+    return 0;
+  }
+  r->body.append(data, n);
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Response*>(user);
   std::string_view line(data, size * count);
+  if (r->limit && r->rawHeaders.size() + line.size() > r->limit) {
+    r->overLimit = true;
+    return 0;
+  }
   if (line.starts_with("HTTP/")) {  // a new response (after a 100 or a proxy's answer)
     r->rawHeaders.clear();
     std::string_view rest = line.substr(std::min(line.size(), line.find(' ')));
@@ -208,6 +234,38 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   }
   r->rawHeaders.append(line);
   return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* r = static_cast<Response*>(user);
+  if (r->cancel && r->cancel->load(std::memory_order_relaxed)) {
+    r->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
+  auto* r = static_cast<Response*>(user);
+  if (a->family == AF_INET)
+    r->socketPort = ntohs(reinterpret_cast<const sockaddr_in*>(&a->addr)->sin_port);
+  else if (a->family == AF_INET6)
+    r->socketPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&a->addr)->sin6_port);
+  return ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+}
+
+// The layer's error for a transfer that ended with rc. A refused connection to another
+// port than the server's was one to the proxy; a time-out at the send's deadline is the
+// deadline's.
+DWORD TransferError(CURLcode rc, const Response& r, INTERNET_PORT serverPort, DWORD deadlineMs,
+                    std::chrono::steady_clock::duration elapsed) {
+  if (r.overLimit) return ERROR_INTERNET_REPLY_TOO_LARGE;
+  if (r.cancelled) return ERROR_INTERNET_OPERATION_CANCELLED;
+  if (rc == CURLE_OPERATION_TIMEDOUT && deadlineMs && elapsed >= std::chrono::milliseconds(deadlineMs))
+    return ERROR_INTERNET_SEND_DEADLINE;
+  if (rc == CURLE_COULDNT_CONNECT && r.socketPort && r.socketPort != serverPort)
+    return ERROR_INTERNET_PROXY_CANNOT_CONNECT;
+  return MapCurlError(rc);
 }
 
 // The proxy name of a WinINet proxy list: "host:port", or the "http=" entry of a list.
@@ -303,6 +361,7 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, const char* lpszVerb, const char*
   bool secure = dwFlags & INTERNET_FLAG_SECURE;
   INTERNET_PORT defaultPort = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
   INTERNET_PORT port = connect->port ? connect->port : defaultPort;
+  h->port = port;
   std::string host = connect->host;
   if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
   h->url = (secure ? "https://" : "http://") + host;
@@ -365,6 +424,28 @@ BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, const void* lpBuffe
       (dwOption == INTERNET_OPTION_CONNECT_TIMEOUT ? o.connectTimeout
        : dwOption == INTERNET_OPTION_SEND_TIMEOUT  ? o.sendTimeout
                                                    : o.receiveTimeout) = value;
+      break;
+    }
+    case INTERNET_OPTION_REPLY_LIMIT: {
+      if (dwBufferLength == sizeof(std::uint32_t)) {
+        std::uint32_t value;
+        std::memcpy(&value, lpBuffer, sizeof value);
+        o.replyLimit = value;
+      } else if (dwBufferLength == sizeof(std::uint64_t)) {
+        std::memcpy(&o.replyLimit, lpBuffer, sizeof o.replyLimit);
+      } else {
+        return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
+      }
+      break;
+    }
+    case INTERNET_OPTION_SEND_DEADLINE: {
+      if (dwBufferLength != sizeof(DWORD)) return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
+      std::memcpy(&o.sendDeadline, lpBuffer, sizeof o.sendDeadline);
+      break;
+    }
+    case INTERNET_OPTION_CANCEL_FLAG: {
+      if (dwBufferLength != sizeof(const std::atomic<bool>*)) return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
+      std::memcpy(&o.cancel, lpBuffer, sizeof o.cancel);
       break;
     }
     case INTERNET_OPTION_USERNAME:
@@ -454,24 +535,44 @@ BOOL HttpSendRequestA(HINTERNET hRequest, const char* lpszHeaders, DWORD dwHeade
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, window);
   }
+  if (o.sendDeadline) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(o.sendDeadline));
   h->response = Response{};
+  Response& r = h->response;
+  r.limit = o.replyLimit;
+  r.cancel = o.cancel;
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &h->response);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &h->response);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &r);
+  if (o.cancel) {
+    // libcurl calls this at least once a second while it waits, so a cancel takes effect
+    // within about a second even on a silent server.
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  }
 
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
+  auto started = std::chrono::steady_clock::now();
+  if (o.cancel && o.cancel->load(std::memory_order_relaxed))
+    r.cancelled = true;
+  else
+    rc = curl_easy_perform(e);
+  auto elapsed = std::chrono::steady_clock::now() - started;
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(list);
   long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  h->response.status = status;
+  if (!r.cancelled) curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  r.status = status;
   h->sent = true;
+  DWORD error = rc == CURLE_OK ? ERROR_SUCCESS : TransferError(rc, r, h->port, o.sendDeadline, elapsed);
   if (status == 0) {
     h->response = Response{};
-    return Fail(rc == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : MapCurlError(rc));
+    return Fail(rc == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : error);
   }
-  h->response.pendingError = MapCurlError(rc);
+  r.pendingError = error;
   t_lastError = ERROR_SUCCESS;
   return 1;
 }

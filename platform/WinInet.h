@@ -43,6 +43,17 @@ constexpr DWORD INTERNET_OPTION_USERNAME = 28;
 constexpr DWORD INTERNET_OPTION_PASSWORD = 29;
 constexpr DWORD INTERNET_OPTION_PROXY_USERNAME = 43;
 constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
+// This layer's own options (WinINet has none of these).
+/// The most bytes of one response's body a send keeps (its headers are held to the same
+/// count), a 4- or 8-byte count; 0 (the default) means no bound. A longer response ends
+/// the transfer at the bound.
+constexpr DWORD INTERNET_OPTION_REPLY_LIMIT = 0x10001;
+/// The longest one send may take as a whole (connect, request, response), a 4-byte
+/// millisecond count; 0 (the default) means none beyond the other time-outs.
+constexpr DWORD INTERNET_OPTION_SEND_DEADLINE = 0x10002;
+/// A `const std::atomic<bool>*` (the option's buffer holds the pointer): while a send is
+/// under way, setting the flag from any thread ends it promptly. Null removes it.
+constexpr DWORD INTERNET_OPTION_CANCEL_FLAG = 0x10003;
 
 // HttpQueryInfoA levels and modifiers.
 constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
@@ -63,6 +74,7 @@ constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;             ///< the host or
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;       ///< host or proxy name not found
 constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;          ///< option number not supported
 constexpr DWORD ERROR_INTERNET_BAD_OPTION_LENGTH = 12010;       ///< option value of the wrong length
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;    ///< the cancel flag ended the transfer
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;   ///< a handle of another kind
 constexpr DWORD ERROR_INTERNET_INCORRECT_STATE = 12019;         ///< read or query before a send
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;          ///< connection refused or unreachable
@@ -72,6 +84,11 @@ constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;              ///< the certifi
 constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;            ///< the queried header is absent
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;     ///< no or no valid HTTP response
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;  ///< TLS handshake failed
+// This layer's own numbers, above WinINet's range.
+constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;        ///< the response passed INTERNET_OPTION_REPLY_LIMIT
+constexpr DWORD ERROR_INTERNET_SEND_DEADLINE = 12902;          ///< the send passed INTERNET_OPTION_SEND_DEADLINE
+constexpr DWORD ERROR_INTERNET_PROXY_NOT_RESOLVED = 12903;     ///< the proxy's name was not found
+constexpr DWORD ERROR_INTERNET_PROXY_CANNOT_CONNECT = 12904;   ///< the proxy refused or could not be reached
 
 /// The calling thread's last error, set by every failing call of this layer.
 DWORD GetLastError() noexcept;
@@ -115,7 +132,8 @@ BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, void* lpBuffer, DWORD
                     DWORD* lpdwIndex);
 
 /// Copies at most dwNumberOfBytesToRead bytes of the body; 0 bytes read with TRUE means
-/// the body is complete.
+/// the body is complete. A transfer that broke off after the status (cut, reply limit,
+/// deadline, cancel) fails the read that reaches the break, with its error number.
 BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRead,
                       DWORD* lpdwNumberOfBytesRead);
 

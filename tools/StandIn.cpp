@@ -115,6 +115,8 @@ bool ParseFault(std::string_view name, Fault& fault) {
       {"slow", Fault::Slow},
       {"silent", Fault::Silent},
       {"close-mid-body", Fault::CloseMidBody},
+      {"drip", Fault::Drip},
+      {"endless", Fault::Endless},
   };
   for (const auto& [n, f] : kNames)
     if (n == name) {
@@ -162,6 +164,11 @@ struct Service::Impl {
   std::atomic<unsigned> count{0};
 
   std::string Base() const { return "http://" + host + ":" + std::to_string(port); }
+
+  bool Stopping() const {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
 
   // Sleeps up to ms; false when the service stops meanwhile.
   bool Pause(int ms) {
@@ -276,6 +283,26 @@ struct Service::Impl {
                                    sink.write(body->data() + offset, body->size() / 2 - offset);
                                    return true;
                                  });
+        return;
+      }
+      case Fault::Drip: {
+        auto body = std::make_shared<std::string>(Reply(pickCode));
+        int delay = o.SlowDelayMs;
+        res.set_content_provider(body->size(), "application/json",
+                                 [this, body, delay](size_t offset, size_t length, httplib::DataSink& sink) {
+                                   if (!Pause(delay)) return false;
+                                   return sink.write(body->data() + offset, std::min<size_t>(length, 2));
+                                 });
+        return;
+      }
+      case Fault::Endless: {
+        // Chunked, so no length tells the client where it ends. Bounded all the same, at
+        // 1 GiB, far past any reply bound; a client that leaves ends it sooner.
+        auto piece = std::make_shared<std::string>(Pad(16 * 1024));
+        res.set_chunked_content_provider("application/json", [this, piece](size_t offset, httplib::DataSink& sink) {
+          if (offset >= (size_t{1} << 30) || Stopping()) return false;
+          return sink.write(piece->data(), piece->size());
+        });
         return;
       }
       case Fault::None: break;

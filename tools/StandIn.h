@@ -33,11 +33,13 @@ enum class Fault {
   Slow,                   ///< a success reply sent in pieces, SlowDelayMs apart
   Silent,                 ///< accepts the request and never answers (until stopped)
   CloseMidBody,           ///< announces the full length, sends half of it and closes
+  Drip,                   ///< a success reply 2 bytes at a time, SlowDelayMs apart
+  Endless,                ///< a body of no stated length that goes on until the client leaves
 };
 
 /// The fault named as on the command line ("none", "401", "401-always", "407",
 /// "407-always", "size", "code-page", "cut-off", "html", "404", "500", "slow", "silent",
-/// "close-mid-body"); false when the name is unknown.
+/// "close-mid-body", "drip", "endless"); false when the name is unknown.
 bool ParseFault(std::string_view name, Fault& fault);
 
 struct Options {
@@ -46,7 +48,7 @@ struct Options {
   std::size_t BodySize = 2048;            ///< for ExactSize
   std::string CodePage = "GBK";           ///< for CodePageReply
   std::string ReplyCodePage = "UTF-8";    ///< the code page of every other reply
-  int SlowDelayMs = 50;                   ///< for Slow
+  int SlowDelayMs = 50;                   ///< for Slow and Drip
 };
 
 /// One request as it arrived.

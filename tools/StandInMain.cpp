@@ -18,7 +18,7 @@ int Usage(FILE* out) {
       "usage: vessa-standin [--host H] [--port N] [--fault NAME] [--credential C]\n"
       "                     [--size N] [--code-page CP] [--delay MS]\n"
       "faults: none 401 401-always 407 407-always size code-page cut-off html 404 500\n"
-      "        slow silent close-mid-body\n",
+      "        slow silent close-mid-body drip endless\n",
       out);
   return out == stdout ? 0 : 2;
 }

@@ -4,7 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "net/mGetJson.h"
 #include "platform/CodePage.h"
@@ -20,6 +25,19 @@ using standin::Fault;
 constexpr char16_t kDemoCode[] = u"vessademo1";
 constexpr char kBasicDemo[] = "Basic dmVzc2EtZGVtbzp2ZXNzYS1kZW1v";  // vessa-demo:vessa-demo
 
+// "127.0.0.1:N" for a loopback port nobody listens on.
+std::string ClosedLoopbackPort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(s);
+  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
 class GetPickCodeInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,10 +51,20 @@ class GetPickCodeInfoTest : public ::testing::Test {
   }
   void TearDown() override { CloseHandles(); }
 
-  void SetFault(Fault fault) {
+  void SetFault(Fault fault, size_t size = 2048, int delayMs = 50) {
     standin::Options o = m_service.GetOptions();
     o.Mode = fault;
+    o.BodySize = size;
+    o.SlowDelayMs = delayMs;
     m_service.SetOptions(o);
+  }
+  // Polls until the service has seen a request.
+  bool RequestArrives() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_service.Requests().empty())
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
   }
   std::u16string Query(std::u16string_view code = kDemoCode) {
     return GetPickCodeInfo(code, m_config, &m_dialogs);
@@ -165,10 +193,12 @@ TEST_F(GetPickCodeInfoTest, ErrorStatusBodiesAndOtherPagesAreReturnedAsTheyAre) 
 }
 
 TEST_F(GetPickCodeInfoTest, PickCodeIsPercentEncoded) {
-  Reply(u"a&b c/é");
+  // Only ASCII letters and digits pass unencoded; the marks a URL would leave alone too.
+  Reply(u"a&b c/é-_.~Z9");
   auto requests = m_service.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_NE(requests[0].Target.find("pickcode=a%26b%20c%2F%C3%A9&checksum=abc1234&"), std::string::npos)
+  EXPECT_NE(requests[0].Target.find("pickcode=a%26b%20c%2F%C3%A9%2D%5F%2E%7EZ9&checksum=abc1234&"),
+            std::string::npos)
       << requests[0].Target;
 }
 
@@ -205,16 +235,7 @@ TEST_F(GetPickCodeInfoTest, OnlyTheLatestQuerysHandlesStayOpen) {
 }
 
 TEST_F(GetPickCodeInfoTest, FailedStepsGiveEmptyTextAndTheirDiagnostic) {
-  // A loopback port nobody listens on.
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(s);
-  std::u16string closed = u"127.0.0.1:" + ToUtf16(std::to_string(ntohs(addr.sin_port)));
+  std::u16string closed = ToUtf16(ClosedLoopbackPort());
 
   struct Case {
     std::u16string host;
@@ -241,6 +262,155 @@ TEST_F(GetPickCodeInfoTest, ABodyCutOffByTheServerKeepsWhatArrived) {
   EXPECT_EQ(Reply(), full.substr(0, full.size() / 2));
 }
 
+// A reply past the bound fails the query and keeps nothing; one of exactly the bound is
+// whole.
+TEST_F(GetPickCodeInfoTest, RepliesPastTheBoundFailTheQuery) {
+  m_config.MaxReplyBytes = 10000;
+  struct Case {
+    Fault fault;
+    size_t size;
+    bool whole;
+  } cases[] = {
+      {Fault::ExactSize, 10000, true},
+      {Fault::ExactSize, 10001, false},
+      {Fault::ExactSize, 3 << 20, false},
+      {Fault::Endless, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.fault) << " " << c.size);
+    SetFault(c.fault, c.size);
+    std::string reply = Reply();
+    if (c.whole) {
+      EXPECT_EQ(reply, standin::BodyOfSize(c.size, "vessademo1"));
+      EXPECT_FALSE(LastFailure().Failed());
+      continue;
+    }
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(DescribeFailure(LastFailure()), "reply larger than 10000 bytes (InternetReadFile, error 12901)");
+  }
+  EXPECT_EQ(m_diagnostics.back(), u"InternetReadFile 出错代码: 12901.");
+}
+
+// The whole query's deadline holds over a server that keeps sending a little (which the
+// per-step time-outs never end) and over one that says nothing.
+TEST_F(GetPickCodeInfoTest, TheDeadlineEndsADrippingOrSilentServer) {
+  m_config.DeadlineMs = 1500;
+  struct Case {
+    Fault fault;
+    std::string words;
+  } cases[] = {
+      {Fault::Drip, "no complete reply within the query's deadline of 1500 ms (InternetReadFile, error 12902)"},
+      {Fault::Silent, "no complete reply within the query's deadline of 1500 ms (HttpSendRequest, error 12902)"},
+  };
+  for (const Case& c : cases) {
+    SetFault(c.fault, 0, 100);  // 2 bytes every 100 ms: some 20 s for the reply
+    EXPECT_EQ(Reply(), "");
+    EXPECT_EQ(DescribeFailure(LastFailure()), c.words);
+  }
+  m_config.DeadlineMs = 120000;
+  EXPECT_EQ(DescribeFailure({"HttpSendRequest", ERROR_INTERNET_SEND_DEADLINE, 120000}),
+            "no complete reply within the query's deadline of 120 s (HttpSendRequest, error 12902)");
+}
+
+TEST_F(GetPickCodeInfoTest, ACancelFromAnotherThreadEndsTheQuery) {
+  SetFault(Fault::Silent);
+  std::atomic<bool> cancel{false};
+  m_config.Cancel = &cancel;
+  auto query = std::async(std::launch::async, [&] {
+    QueryHandles line;
+    OpenSession(line);
+    std::u16string reply = GetPickCodeInfo(kDemoCode, m_config, nullptr, line);
+    CloseHandles(line);
+    return std::pair{reply, line.Failure};
+  });
+  ASSERT_TRUE(RequestArrives());
+  cancel = true;
+  // Well inside the 60 s time-outs, however loaded the machine.
+  ASSERT_EQ(query.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto [reply, failure] = query.get();
+  EXPECT_EQ(reply, u"");
+  EXPECT_EQ(DescribeFailure(failure), "cancelled (HttpSendRequest, error 12017)");
+
+  // Set before the query: nothing goes out.
+  m_service.ClearRequests();
+  EXPECT_EQ(Query(), u"");
+  EXPECT_EQ(LastFailure().Error, ERROR_INTERNET_OPERATION_CANCELLED);
+  EXPECT_TRUE(m_service.Requests().empty());
+}
+
+// Each cause of a failed query in its own words, through real loopback failures.
+TEST_F(GetPickCodeInfoTest, FailuresSayWhy) {
+  std::string closed = ClosedLoopbackPort();
+  struct Case {
+    std::string name;
+    std::function<void()> setUp;
+    std::string words;
+  } cases[] = {
+      {"refused", [&] { m_config.ApiHost = ToUtf16(closed); },
+       "connection refused or host unreachable (HttpSendRequest, error 12029)"},
+      // A sub-second time-out holds; rounded down to none the deadline would end it.
+      {"timed out",
+       [&] {
+         SetFault(Fault::Silent);
+         m_config.TimeoutMs = 500;
+         m_config.DeadlineMs = 20000;
+       },
+       "timed out (HttpSendRequest, error 12002)"},
+      {"proxy refused",
+       [&] {
+         ::setenv("http_proxy", ("http://" + closed).c_str(), 1);
+         m_config.ApiHost = u"api.example.com";
+       },
+       "proxy refused the connection or is unreachable (HttpSendRequest, error 12904)"},
+      {"proxy refused the credential",
+       [&] {
+         SetFault(Fault::ProxyAuth407Always);
+         ::setenv("http_proxy", ("http://" + m_service.HostPort()).c_str(), 1);
+         m_config.ApiHost = u"api.example.com";
+       },
+       "proxy refused the credential (HTTP 407) (HttpSendRequest, error 12906)"},
+      {"server refused the credential", [&] { SetFault(Fault::Unauthorized401Always); },
+       "server refused the credential (HTTP 401) (HttpSendRequest, error 12905)"},
+  };
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseHandles();
+    ::unsetenv("http_proxy");
+    m_config.ApiHost = ToUtf16(m_service.HostPort());
+    m_config.TimeoutMs = kTimeoutMs;
+    m_config.DeadlineMs = kDeadlineMs;
+    SetFault(Fault::None);
+    c.setUp();
+    ASSERT_TRUE(OpenSession());  // the session takes the environment's proxy
+    std::string reply = Reply();
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(DescribeFailure(LastFailure()), c.words);
+    if (c.words.find("credential") != std::string::npos)
+      EXPECT_NE(reply, "") << "the refused answer's body is still the result";
+    else
+      EXPECT_EQ(reply, "");
+  }
+}
+
+// Causes a loopback test cannot bring about without name service or TLS on the API.
+TEST(DescribeFailureTest, WordsForEachCause) {
+  struct Case {
+    QueryFailure failure;
+    std::string words;
+  } cases[] = {
+      {{"HttpSendRequest", ERROR_INTERNET_NAME_NOT_RESOLVED}, "host not found (HttpSendRequest, error 12007)"},
+      {{"HttpSendRequest", ERROR_INTERNET_PROXY_NOT_RESOLVED}, "proxy not found (HttpSendRequest, error 12903)"},
+      {{"HttpSendRequest", ERROR_INTERNET_INVALID_CA},
+       "certificate not trusted (HttpSendRequest, error 12045)"},
+      {{"InternetReadFile", ERROR_INTERNET_REPLY_TOO_LARGE, 4u << 20},
+       "reply larger than 4194304 bytes (InternetReadFile, error 12901)"},
+      {{"", 99999}, "the query failed (query, error 99999)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeFailure(c.failure), c.words);
+}
+
 TEST(SplitHostPortTest, HostAndOptionalPort) {
   struct Case {
     std::string in, host;
@@ -254,6 +424,9 @@ TEST(SplitHostPortTest, HostAndOptionalPort) {
       {"host:0", "host", 0},
       {"host:x1", "host", 0},
       {"host:65536", "host", 0},
+      {"host:65535", "host", 65535},
+      {"[::1]:65535", "::1", 65535},
+      {"host:1", "host", 1},
   };
   for (const Case& c : cases) {
     HostPort hp = SplitHostPort(c.in);

@@ -211,6 +211,47 @@ TEST_F(WinInetTest, ASilentServerTimesOut) {
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
 }
 
+// A time-out below a second still bounds the wait; rounded down to none the send would
+// hang, and the deadline (far above it) would end it with another number.
+TEST_F(WinInetTest, ASubSecondTimeOutStillEndsTheWait) {
+  SetFault(Fault::Silent);
+  Open();
+  DWORD timeout = 300, deadline = 20000;
+  for (DWORD option : {INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
+    ASSERT_NE(InternetSetOptionA(m_request, option, &timeout, sizeof timeout), 0);
+  ASSERT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_SEND_DEADLINE, &deadline, sizeof deadline), 0);
+  EXPECT_EQ(HttpSendRequestA(m_request, nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+}
+
+// The reply limit: exactly the bound is read, then the read fails; nothing past it is kept.
+TEST_F(WinInetTest, TheReplyLimitCutsTheBodyAtTheBound) {
+  struct Case {
+    Fault fault;
+    size_t size;
+  } cases[] = {{Fault::ExactSize, 5000}, {Fault::Endless, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    SetFault(c.fault, c.size);
+    if (!m_request) Open();
+    std::uint64_t limit = 3000;
+    ASSERT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &limit, sizeof limit), 0);
+    ASSERT_NE(HttpSendRequestA(m_request, nullptr, 0, nullptr, 0), 0) << GetLastError();
+    DWORD error = 0;
+    std::string body = ReadAll(2048, nullptr, &error);
+    EXPECT_EQ(error, ERROR_INTERNET_REPLY_TOO_LARGE);
+    EXPECT_EQ(body.size(), limit);
+    if (c.fault == Fault::ExactSize) EXPECT_EQ(body, standin::BodyOfSize(c.size, "vessademo1").substr(0, limit));
+  }
+  std::uint32_t narrow = 10;
+  EXPECT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &narrow, sizeof narrow), 0);
+  EXPECT_EQ(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &narrow, 2), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_BAD_OPTION_LENGTH);
+  std::uint64_t wide = 10;
+  EXPECT_EQ(InternetSetOptionA(m_request, INTERNET_OPTION_SEND_DEADLINE, &wide, sizeof wide), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_BAD_OPTION_LENGTH);
+}
+
 TEST_F(WinInetTest, ABodyCutOffFailsTheReadAtTheCut) {
   SetFault(Fault::CloseMidBody);
   Open();
