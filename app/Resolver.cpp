@@ -2,6 +2,7 @@
 #include "app/Resolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vessa {
@@ -38,6 +39,8 @@ mGetJson::QueryConfig QueryConfigFor(const Settings& settings) {
   query.Checksum = settings.Checksum;
   query.Credential = settings.Credential;
   query.CodePage = settings.CodePage;
+  query.MaxReplyBytes = settings.MaxReplyBytes;
+  query.DeadlineMs = static_cast<DWORD>(std::lround(settings.QueryDeadlineSeconds * 1000));
   return query;
 }
 

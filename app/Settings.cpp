@@ -227,6 +227,20 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
       }
       continue;
     }
+    if (key == u"maxReplyBytes") {
+      double n = v.IsNumber() ? ToNumber(v) : 0;
+      if (!(n >= 1 && n <= double(1u << 30) && n == static_cast<double>(static_cast<std::uint64_t>(n))))
+        return Failed(r, "\"maxReplyBytes\" must be a whole number of bytes from 1 to 1073741824");
+      s.MaxReplyBytes = static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (key == u"queryDeadlineSeconds") {
+      double n = v.IsNumber() ? ToNumber(v) : 0;
+      if (!(n >= 0.001 && n <= 86400))
+        return Failed(r, "\"queryDeadlineSeconds\" must be a number of seconds from 0.001 to 86400");
+      s.QueryDeadlineSeconds = n;
+      continue;
+    }
     const TextKey* known = nullptr;
     for (const TextKey& k : kTextKeys)
       if (key == k.key) known = &k;
@@ -250,6 +264,8 @@ std::vector<std::string> DescribeSettings(const Settings& s) {
     lines.push_back(ToUtf8(k.key) + " = " + (k.secret ? (v.empty() ? "(not set)" : "(set)") : ToUtf8(v)));
   }
   lines.push_back("codePage = " + s.CodePage);
+  lines.push_back("maxReplyBytes = " + std::to_string(s.MaxReplyBytes));
+  lines.push_back("queryDeadlineSeconds = " + std::to_string(s.QueryDeadlineSeconds));
   const DownloadManagerEndpoint& e = s.DownloadManager;
   lines.push_back("downloadManager = " + (e.Configured() ? e.Url() : std::string("(not set)")) +
                   (e.Configured() ? (e.Secret.empty() ? ", secret (not set)" : ", secret (set)") : ""));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/mGetJson.h"
+
 namespace vessa {
 
 /// Where the download manager (aria2's JSON-RPC interface) listens. Not configured
@@ -41,6 +43,10 @@ struct Settings {
   std::u16string AppTitle = u"Vessa";  ///< "appTitle": the application's title (message boxes)
   std::string CodePage;                ///< "codePage": stands for the ANSI code page; the locale's by default
   DownloadManagerEndpoint DownloadManager;  ///< "downloadManager": a URL text or an object of fields
+  /// "maxReplyBytes": the largest reply body a query keeps (1 to 1 GiB); longer fails it.
+  std::uint64_t MaxReplyBytes = mGetJson::kMaxReplyBytes;
+  /// "queryDeadlineSeconds": the whole query's deadline (0.001 to 86400 seconds).
+  double QueryDeadlineSeconds = mGetJson::kDeadlineMs / 1000.0;
 
   Settings();
 };

@@ -50,6 +50,34 @@ TEST(SettingsTest, ReadsEveryKeyAndAllowsComments) {
   EXPECT_EQ(s.DownloadManager.Url(), "http://127.0.0.1:6801/jsonrpc");
 }
 
+TEST(SettingsTest, QueryBounds) {
+  struct Case {
+    std::string json;
+    bool ok;
+    std::uint64_t bytes;
+    double seconds;
+  } cases[] = {
+      {R"({})", true, 4u << 20, 120},
+      {R"({"maxReplyBytes": 1, "queryDeadlineSeconds": 0.5})", true, 1, 0.5},
+      {R"({"maxReplyBytes": 1073741824, "queryDeadlineSeconds": 86400})", true, 1u << 30, 86400},
+      {R"({"maxReplyBytes": 0})", false},
+      {R"({"maxReplyBytes": 1.5})", false},
+      {R"({"maxReplyBytes": "10"})", false},
+      {R"({"maxReplyBytes": 1073741825})", false},
+      {R"({"queryDeadlineSeconds": 0})", false},
+      {R"({"queryDeadlineSeconds": -1})", false},
+      {R"({"queryDeadlineSeconds": 86401})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    SettingsResult r = Parse(c.json);
+    EXPECT_EQ(r.Ok, c.ok) << r.Error;
+    if (!c.ok || !r.Ok) continue;
+    EXPECT_EQ(r.Values.MaxReplyBytes, c.bytes);
+    EXPECT_EQ(r.Values.QueryDeadlineSeconds, c.seconds);
+  }
+}
+
 TEST(SettingsTest, DownloadManagerAsFields) {
   struct Case {
     std::string json, url, secret;
