@@ -29,8 +29,19 @@ std::u16string SafeFileName(std::u16string_view name) {
   return out;
 }
 
+struct Collected {
+  std::string body;
+  bool overLimit = false;
+};
+
+// Past the limit the transfer ends (a short count aborts it).
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* c = static_cast<Collected*>(user);
+  if (c->body.size() + size * count > kAria2ReplyLimit) {
+    c->overLimit = true;
+    return 0;
+  }
+  c->body.append(data, size * count);
   return size * count;
 }
 
@@ -99,7 +110,7 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
     reply.message = "cannot start an HTTP transfer";
     return reply;
   }
-  std::string answer;
+  Collected answer;
   char errorText[CURL_ERROR_SIZE] = {};
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(curl, CURLOPT_URL, endpoint.url.c_str());
@@ -118,18 +129,32 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 
+  if (answer.overLimit) {
+    reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
+                    std::to_string(kAria2ReplyLimit) + " bytes";
+    return reply;
+  }
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    reply.message = "aria2 at " + endpoint.url + " did not answer within " + std::to_string(timeoutMs) + " ms";
+    return reply;
+  }
   if (rc != CURLE_OK) {
     reply.message =
         "cannot reach aria2 at " + endpoint.url + ": " + (errorText[0] ? errorText : curl_easy_strerror(rc));
     return reply;
   }
-  return InterpretAria2Reply(answer, status, endpoint);
+  return InterpretAria2Reply(answer.body, status, endpoint);
 }
 
 Aria2Reply Aria2Agent::Commit() {
   std::vector<Aria2Task> tasks;
   tasks.swap(m_tasks);
   Aria2Reply reply;
+  for (const Aria2Task& task : tasks)
+    if (!HandOffAllowed(task.url)) {
+      reply.message = kHandOffRefused;
+      return reply;
+    }
   reply.ok = true;
   for (const Aria2Task& task : tasks) {
     std::string params = "[";
@@ -163,6 +188,7 @@ AutoValue Aria2Agent::Call(std::u16string_view name, std::span<AutoValue* const>
     for (std::size_t i = 5; i < args.size(); ++i) ArgInteger(args[i]);
     Aria2Task task;
     task.url = text(0);
+    if (!HandOffAllowed(task.url)) throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
     task.out = text(1);
     task.dir = text(2);
     task.referer = text(4);

@@ -38,20 +38,32 @@ struct Aria2Reply {
   std::string message;  ///< what went wrong, for people; never holds the secret
 };
 
+/// How long an RPC exchange may take as a whole, connect included. aria2 answers a wrong
+/// secret only after about 2 s, so this leaves room for that answer.
+inline constexpr long kAria2TimeoutMs = 4000;
+/// The largest RPC reply read; a longer one ends the exchange as failed.
+inline constexpr std::size_t kAria2ReplyLimit = 1u << 20;
+
 /// One JSON-RPC call; paramsJson is the JSON text of the parameters after the token, for
 /// example R"(["https://host/file"], {})" (may be empty).
 Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std::string_view paramsJson,
-                     long timeoutMs = 10000);
+                     long timeoutMs = kAria2TimeoutMs);
+
+/// The message of a hand-off refused for its URL's scheme.
+inline constexpr std::string_view kHandOffRefused =
+    "refused: only http, https and ftp URLs are handed to the download manager";
 
 /// The agent. AddTask(url, file name, path, comment, referrer, start mode, only from
-/// origin, origin thread count) queues a task; CommitTasks2(n) sends the queue, one
-/// aria2.addUri each. aria2 has no place for the comment, so it is not sent.
+/// origin, origin thread count) queues a task (a URL HandOffAllowed refuses raises an
+/// error and is not queued); CommitTasks2(n) sends the queue, one aria2.addUri each.
+/// aria2 has no place for the comment, so it is not sent.
 class Aria2Agent : public AutomationObject {
  public:
   explicit Aria2Agent(Aria2Endpoint endpoint) : m_endpoint(std::move(endpoint)) {}
 
   void Queue(Aria2Task task) { m_tasks.push_back(std::move(task)); }
-  /// Sends every queued task and empties the queue; stops at the first failure.
+  /// Sends every queued task and empties the queue; stops at the first failure. When a
+  /// task's URL may not be handed off (HandOffAllowed), nothing is sent.
   /// On success the reply's result is the GID of the last task sent.
   Aria2Reply Commit();
   std::size_t QueuedCount() const { return m_tasks.size(); }

@@ -4,9 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
+#include <thread>
 
 #include "json/JSON.h"
 #include "platform/Aria2Agent.h"
@@ -153,6 +160,120 @@ TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
   EXPECT_EQ(run("wrong", errors), 1);
   EXPECT_NE(errors.find("authorization failed, check the RPC secret"), std::string::npos) << errors;
   std::filesystem::remove_all(dir);
+}
+
+// Only http, https and ftp reach aria2: a magnet link would start a BitTorrent download.
+TEST_F(Aria2AgentTest, OtherSchemesAreRefusedAndNothingIsQueued) {
+  const std::u16string refused[] = {
+      u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=refused",
+      u"file:///etc/passwd",
+      u"sftp://127.0.0.1:9/refused",
+      u"http:/127.0.0.1:9/refused-one-slash",
+      u" http://127.0.0.1:9/refused-leading-space",
+  };
+  for (const std::u16string& url : refused) {
+    Aria2Agent agent(s_daemon->Endpoint());
+    agent.Queue({u"http://127.0.0.1:9/refused-beside", u"", u"", u"", u""});
+    agent.Queue({url, u"", u"", u"", u""});
+    Aria2Reply reply = agent.Commit();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.message, kHandOffRefused);
+    EXPECT_EQ(agent.QueuedCount(), 0u);
+
+    AutoValue pURL = url, one = std::int16_t{1};
+    try {
+      CallByRef(agent, u"AddTask", pURL);
+      ADD_FAILURE() << "AddTask took a refused URL";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::InvalidProcedureCall);
+    }
+    EXPECT_EQ(agent.QueuedCount(), 0u);
+    CallByRef(agent, u"CommitTasks2", one);  // an empty queue: nothing to send
+  }
+
+  Aria2Agent agent(s_daemon->Endpoint());
+  for (const char16_t* url : {u"HTTP://127.0.0.1:9/allowed-a", u"https://127.0.0.1:9/allowed-b",
+                              u"ftp://127.0.0.1:9/allowed-c"})
+    agent.Queue({url, u"", u"", u"", u""});
+  Aria2Reply reply = agent.Commit();
+  EXPECT_TRUE(reply.ok) << reply.message;
+
+  std::set<std::u16string> seen;
+  for (const auto& [gid, uri] : Known()) {
+    EXPECT_EQ(uri.find(u"refused"), std::u16string::npos) << "a refused hand-off reached aria2";
+    EXPECT_FALSE(uri.starts_with(u"magnet:"));
+    if (auto at = uri.find(u"allowed-"); at != std::u16string::npos) seen.insert(uri.substr(at));
+  }
+  EXPECT_EQ(seen, (std::set<std::u16string>{u"allowed-a", u"allowed-b", u"allowed-c"}));
+}
+
+// A loopback listener that takes connections and then either says nothing or answers
+// with a body that never ends (until the client leaves, at most 64 MiB).
+class MisbehavingEndpoint {
+ public:
+  explicit MisbehavingEndpoint(bool endless) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    m_port = ntohs(addr.sin_port);
+    if (!endless) return;  // connections wait in the backlog, never answered
+    m_thread = std::thread([this] {
+      int client = ::accept(m_fd, nullptr, nullptr);
+      if (client < 0) return;
+      char request[4096];
+      ::recv(client, request, sizeof request, 0);
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":\"";
+      std::string pad(64 * 1024, 'a');
+      bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      for (int i = 0; ok && i < 1024; ++i) ok = ::send(client, pad.data(), pad.size(), MSG_NOSIGNAL) > 0;
+      ::close(client);
+    });
+  }
+  ~MisbehavingEndpoint() {
+    ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_fd);
+  }
+  Aria2Endpoint Endpoint() const { return {"http://127.0.0.1:" + std::to_string(m_port) + "/jsonrpc", "x"}; }
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// The window waits for the hand-off: a hung endpoint must not hold it for long.
+TEST(Aria2EndpointTest, AHungEndpointEndsAtTheTimeOut) {
+  MisbehavingEndpoint hung(false);
+  ASSERT_NE(hung.Port(), 0);
+  Aria2Reply reply = Aria2Call(hung.Endpoint(), "aria2.getVersion", "", 300);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.message, "aria2 at " + hung.Endpoint().url + " did not answer within 300 ms");
+
+  // The agent's own calls use the default bound.
+  auto committed = std::async(std::launch::async, [&] {
+    Aria2Agent agent(hung.Endpoint());
+    agent.Queue({u"http://127.0.0.1:9/x", u"", u"", u"", u""});
+    return agent.Commit();
+  });
+  ASSERT_EQ(committed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  reply = committed.get();
+  EXPECT_EQ(reply.message,
+            "aria2 at " + hung.Endpoint().url + " did not answer within " + std::to_string(kAria2TimeoutMs) + " ms");
+}
+
+TEST(Aria2EndpointTest, AnEndlessReplyIsCutAtTheBound) {
+  MisbehavingEndpoint endless(true);
+  ASSERT_NE(endless.Port(), 0);
+  Aria2Reply reply = Aria2Call(endless.Endpoint(), "aria2.getVersion", "", 30000);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.message, "the reply of aria2 at " + endless.Endpoint().url + " is larger than 1048576 bytes");
 }
 
 TEST(Aria2EndpointTest, WithoutAnEndpointTheAgentCannotBeCreated) {
