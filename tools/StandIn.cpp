@@ -2,11 +2,17 @@
 #include "tools/StandIn.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -149,6 +155,81 @@ std::string BodyOfSize(size_t size, std::string_view pickCode) {
   reply += ",\"Pad\":\"";
   if (reply.size() + 2 > size) return Pad(size);
   return reply + Pad(size - reply.size() - 2) + "\"}";
+}
+
+// Runs each connection on a thread of its own, up to a bound; past it connections wait
+// for a free thread. (A fixed pool would let idle keep-alive clients hold every worker
+// until their keep-alive time-out, stalling the rest.)
+class ConnectionThreads final : public httplib::TaskQueue {
+ public:
+  static constexpr std::size_t kMaxThreads = 256;
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(fn));
+    if (m_jobs.size() > m_idle && m_running < kMaxThreads) {
+      ++m_running;
+      std::thread([this] { Work(); }).detach();
+    } else {
+      m_ready.notify_one();
+    }
+  }
+
+  // Waits until every connection has been served and every thread has left.
+  void shutdown() override {
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
+    m_ready.notify_all();
+    m_done.wait(lock, [&] { return m_running == 0; });
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      if (m_jobs.empty()) {
+        // Linger briefly for the next connection rather than start a thread per one.
+        ++m_idle;
+        bool more = m_ready.wait_for(lock, std::chrono::seconds(1), [&] { return !m_jobs.empty() || m_stopping; });
+        --m_idle;
+        if (!more || m_jobs.empty()) break;
+      }
+      std::function<void()> fn = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+    --m_running;
+    m_done.notify_all();  // under the lock: shutdown cannot return (and destroy this) before
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_ready, m_done;
+  std::deque<std::function<void()>> m_jobs;
+  std::size_t m_running = 0, m_idle = 0;
+  bool m_stopping = false;
+};
+
+// The library listens with a backlog of 5: a burst of new clients overflows it, and each
+// connection past it waits for the client's SYN retransmit (a second or more). A second
+// listen() on the listening socket widens the backlog; the library does not show the
+// socket, so it is found among the process's descriptors by its port.
+void WidenBacklog(int port) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    int accepting = 0;
+    socklen_t length = sizeof accepting;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting) continue;
+    sockaddr_storage addr{};
+    length = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) continue;
+    int bound = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                             : 0;
+    if (bound == port) ::listen(fd, SOMAXCONN);
+  }
 }
 
 struct Service::Impl {
@@ -337,6 +418,7 @@ struct Service::Impl {
 
 Service::Service(Options options) : m(std::make_unique<Impl>()) {
   m->options = std::move(options);
+  m->server.new_task_queue = [] { return new ConnectionThreads; };
   m->server.set_keep_alive_max_count(1u << 20);
   m->server.set_keep_alive_timeout(2);
   // Headers and body go out in separate writes; without this the body waits for the
@@ -355,6 +437,7 @@ bool Service::Start(const std::string& host, int port) {
   if (bound <= 0) return false;
   m->host = host;
   m->port = bound;
+  WidenBacklog(bound);
   {
     std::lock_guard lock(m->mutex);
     m->stopping = false;

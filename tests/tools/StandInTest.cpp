@@ -1,11 +1,15 @@
 // The stand-in service itself: its demo URLs serve their files, and stopping it never
 // waits on a silent answer.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/WinInet.h"
 #include "tools/StandIn.h"
@@ -75,10 +79,41 @@ TEST(StandInTest, StopWakesASilentAnswer) {
   EXPECT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
+// Every connection gets a thread of its own: 60 requests held open at once are all being
+// answered together (with a fixed pool of a dozen workers only a dozen would be).
+TEST(StandInTest, ManyHeldConnectionsAreServedAtOnce) {
+  Options o;
+  o.Mode = Fault::Silent;
+  Service service(o);
+  ASSERT_TRUE(service.Start());
+  constexpr int kClients = 60;
+  std::vector<int> sockets;
+  for (int i = 0; i < kClients; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(service.Port()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string request = "GET /?ct=upload_api&ac=get_pick_code_info&pickcode=c" + std::to_string(i) +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    sockets.push_back(fd);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (service.Requests().size() < kClients && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(service.Requests().size(), static_cast<size_t>(kClients));
+  for (int fd : sockets) ::close(fd);
+  service.Stop();
+}
+
 TEST(StandInTest, FaultNames) {
   Fault f = Fault::None;
   EXPECT_TRUE(ParseFault("close-mid-body", f));
   EXPECT_EQ(f, Fault::CloseMidBody);
+  EXPECT_TRUE(ParseFault("endless", f));
+  EXPECT_EQ(f, Fault::Endless);
   EXPECT_TRUE(ParseFault("407-always", f));
   EXPECT_EQ(f, Fault::ProxyAuth407Always);
   EXPECT_FALSE(ParseFault("teapot", f));
