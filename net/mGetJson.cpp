@@ -100,7 +100,9 @@ void CloseHandles() {
   CloseHandles(m.line);
 }
 
-const QueryFailure& LastFailure() { return g_failure; }
+const QueryFailure& LastFailure() {
+  return g_failure;
+}
 
 std::string DescribeFailure(const QueryFailure& failure) {
   std::string words;
@@ -207,7 +209,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     SetLastError(ERROR_INVALID_PARAMETER);  // a port of 0 would quietly mean 80
   } else {
     h.Connect = InternetConnectA(h.Session, server.Host.c_str(), server.Port, nullptr, nullptr,
-                                INTERNET_SERVICE_HTTP, 0, 0);
+                                 INTERNET_SERVICE_HTTP, 0, 0);
   }
   if (!h.Connect) {
     Fail(h, config, "InternetConnect", GetLastError());
@@ -216,7 +218,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
 
   std::string object = RequestObject(ToCodePage(pickCode, cp), ToCodePage(config.Checksum, cp));
   h.Request = HttpOpenRequestA(h.Connect, "GET", object.c_str(), "HTTP/1.1", nullptr, nullptr,
-                              INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION, 0);
+                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION, 0);
   if (!h.Request) {
     Fail(h, config, "HttpOpenRequest", GetLastError());
     return {};
@@ -231,7 +233,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
        {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
     InternetSetOptionA(h.Request, option, &timeout, sizeof timeout);
   if (config.MaxReplyBytes)
-    InternetSetOptionA(h.Request, INTERNET_OPTION_REPLY_LIMIT, &config.MaxReplyBytes, sizeof config.MaxReplyBytes);
+    InternetSetOptionA(h.Request, INTERNET_OPTION_REPLY_LIMIT, &config.MaxReplyBytes,
+                       sizeof config.MaxReplyBytes);
   if (config.Cancel)
     InternetSetOptionA(h.Request, INTERNET_OPTION_CANCEL_FLAG, &config.Cancel, sizeof config.Cancel);
 
@@ -239,7 +242,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
   for (int resent = 0;; ++resent) {
     if (config.DeadlineMs) {
       // Each send gets what is left of the whole query's time.
-      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      auto spent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
       if (spent.count() >= config.DeadlineMs) {
         Fail(h, config, "HttpSendRequest", ERROR_INTERNET_SEND_DEADLINE);
         return {};

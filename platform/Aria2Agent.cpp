@@ -135,7 +135,8 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
     return reply;
   }
   if (rc == CURLE_OPERATION_TIMEDOUT) {
-    reply.message = "aria2 at " + endpoint.url + " did not answer within " + std::to_string(timeoutMs) + " ms";
+    reply.message =
+        "aria2 at " + endpoint.url + " did not answer within " + std::to_string(timeoutMs) + " ms";
     return reply;
   }
   if (rc != CURLE_OK) {
@@ -188,7 +189,8 @@ AutoValue Aria2Agent::Call(std::u16string_view name, std::span<AutoValue* const>
     for (std::size_t i = 5; i < args.size(); ++i) ArgInteger(args[i]);
     Aria2Task task;
     task.url = text(0);
-    if (!HandOffAllowed(task.url)) throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
+    if (!HandOffAllowed(task.url))
+      throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
     task.out = text(1);
     task.dir = text(2);
     task.referer = text(4);

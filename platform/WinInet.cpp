@@ -256,12 +256,14 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* a) {
 
 // The layer's error for a transfer that ended with rc. A refused connection to another
 // port than the server's was one to the proxy; a time-out at the send's deadline is the
-// deadline's.
+// deadline's. (libcurl counts whole milliseconds on a clock of its own: by ours its
+// deadline can come a little early, hence the tolerance.)
 DWORD TransferError(CURLcode rc, const Response& r, INTERNET_PORT serverPort, DWORD deadlineMs,
                     std::chrono::steady_clock::duration elapsed) {
   if (r.overLimit) return ERROR_INTERNET_REPLY_TOO_LARGE;
   if (r.cancelled) return ERROR_INTERNET_OPERATION_CANCELLED;
-  if (rc == CURLE_OPERATION_TIMEDOUT && deadlineMs && elapsed >= std::chrono::milliseconds(deadlineMs))
+  if (rc == CURLE_OPERATION_TIMEDOUT && deadlineMs &&
+      elapsed + std::chrono::milliseconds(deadlineMs / 100 + 5) >= std::chrono::milliseconds(deadlineMs))
     return ERROR_INTERNET_SEND_DEADLINE;
   if (rc == CURLE_COULDNT_CONNECT && r.socketPort && r.socketPort != serverPort)
     return ERROR_INTERNET_PROXY_CANNOT_CONNECT;

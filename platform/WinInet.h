@@ -74,7 +74,7 @@ constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;             ///< the host or
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;       ///< host or proxy name not found
 constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;          ///< option number not supported
 constexpr DWORD ERROR_INTERNET_BAD_OPTION_LENGTH = 12010;       ///< option value of the wrong length
-constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;    ///< the cancel flag ended the transfer
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;     ///< the cancel flag ended the transfer
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;   ///< a handle of another kind
 constexpr DWORD ERROR_INTERNET_INCORRECT_STATE = 12019;         ///< read or query before a send
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;          ///< connection refused or unreachable
@@ -85,10 +85,10 @@ constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;            ///< the queried
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;     ///< no or no valid HTTP response
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;  ///< TLS handshake failed
 // This layer's own numbers, above WinINet's range.
-constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;        ///< the response passed INTERNET_OPTION_REPLY_LIMIT
-constexpr DWORD ERROR_INTERNET_SEND_DEADLINE = 12902;          ///< the send passed INTERNET_OPTION_SEND_DEADLINE
-constexpr DWORD ERROR_INTERNET_PROXY_NOT_RESOLVED = 12903;     ///< the proxy's name was not found
-constexpr DWORD ERROR_INTERNET_PROXY_CANNOT_CONNECT = 12904;   ///< the proxy refused or could not be reached
+constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;  ///< the response passed INTERNET_OPTION_REPLY_LIMIT
+constexpr DWORD ERROR_INTERNET_SEND_DEADLINE = 12902;    ///< the send passed INTERNET_OPTION_SEND_DEADLINE
+constexpr DWORD ERROR_INTERNET_PROXY_NOT_RESOLVED = 12903;    ///< the proxy's name was not found
+constexpr DWORD ERROR_INTERNET_PROXY_CANNOT_CONNECT = 12904;  ///< the proxy refused or could not be reached
 
 /// The calling thread's last error, set by every failing call of this layer.
 DWORD GetLastError() noexcept;

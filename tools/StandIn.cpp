@@ -190,7 +190,8 @@ class ConnectionThreads final : public httplib::TaskQueue {
       if (m_jobs.empty()) {
         // Linger briefly for the next connection rather than start a thread per one.
         ++m_idle;
-        bool more = m_ready.wait_for(lock, std::chrono::seconds(1), [&] { return !m_jobs.empty() || m_stopping; });
+        bool more =
+            m_ready.wait_for(lock, std::chrono::seconds(1), [&] { return !m_jobs.empty() || m_stopping; });
         --m_idle;
         if (!more || m_jobs.empty()) break;
       }
@@ -380,10 +381,11 @@ struct Service::Impl {
         // Chunked, so no length tells the client where it ends. Bounded all the same, at
         // 1 GiB, far past any reply bound; a client that leaves ends it sooner.
         auto piece = std::make_shared<std::string>(Pad(16 * 1024));
-        res.set_chunked_content_provider("application/json", [this, piece](size_t offset, httplib::DataSink& sink) {
-          if (offset >= (size_t{1} << 30) || Stopping()) return false;
-          return sink.write(piece->data(), piece->size());
-        });
+        res.set_chunked_content_provider("application/json",
+                                         [this, piece](size_t offset, httplib::DataSink& sink) {
+                                           if (offset >= (size_t{1} << 30) || Stopping()) return false;
+                                           return sink.write(piece->data(), piece->size());
+                                         });
         return;
       }
       case Fault::None: break;

@@ -62,8 +62,10 @@ class GetPickCodeInfoTest : public ::testing::Test {
   bool RequestArrives() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (m_service.Requests().empty())
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
   }
   std::u16string Query(std::u16string_view code = kDemoCode) {
@@ -286,7 +288,8 @@ TEST_F(GetPickCodeInfoTest, RepliesPastTheBoundFailTheQuery) {
       continue;
     }
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(DescribeFailure(LastFailure()), "reply larger than 10000 bytes (InternetReadFile, error 12901)");
+    EXPECT_EQ(DescribeFailure(LastFailure()),
+              "reply larger than 10000 bytes (InternetReadFile, error 12901)");
   }
   EXPECT_EQ(m_diagnostics.back(), u"InternetReadFile 出错代码: 12901.");
 }
@@ -299,8 +302,10 @@ TEST_F(GetPickCodeInfoTest, TheDeadlineEndsADrippingOrSilentServer) {
     Fault fault;
     std::string words;
   } cases[] = {
-      {Fault::Drip, "no complete reply within the query's deadline of 1500 ms (InternetReadFile, error 12902)"},
-      {Fault::Silent, "no complete reply within the query's deadline of 1500 ms (HttpSendRequest, error 12902)"},
+      {Fault::Drip,
+       "no complete reply within the query's deadline of 1500 ms (InternetReadFile, error 12902)"},
+      {Fault::Silent,
+       "no complete reply within the query's deadline of 1500 ms (HttpSendRequest, error 12902)"},
   };
   for (const Case& c : cases) {
     SetFault(c.fault, 0, 100);  // 2 bytes every 100 ms: some 20 s for the reply
@@ -400,8 +405,10 @@ TEST(DescribeFailureTest, WordsForEachCause) {
     QueryFailure failure;
     std::string words;
   } cases[] = {
-      {{"HttpSendRequest", ERROR_INTERNET_NAME_NOT_RESOLVED}, "host not found (HttpSendRequest, error 12007)"},
-      {{"HttpSendRequest", ERROR_INTERNET_PROXY_NOT_RESOLVED}, "proxy not found (HttpSendRequest, error 12903)"},
+      {{"HttpSendRequest", ERROR_INTERNET_NAME_NOT_RESOLVED},
+       "host not found (HttpSendRequest, error 12007)"},
+      {{"HttpSendRequest", ERROR_INTERNET_PROXY_NOT_RESOLVED},
+       "proxy not found (HttpSendRequest, error 12903)"},
       {{"HttpSendRequest", ERROR_INTERNET_INVALID_CA},
        "certificate not trusted (HttpSendRequest, error 12045)"},
       {{"InternetReadFile", ERROR_INTERNET_REPLY_TOO_LARGE, 4u << 20},

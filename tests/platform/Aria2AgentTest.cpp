@@ -1,11 +1,10 @@
 // The download manager's agent against a real aria2c on a free loopback port with an RPC
 // secret.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -192,8 +191,8 @@ TEST_F(Aria2AgentTest, OtherSchemesAreRefusedAndNothingIsQueued) {
   }
 
   Aria2Agent agent(s_daemon->Endpoint());
-  for (const char16_t* url : {u"HTTP://127.0.0.1:9/allowed-a", u"https://127.0.0.1:9/allowed-b",
-                              u"ftp://127.0.0.1:9/allowed-c"})
+  for (const char16_t* url :
+       {u"HTTP://127.0.0.1:9/allowed-a", u"https://127.0.0.1:9/allowed-b", u"ftp://127.0.0.1:9/allowed-c"})
     agent.Queue({url, u"", u"", u"", u""});
   Aria2Reply reply = agent.Commit();
   EXPECT_TRUE(reply.ok) << reply.message;
@@ -264,8 +263,8 @@ TEST(Aria2EndpointTest, AHungEndpointEndsAtTheTimeOut) {
   });
   ASSERT_EQ(committed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   reply = committed.get();
-  EXPECT_EQ(reply.message,
-            "aria2 at " + hung.Endpoint().url + " did not answer within " + std::to_string(kAria2TimeoutMs) + " ms");
+  EXPECT_EQ(reply.message, "aria2 at " + hung.Endpoint().url + " did not answer within " +
+                               std::to_string(kAria2TimeoutMs) + " ms");
 }
 
 TEST(Aria2EndpointTest, AnEndlessReplyIsCutAtTheBound) {
@@ -273,7 +272,8 @@ TEST(Aria2EndpointTest, AnEndlessReplyIsCutAtTheBound) {
   ASSERT_NE(endless.Port(), 0);
   Aria2Reply reply = Aria2Call(endless.Endpoint(), "aria2.getVersion", "", 30000);
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.message, "the reply of aria2 at " + endless.Endpoint().url + " is larger than 1048576 bytes");
+  EXPECT_EQ(reply.message,
+            "the reply of aria2 at " + endless.Endpoint().url + " is larger than 1048576 bytes");
 }
 
 TEST(Aria2EndpointTest, WithoutAnEndpointTheAgentCannotBeCreated) {
