@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils scrot fonts-wqy-microhei fonts-dejavu-core fonts-liberation2 aria2
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales hyperfine
   librsvg2-bin lintian appstream desktop-file-utils clang-format
-  hyperfine curl
+  curl
 )
 
 missing=()
