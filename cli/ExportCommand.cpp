@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "json/RecordExport.h"
 #include "platform/Database.h"
 #include "text/RuntimeError.h"
@@ -17,36 +19,26 @@ namespace vessa::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vessa-cli export --db FILE --sql QUERY\n"
-    "       vessa-cli export --delimited TEXT\n"
-    "Writes the records as JSON to standard output: the rows of one SQL query run on the\n"
-    "database FILE (opened read-only), or the records of TEXT written as\n"
-    "name~value~name~value|name~value...\n";
+constexpr char kProgram[] = "vessa-cli export";
+constexpr OptionSpec kOptions[] = {
+    {"db", 0, "FILE", "the SQLite database to read (opened read-only)"},
+    {"sql", 0, "QUERY", "the one SQL query whose rows are written"},
+    {"delimited", 0, "TEXT", "records packed as name~value~name~value|name~value..."},
+};
+constexpr CommandSpec kSpec{
+    kProgram,
+    "--db FILE --sql QUERY | --delimited TEXT",
+    "Writes the records as JSON to standard output: the rows of one SQL query run on the database FILE, "
+    "or the records of a packed TEXT.\n",
+    kOptions,
+    0,
+};
 
-// Messages quote the engine, which quotes names from the file: control characters
-// (C0, DEL and C1) are shown as escapes, never sent to the terminal.
-std::string Visible(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (c < 0x20 || c == 0x7f) {
-      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
-      out += {'\\', 'u', '0', '0', kHex[next >> 4], kHex[next & 15]};
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
+// Messages quote the engine, which quotes names from the file: control characters are
+// shown as escapes, never sent to the terminal.
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "vessa-cli export: %s\n", Visible(message).c_str());
-  return 1;
+  std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(message).c_str());
+  return kExitFailed;
 }
 
 // Standard output that cannot take what is written to it.
@@ -77,38 +69,22 @@ std::string Describe(const RuntimeError& e) {
 }  // namespace
 
 int RunExport(int argc, char** argv) {
-  const char* db = nullptr;
-  const char* sql = nullptr;
-  const char* delimited = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    const char** target = !std::strcmp(arg, "--db")          ? &db
-                          : !std::strcmp(arg, "--sql")       ? &sql
-                          : !std::strcmp(arg, "--delimited") ? &delimited
-                                                             : nullptr;
-    if (!target || i + 1 >= argc || *target) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    *target = argv[++i];
-  }
-  const bool query = db && sql;
-  if (query == (delimited != nullptr) || (!query && (db || sql))) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  int status = kExitOk;
+  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  if (!args) return status;
+  const std::optional<std::string> db = args->Value("db"), sql = args->Value("sql"),
+                                   delimited = args->Value("delimited");
+  if (delimited && (db || sql)) return UsageError(kProgram, "--delimited excludes --db and --sql");
+  if (!delimited && !(db && sql))
+    return UsageError(kProgram, db || sql ? "--db and --sql go together" : "give --db and --sql, or --delimited");
 
   StandardOutput out;
   try {
     if (delimited) {
-      out.Write(ToUtf8(ExportDelimitedRecords(ToUtf16(delimited))));
+      out.Write(ToUtf8(ExportDelimitedRecords(ToUtf16(*delimited))));
       return 0;
     }
-    Recordset rs = Database::OpenReadOnly(db).OpenRecordset(std::string_view(sql));
+    Recordset rs = Database::OpenReadOnly(*db).OpenRecordset(std::string_view(*sql));
     try {
       WriteRecordset(rs, out);
     } catch (const RuntimeError& e) {

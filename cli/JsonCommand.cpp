@@ -1,12 +1,17 @@
-// vessa-cli json: parses a JSON file with ParseJson and writes the result compact or as
-// a tree, and the parser's error text to standard error.
+// vessa-cli json: parses the JSON values of a file one after another and writes each
+// compact or as a tree; the parser's messages go to standard error with their place.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "cli/InputText.h"
+#include "cli/TerminalText.h"
 #include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -14,13 +19,24 @@ namespace vessa::cli {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vessa-cli json [--tree | --compact] [FILE | -]\n"
-    "Parses FILE (standard input for - or none) as lenient JSON and writes the result:\n"
-    "  --compact  as compact JSON text (the default)\n"
-    "  --tree     one value per line, two spaces of indent per level\n"
-    "The parser's messages go to standard error. Exit status: 0 when the text parsed\n"
-    "without messages, 1 otherwise, 2 for a usage or read error.\n";
+constexpr char kProgram[] = "vessa-cli json";
+constexpr OptionSpec kOptions[] = {
+    {"compact", 0, "", "write each value as compact JSON text (the default)"},
+    {"tree", 0, "", "write each value as a tree, one value per line, two spaces per level"},
+};
+constexpr CommandSpec kSpec{
+    kProgram,
+    "[--compact | --tree] [FILE | -]",
+    "Parses FILE (standard input for - or none) as lenient JSON, value after value (JSON\n"
+    "lines, or objects and arrays one after another), and writes each value on its own\n"
+    "line. The parser's messages go to standard error as FILE:LINE:COLUMN: message; reading\n"
+    "stops after the first value that gave one.\n",
+    kOptions,
+    1,
+};
+
+/// Longest stretch of a parser message shown; its echo of the text can be long.
+constexpr std::size_t kMaxMessage = 200;
 
 // A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
 // and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
@@ -87,66 +103,113 @@ void AppendTree(std::string& out, const Value& v, int depth) {
   out += '\n';
 }
 
+// Line and column (1-based) of a 1-based position in the text.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::u16string_view text, std::size_t position) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t k = 0; k + 1 < position && k < text.size(); ++k) {
+    if (text[k] == u'\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+// The parser's position in one of its messages ("... at position N ..."), or 0.
+std::size_t MessagePosition(std::u16string_view message) {
+  constexpr std::u16string_view kAt = u" at position ";
+  const std::size_t at = message.find(kAt);
+  if (at == std::u16string_view::npos) return 0;
+  std::size_t position = 0;
+  for (std::size_t i = at + kAt.size(); i < message.size() && message[i] >= u'0' && message[i] <= u'9'; ++i)
+    position = std::min<std::size_t>(position * 10 + (message[i] - u'0'), SIZE_MAX / 20);
+  return position;
+}
+
+// Each message of the parser's error text as "NAME:LINE:COLUMN: message", at its own
+// position or else where reading stopped.
+void ReportMessages(std::string& err, const std::string& name, std::u16string_view text,
+                    std::u16string_view error, std::size_t stopped) {
+  while (!error.empty()) {
+    const std::size_t end = error.find(u"\r\n");
+    std::u16string_view message = error.substr(0, end);
+    error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
+    const std::size_t own = MessagePosition(message);
+    const auto [line, column] = LineAndColumn(text, own ? own : stopped);
+    const bool cut = message.size() > kMaxMessage;
+    if (cut) message = message.substr(0, kMaxMessage);
+    err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + VisibleText(message) +
+           (cut ? "..." : "") + "\n";
+  }
+}
+
 }  // namespace
 
 int RunJson(int argc, char** argv) {
-  bool tree = false, compact = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!std::strcmp(a, "--tree")) {
-      tree = true;
-    } else if (!std::strcmp(a, "--compact")) {
-      compact = true;
-    } else if (a[0] == '-' && a[1] != '\0') {
-      std::fprintf(stderr, "vessa-cli json: unknown option '%s'\n%s", a, kUsage);
-      return 2;
-    } else if (path) {
-      std::fprintf(stderr, "vessa-cli json: more than one file given\n%s", kUsage);
-      return 2;
-    } else {
-      path = a;
-    }
-  }
-  if (tree && compact) {
-    std::fprintf(stderr, "vessa-cli json: --tree and --compact exclude each other\n%s", kUsage);
-    return 2;
-  }
+  int status = kExitOk;
+  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  if (!args) return status;
+  const bool tree = args->Has("tree");
+  if (tree && args->Has("compact")) return UsageError(kProgram, "--tree and --compact exclude each other");
+  const char* path = args->Operands().empty() ? nullptr : args->Operands()[0].c_str();
+  const std::string name = !path || !std::strcmp(path, "-") ? "<stdin>" : VisibleText(path);
 
   std::string readError;
   const std::optional<std::u16string> text = ReadInputText(path, readError);
   if (!text) {
-    std::fprintf(stderr, "vessa-cli json: %s\n", readError.c_str());
-    return 2;
+    std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(readError).c_str());
+    return kExitUsage;
   }
 
-  const Value result = ParseJson(*text);
-  const std::u16string error = LastParseError();
-  std::string out;
-  if (!result.IsNothing()) {
-    if (tree) {
-      AppendTree(out, result, 0);
-    } else {
-      try {
-        out = ToUtf8(ToJsonText(result)) + "\n";
-      } catch (const RuntimeError& e) {
-        std::fprintf(stderr, "vessa-cli json: %s\n", e.what());
-        return 1;
+  // Value after value; each is written as soon as it is read.
+  std::string out, err;
+  bool any = false, clean = true;
+  int32_t position = 1;
+  const int32_t size = static_cast<int32_t>(std::min<std::size_t>(text->size(), INT32_MAX - 1));
+  const std::u16string_view all(text->data(), size);
+  try {
+    for (;;) {
+      jsonreaders::SkipBlanks(all, position);
+      if (position > size) break;
+      const char16_t first = all[position - 1];
+      if (first != u'{' && first != u'[') {
+        // The parser's own word for text that starts no value; nothing after it is read.
+        ReportMessages(err, name, all, u"Invalid JSON", position);
+        clean = false;
+        break;
+      }
+      ClearLastParseError();
+      const Value value = first == u'{' ? Value(jsonreaders::ReadObject(all, position))
+                                        : Value(jsonreaders::ReadArray(all, position));
+      any = true;
+      out.clear();
+      if (tree)
+        AppendTree(out, value, 0);
+      else
+        out = ToUtf8(ToJsonText(value)) + "\n";
+      WriteAll(stdout, out);
+      const std::u16string error = LastParseError();
+      if (!error.empty()) {
+        ReportMessages(err, name, all, error, static_cast<std::size_t>(position));
+        clean = false;
+        break;
       }
     }
+  } catch (const RuntimeError& e) {
+    err += std::string(kProgram) + ": run-time error " + std::to_string(e.Number()) + ": " +
+           VisibleText(e.Description()) + "\n";
+    clean = false;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (!error.empty()) {
-    const std::string text = ToUtf8(error);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    if (!text.ends_with('\n')) std::fputc('\n', stderr);
+  if (!any && clean) {
+    ReportMessages(err, name, all, u"Invalid JSON", position);  // no value at all
+    clean = false;
   }
-  std::fflush(stdout);
-  return error.empty() && !result.IsNothing() ? 0 : 1;
+  const bool written = FlushStandardOutput(kProgram);
+  WriteAll(stderr, err);
+  if (!written) return kExitFailed;
+  return clean ? kExitOk : kExitFailed;
 }
 
 }  // namespace vessa::cli

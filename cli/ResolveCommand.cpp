@@ -1,16 +1,24 @@
 // vessa-cli resolve: the window's Read command for each link or pick code given,
-// printing the five results (or the message the window would show).
+// printing the five results (or the message the window would show) as soon as each
+// is known, in input order.
+#include <unistd.h>
+
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <iostream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Resolver.h"
 #include "app/Settings.h"
 #include "app/Workflow.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalDialogs.h"
+#include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "net/mGetJson.h"
 #include "platform/Aria2Agent.h"
@@ -21,23 +29,36 @@ namespace vessa::cli {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vessa-cli resolve [--json] [--settings FILE] [--api-host H] [--verbose] [--demo] [--send N]\n"
-    "                         [LINK ...]\n"
-    "Resolves each share link or pick code (from the arguments, else one per line from\n"
-    "standard input) and prints the file name, SHA1 and the three download URLs.\n"
-    "  --json          one JSON object per input line instead\n"
-    "  --settings FILE the settings file (default $XDG_CONFIG_HOME/vessa/settings.json)\n"
-    "  --api-host H    the API host, host[:port]\n"
-    "  --verbose       diagnostics on standard error\n"
-    "  --demo          start the stand-in service in-process and ask it\n"
-    "  --send N        hand mirror N (1 telecom, 2 netcom, 3 backup) of each result to the\n"
-    "                  download manager (aria2, downloadManager in the settings)\n"
-    "exit status: 0 every input gave a result, 1 some did not, 2 usage or settings error\n";
+constexpr char kProgram[] = "vessa-cli resolve";
+constexpr OptionSpec kOptions[] = {
+    {"json", 0, "", "one JSON object per input line instead"},
+    {"settings", 0, "FILE", "the settings file (default $XDG_CONFIG_HOME/vessa/settings.json)"},
+    {"api-host", 0, "H[:P]", "the API host, host[:port]"},
+    {"jobs", 'j', "N", "up to N queries at once (1 to 64, default 1); output keeps input order"},
+    {"send", 0, "N", "hand mirror N (1 telecom, 2 netcom, 3 backup) of each result to the download manager"},
+    {"demo", 0, "", "start the stand-in service in-process and ask it"},
+    {"verbose", 'v', "", "diagnostics on standard error"},
+};
+constexpr CommandSpec kSpec{
+    kProgram,
+    "[OPTIONS] [LINK ... | -]",
+    "Resolves each share link or pick code and prints the file name, SHA1 and the three\n"
+    "download URLs. Links come from the arguments, where - stands for the lines of standard\n"
+    "input, else one per line from standard input; with --demo and no links, the demo link\n"
+    "when standard input is a terminal or gives none. Each result is printed as soon as it\n"
+    "is known; failures go to standard error, naming the input and why.\n",
+    kOptions,
+};
+
+/// Longest input line taken; a longer one fails as an input.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+/// Inputs read ahead of the output, at most.
+constexpr std::size_t kReadAhead = 4096;
 
 struct Arguments {
   bool Json = false, Verbose = false, Demo = false;
   int Send = 0;  ///< mirror to hand to the download manager, 1 to 3; 0 for none
+  int Jobs = 1;
   std::optional<std::string> SettingsPath, ApiHost;
   std::vector<std::string> Inputs;
 };
@@ -46,68 +67,62 @@ struct Arguments {
 /// input as failed (for example a hand-off to a download manager).
 using ResultStep = std::function<bool(const Resolved&)>;
 
-void Line(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
+// One line, in one write, so lines from several threads never mix.
+void Line(std::FILE* out, std::string text) {
+  text += '\n';
+  WriteAll(out, text);
 }
 
 void Verbose(const Arguments& a, std::string_view text) {
-  if (a.Verbose) Line(stderr, "vessa-cli resolve: " + std::string(text));
+  if (a.Verbose) Line(stderr, std::string(kProgram) + ": " + VisibleText(text));
 }
 
-// Parses the arguments; nullopt with the exit status when done already.
-std::optional<Arguments> ParseArguments(int argc, char** argv, int& status) {
+// The arguments; nullopt with the exit status when done already.
+std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& status) {
+  std::optional<ParsedArguments> parsed = ParseArguments(kSpec, argc, argv, status);
+  if (!parsed) return std::nullopt;
   Arguments a;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      status = 0;
+  a.Json = parsed->Has("json");
+  a.Verbose = parsed->Has("verbose");
+  a.Demo = parsed->Has("demo");
+  a.SettingsPath = parsed->Value("settings");
+  a.ApiHost = parsed->Value("api-host");
+  if (auto send = parsed->Value("send")) {
+    const auto n = ParseNumber(*send, 1, 3);
+    if (!n) {
+      status = UsageError(kProgram, "--send needs a mirror number, 1, 2 or 3");
       return std::nullopt;
-    } else if (options && arg == "--json") {
-      a.Json = true;
-    } else if (options && arg == "--verbose") {
-      a.Verbose = true;
-    } else if (options && arg == "--demo") {
-      a.Demo = true;
-    } else if (options && (arg == "--settings" || arg == "--api-host")) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vessa-cli resolve: %s needs a value\n%s", arg.c_str(), kUsage);
-        status = 2;
-        return std::nullopt;
-      }
-      (arg == "--settings" ? a.SettingsPath : a.ApiHost) = argv[++i];
-    } else if (options && arg == "--send") {
-      std::string n = i + 1 < argc ? argv[++i] : "";
-      if (n != "1" && n != "2" && n != "3") {
-        std::fprintf(stderr, "vessa-cli resolve: --send needs a mirror number, 1, 2 or 3\n%s", kUsage);
-        status = 2;
-        return std::nullopt;
-      }
-      a.Send = n[0] - '0';
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "vessa-cli resolve: unknown option '%s'\n%s", arg.c_str(), kUsage);
-      status = 2;
-      return std::nullopt;
-    } else {
-      a.Inputs.push_back(arg);
     }
+    a.Send = static_cast<int>(*n);
   }
+  if (auto jobs = parsed->Value("jobs")) {
+    const auto n = ParseNumber(*jobs, 1, Resolver::kMaxJobs);
+    if (!n) {
+      status = UsageError(kProgram, "--jobs needs a number from 1 to " + std::to_string(Resolver::kMaxJobs));
+      return std::nullopt;
+    }
+    a.Jobs = static_cast<int>(*n);
+  }
+  a.Inputs = parsed->Operands();
   return a;
 }
 
-std::vector<std::string> ReadInputLines() {
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank
-    lines.push_back(line);
+// Reads one line of standard input without its line break; false at the end of input.
+// A line longer than kMaxLineBytes is read to its end and comes back empty, too long set.
+bool ReadLine(std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c;
+  while ((c = getc_unlocked(stdin)) != EOF && c != '\n') {
+    if (line.size() < kMaxLineBytes)
+      line.push_back(static_cast<char>(c));
+    else
+      tooLong = true;
   }
-  return lines;
+  if (c == EOF && line.empty() && !tooLong) return false;
+  if (tooLong) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
 }
 
 const char* OutcomeName(const Resolved& r) {
@@ -135,27 +150,43 @@ void PrintJson(const Resolved& r) {
                      ",\"telecomUrl\":" + JsonText(x[ExtractionResult::TelecomUrl]) +
                      ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
                      ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
-                     ",\"message\":" + JsonText(r.Reply.Message) + "}";
+                     ",\"message\":" + JsonText(r.Reply.Message) + ",\"failure\":" +
+                     JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) + "}";
   Line(stdout, line);
 }
 
-// The five results on stdout; anything else on stderr as the window would say it.
-void PrintText(const Resolved& r, const std::string& apiHost, Dialogs& dialogs, bool first) {
-  if (!r.Queried) {
-    Line(stderr, "vessa-cli resolve: \"" + ToUtf8(r.Input) + "\" holds no pick code");
-    return;
+// A message about one input on standard error: the program, the input quoted, the text.
+void InputMessage(std::u16string_view input, std::string_view text) {
+  Line(stderr, std::string(kProgram) + ": \"" + VisibleText(input) + "\"" + std::string(text));
+}
+
+// A box's prompt as message text: its lines after the first indented, CR LF as a break.
+std::string PromptText(std::u16string_view prompt) {
+  std::string text;
+  while (!prompt.empty()) {
+    std::size_t end = prompt.find(u'\n');
+    std::u16string_view line = prompt.substr(0, end);
+    if (line.ends_with(u'\r')) line.remove_suffix(1);
+    prompt = end == std::u16string_view::npos ? std::u16string_view() : prompt.substr(end + 1);
+    if (!text.empty() || line.empty()) text += "\n  ";
+    text += VisibleText(line);
   }
+  return text;
+}
+
+// The five results on stdout; a failure on stderr, naming the input and why.
+void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
+  if (!r.Queried) return InputMessage(r.Input, " holds no pick code");
   if (r.HasResult()) {
-    if (!first) Line(stdout, "");
-    for (int box = 0; box < 5; ++box) Line(stdout, ToUtf8(kResultLabels[box]) + ToUtf8(r.Reply.Result[box]));
+    std::string block = first ? "" : "\n";
+    for (int box = 0; box < 5; ++box) block += ToUtf8(kResultLabels[box]) + VisibleText(r.Reply.Result[box]) + "\n";
+    WriteAll(stdout, block);
     return;
   }
-  if (auto box = MessageFor(r.Reply)) {
-    dialogs.MsgBox(box->Prompt, box->Style, {});  // the prompt alone, as the box shows it
-    return;
-  }
-  Line(stderr, "vessa-cli resolve: no reply object from " + apiHost + " for pick code \"" +
-                   ToUtf8(r.PickCode) + "\"");
+  if (auto box = MessageFor(r.Reply)) return InputMessage(r.Input, ": " + PromptText(box->Prompt));
+  std::string why = ": no reply object from " + VisibleText(apiHost);
+  if (r.Failure.Failed()) why += ": " + mGetJson::DescribeFailure(r.Failure);
+  InputMessage(r.Input, why);
 }
 
 // Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
@@ -173,42 +204,119 @@ bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
   }
   if (hex) task.checksum = u"sha-1=" + sha1;
   if (task.url.empty()) {
-    Line(stderr,
-         "vessa-cli resolve: mirror " + std::to_string(n) + " of \"" + ToUtf8(r.PickCode) + "\" is empty");
+    InputMessage(r.Input, ": mirror " + std::to_string(n) + " is empty");
     return false;
   }
   Aria2Agent agent(endpoint);
   agent.Queue(std::move(task));
   Aria2Reply reply = agent.Commit();
   if (!reply.ok) {
-    Line(stderr, "vessa-cli resolve: hand-off to aria2 failed: " + reply.message);
+    InputMessage(r.Input, ": hand-off to aria2 failed: " + VisibleText(reply.message));
     return false;
   }
   return true;
 }
 
+// Feeds the resolver from the arguments and standard input on a thread of its own, so
+// each input starts as soon as it arrives; stays at most kReadAhead inputs ahead of the
+// output.
+class InputFeeder {
+ public:
+  InputFeeder(Resolver& resolver, std::vector<std::string> inputs, std::optional<std::u16string> demoLink)
+      : m_resolver(resolver), m_inputs(std::move(inputs)), m_demoLink(std::move(demoLink)) {
+    m_thread = std::thread([this] { Feed(); });
+  }
+  ~InputFeeder() { m_thread.join(); }
+
+  /// One more result has been printed.
+  void Printed() {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_printed;
+    }
+    m_room.notify_one();
+  }
+  /// Why the input at index failed before its query (a line too long), if it did.
+  std::optional<std::string> Note(std::size_t index) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_notes.find(index);
+    if (it == m_notes.end()) return std::nullopt;
+    std::string note = std::move(it->second);
+    m_notes.erase(it);
+    return note;
+  }
+
+ private:
+  void Submit(std::string_view line, std::optional<std::string> note = std::nullopt) {
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, [this] { return m_submitted - m_printed < kReadAhead; });
+    if (note) m_notes.emplace(m_submitted, std::move(*note));
+    ++m_submitted;
+    lock.unlock();
+    m_resolver.Submit(ToUtf16(line));
+  }
+
+  void FeedStandardInput() {
+    std::string line;
+    bool tooLong;
+    for (std::size_t number = 1; ReadLine(line, tooLong); ++number) {
+      if (tooLong)
+        Submit("", "line " + std::to_string(number) + " of standard input is longer than " +
+                       std::to_string(kMaxLineBytes) + " bytes");
+      else if (line.find_first_not_of(" \t") != std::string::npos)  // blank lines are skipped
+        Submit(line);
+    }
+  }
+
+  void Feed() {
+    if (m_inputs.empty()) {
+      FeedStandardInput();
+    } else {
+      bool stdinRead = false;
+      for (const std::string& input : m_inputs) {
+        if (input != "-") {
+          Submit(input);
+        } else if (!stdinRead) {
+          stdinRead = true;
+          FeedStandardInput();
+        }
+      }
+    }
+    if (m_demoLink && m_submitted == 0) Submit(ToUtf8(*m_demoLink));
+    m_resolver.Finish();
+  }
+
+  Resolver& m_resolver;
+  std::vector<std::string> m_inputs;
+  std::optional<std::u16string> m_demoLink;
+  std::mutex m_mutex;
+  std::condition_variable m_room;
+  std::size_t m_submitted = 0, m_printed = 0;
+  std::map<std::size_t, std::string> m_notes;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 int RunResolve(int argc, char** argv) {
-  int status = 0;
-  std::optional<Arguments> parsed = ParseArguments(argc, argv, status);
+  int status = kExitOk;
+  std::optional<Arguments> parsed = ParseResolveArguments(argc, argv, status);
   if (!parsed) return status;
   const Arguments& args = *parsed;
+  const std::string prefix = std::string(kProgram) + ": ";
 
   SettingsResult loaded =
       args.SettingsPath ? LoadSettings(*args.SettingsPath, true) : LoadSettings(DefaultSettingsPath(), false);
-  for (const std::string& w : loaded.Warnings) Line(stderr, "vessa-cli resolve: " + w);
+  for (const std::string& w : loaded.Warnings) Line(stderr, prefix + VisibleText(w));
   if (!loaded.Ok) {
-    Line(stderr, "vessa-cli resolve: " + loaded.Error);
-    return 2;
+    Line(stderr, prefix + VisibleText(loaded.Error));
+    return kExitUsage;
   }
   Settings settings = loaded.Values;
   if (args.ApiHost) {
     mGetJson::HostPort hp = mGetJson::SplitHostPort(*args.ApiHost);
-    if (hp.Host.empty() || hp.Port == 0) {
-      Line(stderr, "vessa-cli resolve: --api-host must be host or host:port (port 1 to 65535)");
-      return 2;
-    }
+    if (hp.Host.empty() || hp.Port == 0)
+      return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
@@ -218,8 +326,8 @@ int RunResolve(int argc, char** argv) {
     o.ReplyCodePage = settings.CodePage;
     demo.emplace(o);
     if (!demo->Start()) {
-      Line(stderr, "vessa-cli resolve: cannot start the stand-in service on loopback");
-      return 2;
+      Line(stderr, prefix + "cannot start the stand-in service on loopback");
+      return kExitFailed;
     }
     settings.ApiHost = ToUtf16(demo->HostPort());
     Verbose(args, "stand-in service at " + demo->BaseUrl());
@@ -229,47 +337,61 @@ int RunResolve(int argc, char** argv) {
     for (const std::string& line : DescribeSettings(settings)) Verbose(args, "  " + line);
   }
 
-  std::vector<std::string> inputs = args.Inputs;
-  if (inputs.empty() && args.Demo) {
-    inputs.push_back(ToUtf8(settings.SharePrefix1) + std::string(standin::kDemoPickCodes[0]));
-  } else if (inputs.empty()) {
-    inputs = ReadInputLines();
-  }
-
-  TerminalDialogs dialogs;
-  if (!mGetJson::OpenSession())
-    dialogs.MsgBox(u"初始化失败，程序可能无法正常工作！", vbOKOnly, settings.AppTitle);
-  mGetJson::QueryConfig query = QueryConfigFor(settings);
-  if (args.Verbose) query.Diagnostic = [&](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
-
   std::vector<ResultStep> steps;  // per-result steps
   if (args.Send) {
     if (!settings.DownloadManager.Configured()) {
-      Line(stderr, "vessa-cli resolve: --send needs a download manager (downloadManager in the settings)");
-      return 2;
+      Line(stderr, prefix + "--send needs a download manager (downloadManager in the settings)");
+      return kExitUsage;
     }
     Aria2Endpoint endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
     steps.push_back([&args, endpoint](const Resolved& r) { return SendToAria2(r, args.Send, endpoint); });
   }
-  std::string apiHost = ToUtf8(settings.ApiHost);
+
+  // With --demo and no links, a terminal on standard input (or an input that gives no
+  // link) stands for the demo link.
+  std::optional<std::u16string> demoLink;
+  std::vector<std::string> inputs = args.Inputs;
+  if (args.Demo && inputs.empty()) {
+    demoLink = settings.SharePrefix1 + ToUtf16(standin::kDemoPickCodes[0]);
+    if (::isatty(STDIN_FILENO)) inputs.push_back(ToUtf8(*demoLink));
+  }
+
+  mGetJson::QueryConfig query = QueryConfigFor(settings);
+  if (args.Verbose) query.Diagnostic = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
+  TerminalDialogs dialogs;
+  Resolver::Options options;
+  options.Jobs = args.Jobs;
+  options.Messages = &dialogs;
+  Resolver resolver(settings, query, options);
+  InputFeeder feeder(resolver, std::move(inputs), std::move(demoLink));
+
+  const std::string apiHost = ToUtf8(settings.ApiHost);
   bool allResults = true, first = true;
-  for (const std::string& input : inputs) {
-    Resolved r = ResolveInput(ToUtf16(input), settings, query, &dialogs, nullptr);
-    if (r.Queried) Verbose(args, "pick code \"" + ToUtf8(r.PickCode) + "\": " + OutcomeName(r));
-    if (args.Json)
-      PrintJson(r);
-    else
-      PrintText(r, apiHost, dialogs, first);
-    bool ok = r.HasResult();
-    if (ok) {
-      first = false;
-      for (const ResultStep& step : steps) ok = step(r) && ok;
+  while (std::optional<Resolved> r = resolver.Next()) {
+    bool ok = false;
+    if (std::optional<std::string> note = feeder.Note(r->Index)) {
+      Line(stderr, prefix + *note);
+    } else {
+      if (r->Queried) Verbose(args, "pick code \"" + ToUtf8(r->PickCode) + "\": " + OutcomeName(*r));
+      if (args.Json)
+        PrintJson(*r);
+      else
+        PrintText(*r, apiHost, first);
+      ok = r->HasResult();
+      if (ok) {
+        first = false;
+        for (const ResultStep& step : steps) ok = step(*r) && ok;
+      }
     }
     allResults = allResults && ok;
-    std::fflush(stdout);
+    if (!FlushStandardOutput(kProgram)) {
+      // The input thread may wait on standard input for ever: end here.
+      std::fflush(stderr);
+      std::_Exit(kExitFailed);
+    }
+    feeder.Printed();
   }
-  mGetJson::CloseHandles();
-  return allResults ? 0 : 1;
+  return allResults ? kExitOk : kExitFailed;
 }
 
 }  // namespace vessa::cli

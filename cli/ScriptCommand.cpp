@@ -1,11 +1,11 @@
 // vessa-cli script: runs a JSON script and writes its output to standard output.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "cli/InputText.h"
 #include "cli/TerminalDialogs.h"
+#include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "script/cJSONScript.h"
 #include "text/RuntimeError.h"
@@ -15,33 +15,31 @@ namespace vessa::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vessa-cli script [FILE | -]\n"
+constexpr char kProgram[] = "vessa-cli script";
+constexpr CommandSpec kSpec{
+    kProgram,
+    "[FILE | -]",
     "Runs the JSON script in FILE (standard input when FILE is - or absent) and writes\n"
     "its output to standard output. \"alert\" boxes go to standard error; \"input\" boxes\n"
-    "prompt on standard error and read one line from standard input.\n";
+    "prompt on standard error and read one line from standard input.\n",
+    {},
+    1,
+    "A script that does not parse, or a run-time error, exits with status 1.\n",
+};
 
 }  // namespace
 
 int RunScript(int argc, char** argv) {
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (path || (argv[i][0] == '-' && argv[i][1] != '\0')) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    path = argv[i];
-  }
+  int status = kExitOk;
+  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  if (!args) return status;
+  const char* path = args->Operands().empty() ? nullptr : args->Operands()[0].c_str();
 
   std::string readError;
   const std::optional<std::u16string> text = ReadInputText(path, readError);
   if (!text) {
-    std::fprintf(stderr, "vessa-cli script: %s\n", readError.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(readError).c_str());
+    return kExitUsage;
   }
 
   TerminalDialogs dialogs;
@@ -50,16 +48,14 @@ int RunScript(int argc, char** argv) {
   try {
     output = ToUtf8(script.Eval(*text));
   } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "vessa-cli script: run-time error %d: %s\n", e.Number(), e.Description().c_str());
-    return 1;
+    std::fprintf(stderr, "%s: run-time error %d: %s\n", kProgram, e.Number(), VisibleText(e.Description()).c_str());
+    return kExitFailed;
   }
-  std::fwrite(output.data(), 1, output.size(), stdout);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vessa-cli script: cannot write the output: %s\n", std::strerror(errno));
-    return 1;
-  }
+  // The output is the script's product, written as it is, like any filter's.
+  WriteAll(stdout, output);
+  if (!FlushStandardOutput(kProgram)) return kExitFailed;
   // The parser's box has been shown; the script did not run.
-  return LastParseError().empty() ? 0 : 1;
+  return LastParseError().empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vessa::cli

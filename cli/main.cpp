@@ -1,45 +1,117 @@
-// vessa-cli: dispatches to its subcommands.
+// vessa-cli: runs json and script in-process and hands resolve and export to
+// vessa-cli-net, so commands without network or database never load those libraries.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace vessa::cli {
-#define VESSA_COMMAND(word, fn) int fn(int argc, char** argv);
-#include "Commands.inc"
-#undef VESSA_COMMAND
-}  // namespace vessa::cli
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/TerminalText.h"
+
+#ifndef VESSA_HELPER_FROM_BIN
+#error "VESSA_HELPER_FROM_BIN comes from the build"
+#endif
 
 namespace {
 
+using namespace vessa::cli;
+
 struct Command {
-  const char* word;
-  int (*run)(int, char**);
+  std::string_view Word, Summary;
+  CommandMain Run;  ///< null: the command runs in vessa-cli-net
 };
 
 constexpr Command kCommands[] = {
-#define VESSA_COMMAND(word, fn) {word, &vessa::cli::fn},
-#include "Commands.inc"
-#undef VESSA_COMMAND
-    {nullptr, nullptr},
+    {"resolve", "resolve share links or pick codes to file name, SHA1 and URLs", nullptr},
+    {"json", "parse JSON leniently and write it compact or as a tree", &RunJson},
+    {"script", "run a JSON script", &RunScript},
+    {"export", "write the rows of an SQL query or packed records as record JSON", nullptr},
 };
 
-int Usage(FILE* out) {
-  std::fputs("usage: vessa-cli COMMAND [ARGS...]\ncommands:", out);
-  for (const Command& c : kCommands)
-    if (c.word) std::fprintf(out, " %s", c.word);
-  std::fputs("\nrun 'vessa-cli COMMAND --help' for a command's options\n", out);
-  return 2;
+constexpr char kProgram[] = "vessa-cli";
+
+int Help() {
+  std::string text =
+      "usage: vessa-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+      "       vessa-cli help COMMAND | --help | --version\n"
+      "Commands:\n";
+  for (const Command& c : kCommands) {
+    std::string left = "  " + std::string(c.Word);
+    left.resize(12, ' ');
+    text += left + std::string(c.Summary) + "\n";
+  }
+  text += "Run 'vessa-cli help COMMAND' for a command's options.\n";
+  text += kExitStatusHelp;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return FlushStandardOutput(kProgram) ? kExitOk : kExitFailed;
+}
+
+// The helper next to this program (the build tree), else where it is installed.
+std::string HelperPath() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, n) : std::string();
+  dir.erase(dir.find_last_of('/') + 1);
+  for (const std::string& path : {dir + "vessa-cli-net", dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net"})
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  return dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net";
+}
+
+int RunHelper(int argc, char** argv) {
+  const std::string path = HelperPath();
+  std::vector<char*> args{const_cast<char*>(path.c_str())};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execv(path.c_str(), args.data());
+  std::fprintf(stderr, "vessa-cli: cannot run %s: %s\n", VisibleText(path).c_str(), std::strerror(errno));
+  return kExitFailed;
+}
+
+int Dispatch(int argc, char** argv) {
+  if (argc < 2) return UsageError(kProgram, "no command given");
+  std::string_view word = argv[1];
+  if (word == "--help" || word == "-h") return Help();
+  if (word == "--version") {
+    std::printf("vessa-cli %.*s\n", static_cast<int>(Version().size()), Version().data());
+    return FlushStandardOutput(kProgram) ? kExitOk : kExitFailed;
+  }
+  std::vector<char*> helpArgs;
+  if (word == "help") {
+    if (argc == 2) return Help();
+    if (argc > 3) return UsageError(kProgram, "help takes one command, not " + VisibleText(argv[3]));
+    // "help CMD" is "CMD --help".
+    static char help[] = "--help";
+    helpArgs = {argv[0], argv[2], help, nullptr};
+    argv = helpArgs.data();
+    argc = 3;
+    word = argv[1];
+  }
+  for (const Command& c : kCommands) {
+    if (c.Word != word) continue;
+    return c.Run ? c.Run(argc - 1, argv + 1) : RunHelper(argc - 1, argv + 1);
+  }
+  if (word.starts_with('-')) return UsageError(kProgram, "unknown option '" + VisibleText(word) + "'");
+  return UsageError(kProgram, "unknown command '" + VisibleText(word) + "'");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(stderr);
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    Usage(stdout);
-    return 0;
+  try {
+    return Dispatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("vessa-cli: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vessa-cli: %s\n", VisibleText(e.what()).c_str());
   }
-  for (const Command& c : kCommands)
-    if (c.word && !std::strcmp(c.word, argv[1])) return c.run(argc - 1, argv + 1);
-  std::fprintf(stderr, "vessa-cli: unknown command '%s'\n", argv[1]);
-  return Usage(stderr);
+  return kExitFailed;
 }

@@ -1,6 +1,7 @@
 // cJSONScript: evaluation of scripts and of their command objects.
 #include "script/cJSONScript.h"
 
+#include <new>
 #include <vector>
 
 #include "json/Collection.h"
@@ -29,6 +30,8 @@ class NestingStep {
   int32_t& m_level;
 };
 
+[[noreturn]] void RaiseOutOfMemory() { throw RuntimeError(err::OutOfMemory, "Out of memory"); }
+
 [[noreturn]] void RaiseObjectRequired(std::u16string_view where) {
   throw RuntimeError(err::ObjectRequired, std::string("Object required: ") + ToUtf8(where));
 }
@@ -48,6 +51,27 @@ Dictionary& cJSONScript::VariableStore() {
 }
 
 std::u16string cJSONScript::Eval(std::u16string_view script) {
+  try {
+    return EvalScript(script);
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  }
+}
+
+std::u16string cJSONScript::ExecCommand(const Value& value) {
+  try {
+    return ExecStep(value);
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  }
+}
+
+void cJSONScript::Append(cStringBuilder& out, std::u16string_view text) const {
+  if (text.size() > m_maxTextLength - static_cast<std::size_t>(out.Length())) RaiseOutOfMemory();
+  out.Append(text);
+}
+
+std::u16string cJSONScript::EvalScript(std::u16string_view script) {
   const Value root = ParseJson(script);
   if (!LastParseError().empty() || !root.IsObject() || root.IsNothing()) {
     // Copied first: the box is free to run code that parses again.
@@ -66,11 +90,11 @@ std::u16string cJSONScript::Eval(std::u16string_view script) {
   for (int32_t i = 1; i <= list->Count(); ++i) {
     const Value element = list->Item(i);  // a copy keeps it alive while it runs
     if (element.IsNull()) {
-      out.Append(u"null");
+      Append(out, u"null");
     } else if (element.IsText()) {
-      out.Append(element.AsText());
+      Append(out, element.AsText());
     } else if (element.IsObject()) {
-      out.Append(ExecCommand(element));
+      Append(out, ExecStep(element));
     } else {
       RaiseObjectRequired(u"script element " + ToUtf16(std::to_string(i)));
     }
@@ -78,21 +102,21 @@ std::u16string cJSONScript::Eval(std::u16string_view script) {
   return out.TakeString();
 }
 
-std::u16string cJSONScript::ExecCommand(const Value& value) {
+std::u16string cJSONScript::ExecStep(const Value& value) {
   if (m_nestingLevel > kMaxNestingLevel) return std::u16string(kNestingExceeded);
   NestingStep step(m_nestingLevel);
   cStringBuilder out;
   switch (value.GetKind()) {
-    case Value::Kind::Null: out.Append(u"null"); break;
-    case Value::Kind::Text: out.Append(value.AsText()); break;
-    case Value::Kind::Bool: out.Append(value.AsBool() ? u"true" : u"false"); break;
+    case Value::Kind::Null: Append(out, u"null"); break;
+    case Value::Kind::Text: Append(out, value.AsText()); break;
+    case Value::Kind::Bool: Append(out, value.AsBool() ? u"true" : u"false"); break;
     case Value::Kind::Object:
       if (const Dictionary* dict = value.AsDictionary()) {
         RunCommands(*dict, out);
       } else if (const Collection* list = value.AsCollection()) {
         for (int32_t i = 1; i <= list->Count(); ++i) {
           const Value element = list->Item(i);
-          out.Append(ExecCommand(element));
+          Append(out, ExecStep(element));
         }
       }
       break;
@@ -100,7 +124,7 @@ std::u16string cJSONScript::ExecCommand(const Value& value) {
       std::u16string text = TextForm(value);
       for (char16_t& c : text)
         if (c == u',') c = u'.';
-      out.Append(text);
+      Append(out, text);
     }
   }
   return out.TakeString();
@@ -114,7 +138,7 @@ void cJSONScript::RunCommands(const Dictionary& commands, cStringBuilder& out) {
 
 std::u16string cJSONScript::EvalField(const Object* args, std::u16string_view name) {
   const Value field = RawField(args, name);
-  return ExecCommand(field);
+  return ExecStep(field);
 }
 
 void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStringBuilder& out) {
@@ -125,25 +149,25 @@ void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStri
 
   if (word == u"return") {
     if (!member.IsText()) throw RuntimeError(err::TypeMismatch, "Type mismatch: \"return\" needs a text");
-    out.Append(member.AsText());
+    Append(out, member.AsText());
     return;
   }
   const bool isCommand = word == u"alert" || word == u"input" || word == u"switch" || word == u"set" ||
                          word == u"get" || word == u"if";
   if (!isCommand) {
     // A placeholder: its arguments as stored, left for whatever reads the output.
-    out.Append(u"<%");
-    out.Append(UCase(key));
-    out.Append(u'(');
+    Append(out, u"<%");
+    Append(out, UCase(key));
+    Append(out, u"(");
     if (member.IsText()) {
-      out.Append(member.AsText());
+      Append(out, member.AsText());
     } else if (const Dictionary* dict = member.AsDictionary()) {
       for (int32_t i = 0; i < dict->Count(); ++i) {
-        if (i > 0) out.Append(u',');
-        out.Append(TextForm(dict->ItemAt(i)));
+        if (i > 0) Append(out, u",");
+        Append(out, TextForm(dict->ItemAt(i)));
       }
     }
-    out.Append(u")%>");
+    Append(out, u")%>");
     return;
   }
   if (member.IsText()) RaiseObjectRequired(u"the argument object of command " + std::u16string(key));
@@ -156,7 +180,7 @@ void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStri
     const std::u16string prompt = EvalField(args, u"prompt");
     const std::u16string title = EvalField(args, u"title");
     const std::u16string defaultText = EvalField(args, u"default");
-    out.Append(m_dialogs.InputBox(prompt, title, defaultText));
+    Append(out, m_dialogs.InputBox(prompt, title, defaultText));
   } else if (word == u"switch") {
     // The default runs first and always, also when a case matches later.
     std::u16string choice = EvalField(args, u"default");
@@ -173,7 +197,7 @@ void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStri
         break;
       }
     }
-    out.Append(choice);
+    Append(out, choice);
   } else if (word == u"set") {
     const std::u16string name = TextForm(RawField(args, u"name"));
     std::u16string value = EvalField(args, u"value");
@@ -183,9 +207,9 @@ void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStri
   } else if (word == u"get") {
     const std::u16string name = TextForm(RawField(args, u"name"));
     const Value stored = VariableStore().Item(name);
-    std::u16string text = ExecCommand(stored);
+    std::u16string text = ExecStep(stored);
     if (text.empty()) text = EvalField(args, u"default");
-    out.Append(text);
+    Append(out, text);
   } else {  // "if"
     const std::u16string value1 = EvalField(args, u"value1");
     const std::u16string value2 = EvalField(args, u"value2");
@@ -201,7 +225,7 @@ void cJSONScript::RunCommand(std::u16string_view key, const Value& member, cStri
       decision = value1 >= value2;
     else if (type == u"lte")
       decision = value1 <= value2;
-    out.Append(EvalField(args, decision ? u"true" : u"false"));
+    Append(out, EvalField(args, decision ? u"true" : u"false"));
   }
 }
 

@@ -2,6 +2,7 @@
 // (dialogs, comparisons, choices, variables, literals, placeholders).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,10 +34,18 @@ class cJSONScript {
   /// The number of ExecCommand steps in progress; 0 whenever no evaluation runs, also
   /// after one that a run-time error ended.
   int32_t NestingLevel() const noexcept { return m_nestingLevel; }
+  /// Texts a script builds are at most this many code units; a step that would make a
+  /// longer one raises run-time error 7 (Out of memory), as running out of memory does.
+  static constexpr std::size_t kDefaultMaxTextLength = std::size_t{1} << 26;
+  void SetMaxTextLength(std::size_t units) noexcept { m_maxTextLength = units; }
+
   /// The script variables, name to text; null until the first "set" or "get".
   const Dictionary* Variables() const noexcept { return m_variables.get(); }
 
  private:
+  std::u16string EvalScript(std::u16string_view script);
+  std::u16string ExecStep(const Value& value);
+  void Append(cStringBuilder& out, std::u16string_view text) const;
   void RunCommands(const Dictionary& commands, cStringBuilder& out);
   void RunCommand(std::u16string_view word, const Value& member, cStringBuilder& out);
   std::u16string EvalField(const Object* args, std::u16string_view name);
@@ -45,6 +54,7 @@ class cJSONScript {
   Dialogs& m_dialogs;
   Ref<Dictionary> m_variables;
   int32_t m_nestingLevel = 0;
+  std::size_t m_maxTextLength = kDefaultMaxTextLength;
 };
 
 }  // namespace vessa

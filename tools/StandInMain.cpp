@@ -3,64 +3,67 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "tools/StandIn.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-int Usage(FILE* out) {
-  std::fputs(
-      "usage: vessa-standin [--host H] [--port N] [--fault NAME] [--credential C]\n"
-      "                     [--size N] [--code-page CP] [--delay MS]\n"
-      "faults: none 401 401-always 407 407-always size code-page cut-off html 404 500\n"
-      "        slow silent close-mid-body drip endless\n",
-      out);
-  return out == stdout ? 0 : 2;
-}
+constexpr char kProgram[] = "vessa-standin";
+constexpr vessa::cli::OptionSpec kOptions[] = {
+    {"host", 0, "H", "the address to listen on (default 127.0.0.1)"},
+    {"port", 0, "N", "the port, 0 for any free one (default)"},
+    {"fault", 0, "NAME", "the fault to serve: none 401 401-always 407 407-always size code-page cut-off html 404 500 slow silent close-mid-body drip endless"},
+    {"credential", 0, "C", "the user name and password the 401 and 407 faults expect"},
+    {"size", 0, "N", "the body size of the size fault, in bytes"},
+    {"code-page", 0, "CP", "the code page of the code-page fault"},
+    {"delay", 0, "MS", "the pause of the slow fault, in milliseconds"},
+};
+constexpr vessa::cli::CommandSpec kSpec{
+    kProgram,
+    "[OPTIONS]",
+    "Runs the stand-in service in the foreground until interrupted.\n",
+    kOptions,
+    0,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vessa::standin;
+  using vessa::cli::ParseNumber;
+  using vessa::cli::UsageError;
+  int status = 0;
+  const auto args = vessa::cli::ParseArguments(kSpec, argc, argv, status);
+  if (!args) return status;
   Options options;
-  std::string host = "127.0.0.1";
+  const std::string host = args->Value("host").value_or("127.0.0.1");
   int port = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (a == "--help" || a == "-h") return Usage(stdout);
-    if (a != "--host" && a != "--port" && a != "--fault" && a != "--credential" && a != "--size" &&
-        a != "--code-page" && a != "--delay") {
-      std::fprintf(stderr, "vessa-standin: unknown option '%s'\n", a.c_str());
-      return Usage(stderr);
-    }
-    if (!(v = value())) {
-      std::fprintf(stderr, "vessa-standin: %s needs a value\n", a.c_str());
-      return 2;
-    }
-    if (a == "--host")
-      host = v;
-    else if (a == "--port")
-      port = std::atoi(v);
-    else if (a == "--credential")
-      options.Credential = v;
-    else if (a == "--size")
-      options.BodySize = std::strtoul(v, nullptr, 10);
-    else if (a == "--code-page")
-      options.CodePage = v;
-    else if (a == "--delay")
-      options.SlowDelayMs = std::atoi(v);
-    else if (!ParseFault(v, options.Mode)) {
-      std::fprintf(stderr, "vessa-standin: unknown fault '%s'\n", v);
-      return Usage(stderr);
-    }
+  if (auto v = args->Value("port")) {
+    const auto n = ParseNumber(*v, 0, 65535);
+    if (!n) return UsageError(kProgram, "--port needs a number from 0 to 65535");
+    port = static_cast<int>(*n);
   }
+  if (auto v = args->Value("credential")) options.Credential = *v;
+  if (auto v = args->Value("size")) {
+    const auto n = ParseNumber(*v, 0, INT64_MAX);
+    if (!n) return UsageError(kProgram, "--size needs a number of bytes");
+    options.BodySize = static_cast<std::size_t>(*n);
+  }
+  if (auto v = args->Value("code-page")) options.CodePage = *v;
+  if (auto v = args->Value("delay")) {
+    const auto n = ParseNumber(*v, 0, INT32_MAX);
+    if (!n) return UsageError(kProgram, "--delay needs a number of milliseconds");
+    options.SlowDelayMs = static_cast<int>(*n);
+  }
+  if (auto v = args->Value("fault"); v && !ParseFault(*v, options.Mode))
+    return UsageError(kProgram, "unknown fault '" + vessa::cli::VisibleText(*v) + "'");
   Service service(options);
   if (!service.Start(host, port)) {
     std::fprintf(stderr, "vessa-standin: cannot listen on %s:%d\n", host.c_str(), port);

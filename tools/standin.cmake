@@ -7,4 +7,4 @@ target_link_libraries(vessa_standin PUBLIC vessa_options PRIVATE vessa_platform 
                       Threads::Threads)
 
 add_executable(vessa-standin ${CMAKE_CURRENT_LIST_DIR}/StandInMain.cpp)
-target_link_libraries(vessa-standin PRIVATE vessa_options vessa_standin vessa_text)
+target_link_libraries(vessa-standin PRIVATE vessa_options vessa_standin vessa_text vessa_cli_common)

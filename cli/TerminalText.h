@@ -1,0 +1,23 @@
+// Outside text made safe for a terminal, and checked writes to standard output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vessa::cli {
+
+/// The UTF-8 text with every terminal control character shown as an escape: C0 codes
+/// and DEL as \xHH (tab, line feed and carriage return too), C1 codes (U+0080 to
+/// U+009F) as \u00HH. Everything else, malformed bytes included, stays as it is.
+std::string VisibleText(std::string_view utf8);
+std::string VisibleText(std::u16string_view text);
+
+/// Writes the bytes to out; false when they could not all be written.
+bool WriteAll(std::FILE* out, std::string_view bytes);
+
+/// Flushes standard output; when that or an earlier write failed, says so on standard
+/// error under the program's name and returns false.
+bool FlushStandardOutput(std::string_view program);
+
+}  // namespace vessa::cli
