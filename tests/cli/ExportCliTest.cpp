@@ -87,12 +87,17 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
         "SELECT abs(x) FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)"},
        1,
        "vessa-cli export: the export failed: integer overflow"},
-      {{"export"}, 2, "usage: vessa-cli export"},
-      {{"export", "--db", db}, 2, "usage: vessa-cli export"},
-      {{"export", "--sql", "SELECT 1"}, 2, "usage: vessa-cli export"},
-      {{"export", "--db", db, "--sql", "SELECT 1", "--delimited", "a~1"}, 2, "usage: vessa-cli export"},
-      {{"export", "--delimited", "a", "--delimited", "b"}, 2, "usage: vessa-cli export"},
-      {{"export", "--delimited"}, 2, "usage: vessa-cli export"},
+      {{"export"}, 2, "vessa-cli export: give --db and --sql, or --delimited\n"},
+      {{"export", "--db", db}, 2, "vessa-cli export: --db and --sql go together\n"},
+      {{"export", "--sql", "SELECT 1"}, 2, "vessa-cli export: --db and --sql go together\n"},
+      {{"export", "--db", db, "--sql", "SELECT 1", "--delimited", "a~1"},
+       2,
+       "vessa-cli export: --delimited excludes --db and --sql\n"},
+      {{"export", "--delimited", "a", "--delimited", "b"},
+       2,
+       "vessa-cli export: option '--delimited' given more than once\n"},
+      {{"export", "--delimited"}, 2, "vessa-cli export: option '--delimited' needs a value (TEXT)\n"},
+      {{"export", "--delimited", "a~1", "extra"}, 2, "vessa-cli export: extra argument 'extra'\n"},
   };
   for (const Case& c : cases) {
     const test::CliResult r = RunCli(c.args);

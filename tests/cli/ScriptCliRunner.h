@@ -1,14 +1,18 @@
 // Runs vessa-cli as a child process with a given standard input and collects its
-// standard output, standard error and exit status.
+// standard output, standard error and exit status; or with pipes, fed while it runs.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,16 +34,32 @@ inline std::string CliPath() {
   return std::string(VESSA_BINARY_DIR) + "/cli/vessa-cli";
 }
 
-/// Standard input, output and error go through files, so no pipe can fill up.
-inline CliResult RunCli(std::initializer_list<std::string> args, const std::string& input = {}) {
-  static std::atomic<int> serial{0};
-  const std::string base =
-      ::testing::TempDir() + "vessa-cli-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-  const std::string in = base + ".in", out = base + ".out", err = base + ".err";
-  std::ofstream(in, std::ios::binary) << input;
+inline std::string StandInPath() {
+  return std::string(VESSA_BINARY_DIR) + "/tools/vessa-standin";
+}
 
-  std::vector<std::string> words{CliPath()};
-  words.insert(words.end(), args);
+struct RunOptions {
+  std::string Input;             ///< standard input
+  std::vector<std::string> Env;  ///< added to the environment, "NAME=value"
+  std::string Output;            ///< a file for standard output instead of a collected one
+};
+
+inline std::string TempName(const std::string& what) {
+  static std::atomic<int> serial{0};
+  return ::testing::TempDir() + "vessa-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+/// Runs a program; standard input, output and error go through files, so no pipe can
+/// fill up.
+inline CliResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                            const RunOptions& options = {}) {
+  const std::string base = TempName("cli");
+  const std::string in = base + ".in", err = base + ".err";
+  const std::string out = options.Output.empty() ? base + ".out" : options.Output;
+  std::ofstream(in, std::ios::binary) << options.Input;
+
+  std::vector<std::string> words{path};
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -51,7 +71,12 @@ inline CliResult RunCli(std::initializer_list<std::string> args, const std::stri
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   CliResult result;
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> envWords(options.Env);
+  for (char** e = environ; *e; ++e) envWords.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& w : envWords) envp.push_back(w.data());
+  envp.push_back(nullptr);
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
@@ -67,10 +92,110 @@ inline CliResult RunCli(std::initializer_list<std::string> args, const std::stri
     s << f.rdbuf();
     return s.str();
   };
-  result.out = slurp(out);
+  if (options.Output.empty()) {
+    result.out = slurp(out);
+    std::filesystem::remove(out);
+  }
   result.err = slurp(err);
-  for (const std::string& p : {in, out, err}) std::filesystem::remove(p);
+  for (const std::string& p : {in, err}) std::filesystem::remove(p);
   return result;
 }
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {}) {
+  return RunProgram(CliPath(), args, {input, {}, {}});
+}
+inline CliResult RunCli(std::initializer_list<std::string> args, const std::string& input = {}) {
+  return RunCli(std::vector<std::string>(args), input);
+}
+
+/// vessa-cli with pipes on standard input and output, for tests that feed input while
+/// the program runs; standard error goes to a file. The child is killed if still running
+/// at the end.
+class CliProcess {
+ public:
+  explicit CliProcess(const std::vector<std::string>& args) {
+    m_err = TempName("cli-pipe") + ".err";
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    std::vector<std::string> words{CliPath()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      m_pid = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+  }
+  ~CliProcess() {
+    CloseInput();
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      Wait();
+    }
+    if (m_out >= 0) ::close(m_out);
+    std::filesystem::remove(m_err);
+  }
+
+  void Write(const std::string& text) {
+    if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "write";
+  }
+  void CloseInput() {
+    if (m_in >= 0) ::close(m_in);
+    m_in = -1;
+  }
+  /// Output read so far, reading until it holds at least the given number of lines or
+  /// the deadline passes (then what there is).
+  const std::string& ReadLines(std::size_t lines, int deadlineMs = 20000) {
+    auto count = [this] { return static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\n')); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (count() < lines) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{m_out, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_text.append(buffer, n);
+    }
+    return m_text;
+  }
+  /// Waits for the exit (after reading the rest of the output); its status, -1 when killed.
+  int Wait() {
+    if (m_pid <= 0) return m_status;
+    ReadLines(SIZE_MAX);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = 0;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m_status;
+  }
+  std::string Errors() const {
+    std::ifstream f(m_err, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+ private:
+  pid_t m_pid = 0;
+  int m_in = -1, m_out = -1, m_status = -1;
+  std::string m_err, m_text;
+};
 
 }  // namespace vessa::test

@@ -54,6 +54,13 @@ TEST_F(ScriptCli, ReadsTheScriptFromStandardInput) {
   }
 }
 
+// A 2 KB script that sets x to "ab" and then doubles it the given number of times.
+std::string Doubling(int times) {
+  std::string script = "[{set: {name: 'x', value: 'ab'}}";
+  for (int i = 0; i < times; ++i) script += ", {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}";
+  return script + ", {get: {name: 'x'}}]";
+}
+
 TEST_F(ScriptCli, FailuresGoToStandardErrorWithAStatus) {
   struct Case {
     std::initializer_list<std::string> args;
@@ -67,10 +74,13 @@ TEST_F(ScriptCli, FailuresGoToStandardErrorWithAStatus) {
       {{"script", "-"}, "[{'a' 'b'}]", 1, "Parser Error: Invalid Key at position 7 : a\n"},
       {{"script", "/nonexistent/vessa.json"},
        "",
-       1,
+       2,
        "vessa-cli script: cannot open '/nonexistent/vessa.json'"},
-      {{"script", "a", "b"}, "", 2, "usage: vessa-cli script"},
-      {{"script", "--bogus"}, "", 2, "usage: vessa-cli script"},
+      {{"script", "a", "b"}, "", 2, "vessa-cli script: extra argument 'b'\n"},
+      {{"script", "--bogus"}, "", 2, "vessa-cli script: unknown option '--bogus'\n"},
+      // A text doubled 40 times would need terabytes: the interpreter runs out of memory
+      // in the normal way instead of the program aborting.
+      {{"script", "-"}, Doubling(40), 1, "vessa-cli script: run-time error 7: Out of memory\n"},
   };
   for (const Case& c : cases) {
     const test::CliResult r = RunCli(c.args, c.input);
@@ -81,6 +91,17 @@ TEST_F(ScriptCli, FailuresGoToStandardErrorWithAStatus) {
   const test::CliResult help = RunCli({"script", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: vessa-cli script", 0), 0u);
+}
+
+// Boxes quote the script's texts: a control character in them must not reach the
+// terminal as it is, though line breaks of the box still break the line.
+TEST_F(ScriptCli, DialogTextShowsControlCharactersEscaped) {
+  const test::CliResult r = RunCli(
+      {"script", "-"},
+      "[{alert: {message: 'a\\u001b]0;owned\\u0007b\\r\\nc\\rd\\u009b', title: 't\\u001bx'}}, 'out\\u001b']");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "t\\x1bx: a\\x1b]0;owned\\x07b\nc\\x0dd\\u009b\n");
+  EXPECT_EQ(r.out, "out\x1b") << "the script's output is its product, written as it is";
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ TEST_F(ScriptTest, Outputs) {
       {"[{if: {value1: 'ABC', value2: 'abc', type: 'eq', true: 'y', false: 'n'}}]", u"y"},
       {"[{if: {value1: 'ABC', value2: 'abc', type: 'gte', true: 'y', false: 'n'}}]", u"n"},
       {"[{if: {value1: 'a', value2: 'a', type: 'lte', true: 'y', false: 'n'}}]", u"y"},
+      {"[{if: {value1: 'a', value2: 'a', type: 'gte', true: 'y', false: 'n'}}]", u"y"},
+      {"[{if: {value1: 'a', value2: 'a', type: 'gt', true: 'y', false: 'n'}}]", u"n"},
+      {"[{if: {value1: 'a', value2: 'a', type: 'lt', true: 'y', false: 'n'}}]", u"n"},
       {"[{if: {value1: 'a', value2: 'a', type: 'xx', true: 'y', false: 'n'}}]", u"n"},
       {"[{if: {value1: 'a', value2: 'a', true: 'y', false: 'n'}}]", u"n"},
       {"[{if: {value1: 'a', value2: 'b', type: 'eq', true: 'y'}}]", u""},
@@ -156,6 +159,26 @@ TEST_F(ScriptTest, NestingStopsAfter41Steps) {
   // The enclosing steps go on with the message as a text.
   EXPECT_EQ(m_script.Eval(u"['<', " + NestedLists(40, u"x") + u", '>']"),
             u"<ERROR: Nesting level exceeded.>");
+}
+
+// A text that would grow past the bound raises run-time error 7 wherever it grows, the
+// interpreter stays usable, and a text at the bound is still made.
+TEST_F(ScriptTest, TextsPastTheBoundRunOutOfMemory) {
+  m_script.SetMaxTextLength(8);
+  const std::string doubled =
+      "[{set: {name: 'x', value: 'abcd'}}, {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}";
+  EXPECT_EQ(Run(doubled + ", {get: {name: 'x'}}]"), u"abcdabcd");
+  const char* cases[] = {
+      "['abcd', 'efgh', 'i']",                          // the script's own output
+      "[['abcd', 'efgh', 'i']]",                        // a list's output
+      "[{foo: {a: 'abcd', b: 'efgh'}}]",                // a placeholder
+      "[{return: '123456789'}]",                        // a literal
+  };
+  for (const char* script : cases) EXPECT_EQ(ErrorOf(script), err::OutOfMemory) << script;
+  EXPECT_EQ(ErrorOf(doubled + ", {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}]"),
+            err::OutOfMemory);
+  EXPECT_EQ(m_script.NestingLevel(), 0);
+  EXPECT_EQ(Run("['abcd', 'efgh']"), u"abcdefgh");
 }
 
 TEST_F(ScriptTest, ExecCommandOfScalars) {
