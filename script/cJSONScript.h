@@ -36,7 +36,7 @@ class cJSONScript {
   int32_t NestingLevel() const noexcept { return m_nestingLevel; }
   /// Texts a script builds are at most this many code units; a step that would make a
   /// longer one raises run-time error 7 (Out of memory), as running out of memory does.
-  static constexpr std::size_t kDefaultMaxTextLength = std::size_t{1} << 26;
+  static constexpr std::size_t kDefaultMaxTextLength = std::size_t{1} << 24;
   void SetMaxTextLength(std::size_t units) noexcept { m_maxTextLength = units; }
 
   /// The script variables, name to text; null until the first "set" or "get".
