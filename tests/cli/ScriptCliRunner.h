@@ -49,6 +49,17 @@ inline std::string TempName(const std::string& what) {
   return ::testing::TempDir() + "vessa-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
 }
 
+/// The words of a command line, held with the argv array that points into them.
+struct CommandLineWords {
+  CommandLineWords(const std::string& path, const std::vector<std::string>& args) : words{path} {
+    words.insert(words.end(), args.begin(), args.end());
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+  }
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+};
+
 /// Runs a program; standard input, output and error go through files, so no pipe can
 /// fill up.
 inline CliResult RunProgram(const std::string& path, const std::vector<std::string>& args,
@@ -58,11 +69,8 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   const std::string out = options.Output.empty() ? base + ".out" : options.Output;
   std::ofstream(in, std::ios::binary) << options.Input;
 
-  std::vector<std::string> words{path};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  CommandLineWords line(path, args);
+  std::vector<char*>& argv = line.argv;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -120,11 +128,8 @@ class CliProcess {
       ADD_FAILURE() << "no pipe";
       return;
     }
-    std::vector<std::string> words{CliPath()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    CommandLineWords line(CliPath(), args);
+    std::vector<char*>& argv = line.argv;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
