@@ -21,10 +21,18 @@ std::optional<std::u16string> ReadInputText(const char* path, std::string& error
   std::string bytes;
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  bool tooLarge = false;
+  while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    tooLarge = bytes.size() + n > kMaxInputBytes;
+    if (!tooLarge) bytes.append(buffer, n);
+  }
   const bool failed = std::ferror(f);
   const int saved = errno;
   if (!fromStdin) std::fclose(f);
+  if (tooLarge) {
+    error = name + " is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+    return std::nullopt;
+  }
   if (failed) {
     error = "cannot read " + name + ": " + std::strerror(saved);
     return std::nullopt;

@@ -109,7 +109,8 @@ TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {
                     {"json", "--tree", "--compact"},
                     {"json", "a.json", "b.json"},
                     {"json", "/nonexistent/file.json"},
-                    {"json", VESSA_TEST_DATA}}) {
+                    {"json", VESSA_TEST_DATA},
+                    {"json", "/dev/zero"}}) {  // an input without end is refused at its bound
     const auto r = RunCli(args);
     EXPECT_EQ(r.status, 2) << *(args.begin() + 1);
     EXPECT_EQ(r.out, "");
