@@ -1,6 +1,7 @@
 // The shared argument parser and help text.
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -13,17 +14,21 @@
 namespace vessa::cli {
 
 const char kExitStatusHelp[] =
-    "Exit status: 0 success; 1 some input failed, a run-time error, or the output could\n"
-    "not be written; 2 a usage error or a settings or input file that cannot be read.\n";
+    "Exit status: 0 success; 1 some input failed, a run-time error, or the output could not be "
+    "written; 2 a usage error or a settings or input file that cannot be read.";
 
-std::string_view Version() { return VESSA_VERSION; }
+std::string_view Version() {
+  return VESSA_VERSION;
+}
 
 namespace {
 
 constexpr OptionSpec kHelp{"help", 'h', "", "show this help and exit"};
 constexpr OptionSpec kVersion{"version", 0, "", "show the version and exit"};
 
-std::string Quoted(std::string_view text) { return "'" + VisibleText(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  return "'" + VisibleText(text) + "'";
+}
 
 }  // namespace
 
@@ -39,30 +44,69 @@ std::optional<std::string> ParsedArguments::Value(std::string_view name) const {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t kWidth = 80;
+
+// The paragraphs of text (one per line) wrapped at kWidth, each line after prefix;
+// the first line goes after first instead.
+void AppendWrapped(std::string& out, std::string_view text, std::string first, const std::string& prefix) {
+  const std::size_t room = kWidth - prefix.size();
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view paragraph = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    do {
+      std::size_t take = paragraph.size();
+      if (take > room) {
+        take = paragraph.rfind(' ', room);
+        if (take == std::string_view::npos || take == 0)
+          take = std::min(paragraph.find(' '), paragraph.size());
+      }
+      out += first + std::string(paragraph.substr(0, take)) + "\n";
+      paragraph.remove_prefix(std::min(take + 1, paragraph.size()));
+      first = prefix;
+    } while (!paragraph.empty());
+  }
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view text) {
+  std::string out;
+  AppendWrapped(out, text, "", "");
+  return out;
+}
+
 std::string HelpText(const CommandSpec& spec) {
   std::string out = "usage: " + std::string(spec.Program) + " " + std::string(spec.Synopsis) + "\n";
-  out += spec.Description;
+  AppendWrapped(out, spec.Description, "", "");
   out += "Options:\n";
+  // The option on the left, its help beside it in a column.
+  constexpr std::size_t kColumn = 24;
   auto add = [&out](const OptionSpec& o) {
     std::string left = o.Short ? std::string("  -") + o.Short + ", " : std::string("      ");
     left += "--" + std::string(o.Name);
     if (!o.Value.empty()) left += " " + std::string(o.Value);
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "  ";
-    out += left + std::string(o.Help) + "\n";
+    if (left.size() + 2 > kColumn) {
+      out += left + "\n";
+      left.clear();
+    }
+    left.resize(kColumn, ' ');
+    AppendWrapped(out, o.Help, left, std::string(kColumn, ' '));
   };
   for (const OptionSpec& o : spec.Options) add(o);
   add(kHelp);
   add(kVersion);
-  out += spec.Epilogue;
-  out += kExitStatusHelp;
+  AppendWrapped(out, spec.Epilogue, "", "");
+  AppendWrapped(out, kExitStatusHelp, "", "");
   return out;
 }
 
 int UsageError(std::string_view program, std::string_view message) {
-  std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n", static_cast<int>(program.size()),
-               program.data(), static_cast<int>(message.size()), message.data(), static_cast<int>(program.size()),
-               program.data());
+  std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
+               static_cast<int>(program.size()), program.data(), static_cast<int>(message.size()),
+               message.data(), static_cast<int>(program.size()), program.data());
   return kExitUsage;
 }
 

@@ -21,7 +21,7 @@ enum ExitStatus : int {
   kExitUsage = 2,   ///< a usage error, or a settings or input file that cannot be read
 };
 
-/// The exit-status paragraph every --help ends with.
+/// The exit-status paragraph every --help ends with, one line to be wrapped.
 extern const char kExitStatusHelp[];
 
 /// The project version, from the build.
@@ -37,10 +37,10 @@ struct OptionSpec {
 struct CommandSpec {
   std::string_view Program = {};      ///< as messages name it: "vessa-cli resolve"
   std::string_view Synopsis = {};     ///< what follows the program name in the usage line
-  std::string_view Description = {};  ///< lines between the usage line and the options
+  std::string_view Description = {};  ///< paragraphs (one per line, wrapped when shown) after the usage line
   std::span<const OptionSpec> Options = {};
   std::size_t MaxOperands = std::numeric_limits<std::size_t>::max();
-  std::string_view Epilogue = {};  ///< lines after the options, before the exit statuses
+  std::string_view Epilogue = {};  ///< paragraphs after the options, before the exit statuses
 };
 
 /// The options and operands given, in order.
@@ -61,6 +61,9 @@ class ParsedArguments {
 /// output; a usage error prints one message and a pointer to --help to standard error.
 /// Either way nullopt, with status the exit status to end with.
 std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc, char** argv, int& status);
+
+/// The paragraphs of text (one per line) wrapped at 80 columns.
+std::string WrapText(std::string_view text);
 
 /// The --help text.
 std::string HelpText(const CommandSpec& spec);

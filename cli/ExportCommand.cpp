@@ -76,7 +76,8 @@ int RunExport(int argc, char** argv) {
                                    delimited = args->Value("delimited");
   if (delimited && (db || sql)) return UsageError(kProgram, "--delimited excludes --db and --sql");
   if (!delimited && !(db && sql))
-    return UsageError(kProgram, db || sql ? "--db and --sql go together" : "give --db and --sql, or --delimited");
+    return UsageError(kProgram,
+                      db || sql ? "--db and --sql go together" : "give --db and --sql, or --delimited");
 
   StandardOutput out;
   try {

@@ -27,10 +27,9 @@ constexpr OptionSpec kOptions[] = {
 constexpr CommandSpec kSpec{
     kProgram,
     "[--compact | --tree] [FILE | -]",
-    "Parses FILE (standard input for - or none) as lenient JSON, value after value (JSON\n"
-    "lines, or objects and arrays one after another), and writes each value on its own\n"
-    "line. The parser's messages go to standard error as FILE:LINE:COLUMN: message; reading\n"
-    "stops after the first value that gave one.\n",
+    "Parses FILE (standard input for - or none) as lenient JSON, value after value (JSON lines, or objects "
+    "and arrays one after another), and writes each value on its own line. The parser's messages go to "
+    "standard error as FILE:LINE:COLUMN: message; reading stops after the first value that gave one.\n",
     kOptions,
     1,
 };

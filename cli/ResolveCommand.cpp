@@ -42,11 +42,11 @@ constexpr OptionSpec kOptions[] = {
 constexpr CommandSpec kSpec{
     kProgram,
     "[OPTIONS] [LINK ... | -]",
-    "Resolves each share link or pick code and prints the file name, SHA1 and the three\n"
-    "download URLs. Links come from the arguments, where - stands for the lines of standard\n"
-    "input, else one per line from standard input; with --demo and no links, the demo link\n"
-    "when standard input is a terminal or gives none. Each result is printed as soon as it\n"
-    "is known; failures go to standard error, naming the input and why.\n",
+    "Resolves each share link or pick code and prints the file name, SHA1 and the three download URLs. Links "
+    "come from the arguments, where - stands for the lines of standard input, else one per line from "
+    "standard input; with --demo and no links, the demo link when standard input is a terminal or gives "
+    "none. Each result is printed as soon as it is known; failures go to standard error, naming the input "
+    "and why.\n",
     kOptions,
 };
 
@@ -143,15 +143,16 @@ std::string JsonText(std::u16string_view text) {
 
 void PrintJson(const Resolved& r) {
   const ExtractionResult& x = r.Reply.Result;
-  std::string line = "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) +
-                     ",\"outcome\":\"" + OutcomeName(r) +
-                     "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
-                     ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
-                     ",\"telecomUrl\":" + JsonText(x[ExtractionResult::TelecomUrl]) +
-                     ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
-                     ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
-                     ",\"message\":" + JsonText(r.Reply.Message) + ",\"failure\":" +
-                     JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) + "}";
+  std::string line =
+      "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) + ",\"outcome\":\"" +
+      OutcomeName(r) + "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
+      ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
+      ",\"telecomUrl\":" + JsonText(x[ExtractionResult::TelecomUrl]) +
+      ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
+      ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
+      ",\"message\":" + JsonText(r.Reply.Message) +
+      ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
+      "}";
   Line(stdout, line);
 }
 
@@ -179,7 +180,8 @@ void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
   if (!r.Queried) return InputMessage(r.Input, " holds no pick code");
   if (r.HasResult()) {
     std::string block = first ? "" : "\n";
-    for (int box = 0; box < 5; ++box) block += ToUtf8(kResultLabels[box]) + VisibleText(r.Reply.Result[box]) + "\n";
+    for (int box = 0; box < 5; ++box)
+      block += ToUtf8(kResultLabels[box]) + VisibleText(r.Reply.Result[box]) + "\n";
     WriteAll(stdout, block);
     return;
   }

@@ -19,9 +19,9 @@ constexpr char kProgram[] = "vessa-cli script";
 constexpr CommandSpec kSpec{
     kProgram,
     "[FILE | -]",
-    "Runs the JSON script in FILE (standard input when FILE is - or absent) and writes\n"
-    "its output to standard output. \"alert\" boxes go to standard error; \"input\" boxes\n"
-    "prompt on standard error and read one line from standard input.\n",
+    "Runs the JSON script in FILE (standard input when FILE is - or absent) and writes its output to "
+    "standard output. \"alert\" boxes go to standard error; \"input\" boxes prompt on standard error and "
+    "read one line from standard input.\n",
     {},
     1,
     "A script that does not parse, or a run-time error, exits with status 1.\n",
@@ -48,7 +48,8 @@ int RunScript(int argc, char** argv) {
   try {
     output = ToUtf8(script.Eval(*text));
   } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "%s: run-time error %d: %s\n", kProgram, e.Number(), VisibleText(e.Description()).c_str());
+    std::fprintf(stderr, "%s: run-time error %d: %s\n", kProgram, e.Number(),
+                 VisibleText(e.Description()).c_str());
     return kExitFailed;
   }
   // The output is the script's product, written as it is, like any filter's.

@@ -23,8 +23,10 @@ void TerminalDialogs::WriteHeading(std::u16string_view prompt, std::u16string_vi
     line += VisibleText(text.substr(i, end - i));
     if (end == text.size()) break;
     if (text.substr(end).starts_with(u"\r\n")) ++end;  // CR LF as one break
-    if (text[end] == u'\n') line += '\n';
-    else line += "\\x0d";                              // a CR of its own
+    if (text[end] == u'\n')
+      line += '\n';
+    else
+      line += "\\x0d";  // a CR of its own
     i = end + 1;
   }
   std::fwrite(line.data(), 1, line.size(), m_out);

@@ -31,7 +31,9 @@ std::string VisibleText(std::string_view utf8) {
   return out;
 }
 
-std::string VisibleText(std::u16string_view text) { return VisibleText(ToUtf8(text)); }
+std::string VisibleText(std::u16string_view text) {
+  return VisibleText(ToUtf8(text));
+}
 
 bool WriteAll(std::FILE* out, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

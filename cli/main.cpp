@@ -49,7 +49,7 @@ int Help() {
     text += left + std::string(c.Summary) + "\n";
   }
   text += "Run 'vessa-cli help COMMAND' for a command's options.\n";
-  text += kExitStatusHelp;
+  text += WrapText(kExitStatusHelp);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return FlushStandardOutput(kProgram) ? kExitOk : kExitFailed;
 }

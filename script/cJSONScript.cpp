@@ -30,7 +30,9 @@ class NestingStep {
   int32_t& m_level;
 };
 
-[[noreturn]] void RaiseOutOfMemory() { throw RuntimeError(err::OutOfMemory, "Out of memory"); }
+[[noreturn]] void RaiseOutOfMemory() {
+  throw RuntimeError(err::OutOfMemory, "Out of memory");
+}
 
 [[noreturn]] void RaiseObjectRequired(std::u16string_view where) {
   throw RuntimeError(err::ObjectRequired, std::string("Object required: ") + ToUtf8(where));

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,18 +19,16 @@ constexpr char kProgram[] = "vessa-standin";
 constexpr vessa::cli::OptionSpec kOptions[] = {
     {"host", 0, "H", "the address to listen on (default 127.0.0.1)"},
     {"port", 0, "N", "the port, 0 for any free one (default)"},
-    {"fault", 0, "NAME", "the fault to serve: none 401 401-always 407 407-always size code-page cut-off html 404 500 slow silent close-mid-body drip endless"},
+    {"fault", 0, "NAME",
+     "the fault to serve: none 401 401-always 407 407-always size code-page cut-off html 404 500 slow silent "
+     "close-mid-body drip endless"},
     {"credential", 0, "C", "the user name and password the 401 and 407 faults expect"},
     {"size", 0, "N", "the body size of the size fault, in bytes"},
     {"code-page", 0, "CP", "the code page of the code-page fault"},
     {"delay", 0, "MS", "the pause of the slow fault, in milliseconds"},
 };
 constexpr vessa::cli::CommandSpec kSpec{
-    kProgram,
-    "[OPTIONS]",
-    "Runs the stand-in service in the foreground until interrupted.\n",
-    kOptions,
-    0,
+    kProgram, "[OPTIONS]", "Runs the stand-in service in the foreground until interrupted.\n", kOptions, 0,
 };
 
 }  // namespace

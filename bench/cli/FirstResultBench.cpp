@@ -25,8 +25,8 @@ void BM_FirstResultLine(benchmark::State& state) {
     state.SkipWithError("cannot start the stand-in");
     return;
   }
-  std::vector<std::string> words{VESSA_CLI, "resolve", "--api-host", service.HostPort(), "--jobs",
-                                 std::to_string(state.range(0))};
+  std::vector<std::string> words{VESSA_CLI,          "resolve", "--api-host",
+                                 service.HostPort(), "--jobs",  std::to_string(state.range(0))};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

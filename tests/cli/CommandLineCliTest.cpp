@@ -16,12 +16,16 @@ using test::RunProgram;
 
 const std::string kCommands[] = {"resolve", "json", "script", "export"};
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 TEST(CommandLine, VersionComesFromTheProject) {
   const std::string version = VESSA_PROJECT_VERSION;
-  std::vector<std::pair<std::vector<std::string>, std::string>> cases = {{{"--version"}, "vessa-cli " + version}};
-  for (const std::string& c : kCommands) cases.push_back({{c, "--version"}, "vessa-cli " + c + " " + version});
+  std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--version"}, "vessa-cli " + version}};
+  for (const std::string& c : kCommands)
+    cases.push_back({{c, "--version"}, "vessa-cli " + c + " " + version});
   for (const auto& [args, expected] : cases) {
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << expected;
@@ -73,7 +77,8 @@ TEST(CommandLine, UsageErrorsNameTheFaultAndPointToHelp) {
       {{"resolve", "-j65", "x"}, "vessa-cli resolve: --jobs needs a number from 1 to 64"},
       {{"resolve", "--jobs", "two", "x"}, "vessa-cli resolve: --jobs needs a number from 1 to 64"},
       {{"resolve", "--send", "4", "x"}, "vessa-cli resolve: --send needs a mirror number, 1, 2 or 3"},
-      {{"resolve", "--api-host=a", "--api-host=b"}, "vessa-cli resolve: option '--api-host' given more than once"},
+      {{"resolve", "--api-host=a", "--api-host=b"},
+       "vessa-cli resolve: option '--api-host' given more than once"},
       {{"resolve", "--json\x1b[2J"}, "vessa-cli resolve: unknown option '--json\\x1b[2J'"},
       {{"export"}, "vessa-cli export: give --db and --sql, or --delimited"},
       {{"export", "--db", "x.db"}, "vessa-cli export: --db and --sql go together"},
@@ -140,7 +145,8 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
     const CliResult r = RunProgram(test::CliPath(), c.args, {c.input, {}, "/dev/full"});
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write standard output: No space left on device\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write standard output: No space left on device\n"), std::string::npos)
+        << r.err;
   }
 }
 

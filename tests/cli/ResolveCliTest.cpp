@@ -1,5 +1,6 @@
 // vessa-cli resolve as a child process, against the stand-in service on loopback.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 #include "json/JSON.h"
 #include "tests/cli/ScriptCliRunner.h"
@@ -147,7 +146,8 @@ TEST_F(ResolveCliTest, TheCredentialAnswers401AndIsNeverPrinted) {
 TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   const std::string host = m_service.HostPort();
   SetFault(standin::Fault::Html);
-  auto html = RunCli({"resolve", "--api-host", host, "vessademo1", "http://share1.example.com/file/vessademo2"});
+  auto html =
+      RunCli({"resolve", "--api-host", host, "vessademo1", "http://share1.example.com/file/vessademo2"});
   EXPECT_EQ(html.status, 1);
   EXPECT_EQ(html.err,
             "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
@@ -161,8 +161,9 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   EXPECT_EQ(r.err, "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
                        ": connection refused or host unreachable (HttpSendRequest, error 12029)\n");
   auto json = RunCli({"resolve", "--json", "--api-host", host, "vessademo1"});
-  EXPECT_NE(json.out.find("\"failure\":\"connection refused or host unreachable (HttpSendRequest, error 12029)\""),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"failure\":\"connection refused or host unreachable (HttpSendRequest, error 12029)\""),
+      std::string::npos)
       << json.out;
 }
 
@@ -211,7 +212,8 @@ TEST_F(ResolveCliTest, StandardInputByDashAndWithDemo) {
   const std::string host = m_service.HostPort();
   auto r = RunCli({"resolve", "--api-host", host, "vessademo2", "-", "nosuchcode"}, "vessademo1\n\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(PickCodes(m_service.Requests()), (std::vector<std::string>{"vessademo2", "vessademo1", "nosuchcode"}));
+  EXPECT_EQ(PickCodes(m_service.Requests()),
+            (std::vector<std::string>{"vessademo2", "vessademo1", "nosuchcode"}));
   EXPECT_EQ(r.out, Demo2(m_service.BaseUrl()) + "\n" + Demo1(m_service.BaseUrl()));
 
   auto demo = RunCli({"resolve", "--demo"}, "http://share1.example.com/file/vessademo2\nnosuchcode\n");
@@ -258,7 +260,9 @@ TEST_F(ResolveCliTest, JobsKeepInputOrder) {
     const bool ok = i % 3 != 1;
     const std::string code = ok ? (i % 2 ? "vessademo2" : "vessademo1") : "nosuch" + std::to_string(i);
     input += code + "\n";
-    if (ok) expectedOut += (expectedOut.empty() ? "" : "\n") + (i % 2 ? Demo2(m_service.BaseUrl()) : Demo1(m_service.BaseUrl()));
+    if (ok)
+      expectedOut += (expectedOut.empty() ? "" : "\n") +
+                     (i % 2 ? Demo2(m_service.BaseUrl()) : Demo1(m_service.BaseUrl()));
   }
   auto r = RunCli({"resolve", "--jobs", "4", "--json", "--api-host", m_service.HostPort()}, input);
   EXPECT_EQ(r.status, 1);
@@ -345,8 +349,10 @@ TEST_F(CannedReplyTest, ControlCharactersOfTheReplyAreShownEscaped) {
 
 // A blank mirror cannot be handed off: the input fails before aria2 is asked.
 TEST_F(CannedReplyTest, SendingABlankMirrorFails) {
-  Reply(R"({"State":true,"FileName":"f","Sha1":"s","DownloadUrl":[{"Url":"http://x/1"},{"Url":"  "},{"Url":"u3"}]})");
-  const std::string settings = WriteSettings(R"({"downloadManager": {"host": "127.0.0.1", "port": 9, "secret": "t"}})");
+  Reply(
+      R"({"State":true,"FileName":"f","Sha1":"s","DownloadUrl":[{"Url":"http://x/1"},{"Url":"  "},{"Url":"u3"}]})");
+  const std::string settings =
+      WriteSettings(R"({"downloadManager": {"host": "127.0.0.1", "port": 9, "secret": "t"}})");
   auto r = RunCli({"resolve", "--settings", settings, "--api-host", Host(), "--send", "2", "code"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vessa-cli resolve: \"code\": mirror 2 is empty\n");

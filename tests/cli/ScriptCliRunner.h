@@ -3,9 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +46,8 @@ struct RunOptions {
 
 inline std::string TempName(const std::string& what) {
   static std::atomic<int> serial{0};
-  return ::testing::TempDir() + "vessa-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  return ::testing::TempDir() + "vessa-" + what + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(serial++);
 }
 
 /// The words of a command line, held with the argv array that points into them.
@@ -156,7 +157,8 @@ class CliProcess {
   }
 
   void Write(const std::string& text) {
-    if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "write";
+    if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      ADD_FAILURE() << "write";
   }
   void CloseInput() {
     if (m_in >= 0) ::close(m_in);
@@ -168,7 +170,8 @@ class CliProcess {
     auto count = [this] { return static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\n')); };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     while (count() < lines) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{m_out, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -57,7 +57,8 @@ TEST_F(ScriptCli, ReadsTheScriptFromStandardInput) {
 // A 2 KB script that sets x to "ab" and then doubles it the given number of times.
 std::string Doubling(int times) {
   std::string script = "[{set: {name: 'x', value: 'ab'}}";
-  for (int i = 0; i < times; ++i) script += ", {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}";
+  for (int i = 0; i < times; ++i)
+    script += ", {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}";
   return script + ", {get: {name: 'x'}}]";
 }
 

@@ -166,13 +166,14 @@ TEST_F(ScriptTest, NestingStopsAfter41Steps) {
 TEST_F(ScriptTest, TextsPastTheBoundRunOutOfMemory) {
   m_script.SetMaxTextLength(8);
   const std::string doubled =
-      "[{set: {name: 'x', value: 'abcd'}}, {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}";
+      "[{set: {name: 'x', value: 'abcd'}}, {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: "
+      "'x'}}]}}";
   EXPECT_EQ(Run(doubled + ", {get: {name: 'x'}}]"), u"abcdabcd");
   const char* cases[] = {
-      "['abcd', 'efgh', 'i']",                          // the script's own output
-      "[['abcd', 'efgh', 'i']]",                        // a list's output
-      "[{foo: {a: 'abcd', b: 'efgh'}}]",                // a placeholder
-      "[{return: '123456789'}]",                        // a literal
+      "['abcd', 'efgh', 'i']",            // the script's own output
+      "[['abcd', 'efgh', 'i']]",          // a list's output
+      "[{foo: {a: 'abcd', b: 'efgh'}}]",  // a placeholder
+      "[{return: '123456789'}]",          // a literal
   };
   for (const char* script : cases) EXPECT_EQ(ErrorOf(script), err::OutOfMemory) << script;
   EXPECT_EQ(ErrorOf(doubled + ", {set: {name: 'x', value: [{get: {name: 'x'}}, {get: {name: 'x'}}]}}]"),
