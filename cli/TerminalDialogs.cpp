@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/InputText.h"
 #include "cli/TerminalText.h"
 #include "text/Utf.h"
 
@@ -46,8 +47,10 @@ std::u16string TerminalDialogs::InputBox(std::u16string_view prompt, std::u16str
   std::fflush(m_out);
 
   std::string line;
-  int c;
-  while ((c = std::fgetc(m_in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  int c = 0;
+  // An answer is one line of at most kMaxInputBytes, like any input.
+  while (line.size() < kMaxInputBytes && (c = std::fgetc(m_in)) != EOF && c != '\n')
+    line.push_back(static_cast<char>(c));
   // Typed answers end the prompt's line themselves; piped or missing ones do not.
   if (c == EOF || !isatty(fileno(m_in))) std::fputc('\n', m_out);
   if (c == EOF && line.empty()) return {};
