@@ -142,7 +142,9 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
       {{"json", "--version"}, ""},
   };
   for (const Case& c : cases) {
-    const CliResult r = RunProgram(test::CliPath(), c.args, {c.input, {}, "/dev/full"});
+    // No user's settings file may leak in.
+    const CliResult r =
+        RunProgram(test::CliPath(), c.args, {c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, "/dev/full"});
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write standard output: No space left on device\n"), std::string::npos)

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -40,7 +41,7 @@ inline std::string StandInPath() {
 
 struct RunOptions {
   std::string Input;             ///< standard input
-  std::vector<std::string> Env;  ///< added to the environment, "NAME=value"
+  std::vector<std::string> Env;  ///< set in the environment, "NAME=value"
   std::string Output;            ///< a file for standard output instead of a collected one
 };
 
@@ -81,7 +82,13 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   CliResult result;
   pid_t pid = 0;
   std::vector<std::string> envWords(options.Env);
-  for (char** e = environ; *e; ++e) envWords.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const bool overridden = std::any_of(options.Env.begin(), options.Env.end(), [entry](const std::string& w) {
+      return entry.substr(0, entry.find('=') + 1) == w.substr(0, w.find('=') + 1);
+    });
+    if (!overridden) envWords.emplace_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& w : envWords) envp.push_back(w.data());
   envp.push_back(nullptr);
