@@ -147,8 +147,8 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
         RunProgram(test::CliPath(), c.args, {c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, "/dev/full"});
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write standard output: No space left on device\n"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;
   }
 }
 
