@@ -27,7 +27,10 @@ constexpr OptionSpec kHelp{"help", 'h', "", "show this help and exit"};
 constexpr OptionSpec kVersion{"version", 0, "", "show the version and exit"};
 
 std::string Quoted(std::string_view text) {
-  return "'" + VisibleText(text) + "'";
+  std::string out(1, '\'');
+  out += VisibleText(text);
+  out += '\'';
+  return out;
 }
 
 }  // namespace
@@ -85,9 +88,11 @@ std::string HelpText(const CommandSpec& spec) {
   // The option on the left, its help beside it in a column.
   constexpr std::size_t kColumn = 24;
   auto add = [&out](const OptionSpec& o) {
-    std::string left = o.Short ? std::string("  -") + o.Short + ", " : std::string("      ");
-    left += "--" + std::string(o.Name);
-    if (!o.Value.empty()) left += " " + std::string(o.Value);
+    std::string left = "      ";
+    if (o.Short) left[2] = '-', left[3] = o.Short, left[4] = ',';
+    left += "--";
+    left += o.Name;
+    if (!o.Value.empty()) (left += ' ') += o.Value;
     if (left.size() + 2 > kColumn) {
       out += left + "\n";
       left.clear();

@@ -12,7 +12,8 @@ namespace vessa::cli {
 
 std::optional<std::u16string> ReadInputText(const char* path, std::string& error) {
   const bool fromStdin = !path || !std::strcmp(path, "-");
-  const std::string name = fromStdin ? "standard input" : "'" + std::string(path) + "'";
+  std::string name = "standard input";
+  if (!fromStdin) ((name = '\'') += path) += '\'';
   std::FILE* f = fromStdin ? stdin : std::fopen(path, "rb");
   if (!f) {
     error = "cannot open " + name + ": " + std::strerror(errno);

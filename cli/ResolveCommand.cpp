@@ -138,7 +138,10 @@ const char* OutcomeName(const Resolved& r) {
 }
 
 std::string JsonText(std::u16string_view text) {
-  return "\"" + ToUtf8(EscapeJsonText(text)) + "\"";
+  std::string out(1, '"');
+  out += ToUtf8(EscapeJsonText(text));
+  out += '"';
+  return out;
 }
 
 void PrintJson(const Resolved& r) {
