@@ -154,6 +154,14 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
                 "\n"
                 "vessa-cli resolve: \"http://share1.example.com/file/vessademo2\": no reply object from " +
                 host + "\n");
+  SetFault(standin::Fault::Endless);
+  auto endless = RunCli({"resolve", "--api-host", host, "vessademo1"});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(
+      endless.err.rfind(
+          "vessa-cli resolve: \"vessademo1\": no reply object from " + host + ": reply larger than ", 0),
+      0u)
+      << endless.err;
   m_service.Stop();
   auto r = RunCli({"resolve", "--api-host", host, "vessademo1"});
   EXPECT_EQ(r.status, 1);
