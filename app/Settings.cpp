@@ -15,11 +15,7 @@ namespace vessa {
 
 namespace {
 
-struct TextKey {
-  const char16_t* key;
-  std::u16string Settings::*member;
-  bool secret;
-};
+using TextKey = SettingsTextKey;
 
 constexpr TextKey kTextKeys[] = {
     {u"apiHost", &Settings::ApiHost, false},           {u"checksum", &Settings::Checksum, false},
@@ -122,6 +118,10 @@ std::string PositionedMessage(std::u16string_view error, std::u16string_view tex
 }
 
 }  // namespace
+
+std::span<const SettingsTextKey> SettingsTextKeys() {
+  return kTextKeys;
+}
 
 Settings::Settings() : CodePage(DefaultCodePage()) {}
 
@@ -243,13 +243,13 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     }
     const TextKey* known = nullptr;
     for (const TextKey& k : kTextKeys)
-      if (key == k.key) known = &k;
+      if (key == k.Key) known = &k;
     if (!known) {
       r.Warnings.push_back(path + ": unknown setting " + Quoted(key) + " is ignored");
       continue;
     }
     if (!v.IsText()) return Failed(r, Quoted(key) + " must be a text");
-    s.*(known->member) = v.AsText();
+    s.*(known->Member) = v.AsText();
   }
   mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(s.ApiHost));
   if (api.Host.empty() || api.Port == 0)
@@ -260,8 +260,8 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
 std::vector<std::string> DescribeSettings(const Settings& s) {
   std::vector<std::string> lines;
   for (const TextKey& k : kTextKeys) {
-    const std::u16string& v = s.*(k.member);
-    lines.push_back(ToUtf8(k.key) + " = " + (k.secret ? (v.empty() ? "(not set)" : "(set)") : ToUtf8(v)));
+    const std::u16string& v = s.*(k.Member);
+    lines.push_back(ToUtf8(k.Key) + " = " + (k.Secret ? (v.empty() ? "(not set)" : "(set)") : ToUtf8(v)));
   }
   lines.push_back("codePage = " + s.CodePage);
   lines.push_back("maxReplyBytes = " + std::to_string(s.MaxReplyBytes));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ struct SettingsResult {
   std::string Error;                  ///< when not Ok: what and where, never a secret
   std::vector<std::string> Warnings;  ///< unknown keys and the like; the values stay usable
 };
+
+/// The settings held as plain texts: key, member, and whether the value is a secret.
+struct SettingsTextKey {
+  const char16_t* Key;
+  std::u16string Settings::*Member;
+  bool Secret;
+};
+std::span<const SettingsTextKey> SettingsTextKeys();
 
 /// $XDG_CONFIG_HOME/vessa/settings.json, else ~/.config/vessa/settings.json.
 std::string DefaultSettingsPath();

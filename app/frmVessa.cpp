@@ -132,6 +132,12 @@ frmVessaConfig frmVessaConfig::FromSettings(const Settings& settings) {
   return config;
 }
 
+void frmVessa::SetConfig(frmVessaConfig config) {
+  if (m_busy) return;
+  m_config = std::move(config);
+  setWindowTitle(forms::ToQString(m_config.Caption));
+}
+
 frmVessa::~frmVessa() {
   Form_QueryUnload();
 }

@@ -43,6 +43,10 @@ class frmVessa : public QWidget {
   frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent = nullptr);
   ~frmVessa() override;
 
+  /// Takes settings saved while the window is open (caption, prefixes, query, feedback
+  /// page); the input box keeps its text. Ignored while a query runs.
+  void SetConfig(frmVessaConfig config);
+
   /// Centres the window on its screen and shows it.
   void ShowCentred();
 

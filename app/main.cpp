@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/Languages.h"
 #include "app/Settings.h"
+#include "app/SettingsDialog.h"
+#include "app/WindowExtras.h"
 #include "app/frmVessa.h"
 #include "platform/Aria2Agent.h"
 #include "platform/BrowserObject.h"
@@ -21,8 +24,9 @@ namespace {
 
 int Usage(FILE* out) {
   std::fputs(
-      "usage: vessa [--demo] [--settings FILE]\n"
+      "usage: vessa [--demo] [--settings FILE] [--configure]\n"
       "  --demo           serve the upload API from the built-in stand-in service and show a demo link\n"
+      "  --configure      open the settings dialog alone; the window does not open\n"
       "  --settings FILE  read the settings from FILE instead of the default path\n"
       "  --first-paint-report  print the wall clock and resident memory at the first paint, then quit\n",
       out);
@@ -66,13 +70,15 @@ class FirstPaintReport : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool demo = false, report = false;
+  bool demo = false, report = false, configure = false;
   std::string settingsPath;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--demo")) {
       demo = true;
     } else if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) {
       settingsPath = argv[++i];
+    } else if (!std::strcmp(argv[i], "--configure")) {
+      configure = true;
     } else if (!std::strcmp(argv[i], "--first-paint-report")) {
       report = true;
     } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
@@ -86,6 +92,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("vessa");
   QGuiApplication::setDesktopFileName("vessa");
+  vessa::InstallTranslators(app, vessa::MessagesLocale());
+
+  const std::string editedPath = settingsPath.empty() ? vessa::DefaultSettingsPath() : settingsPath;
+  if (configure) {
+    vessa::SettingsDialog dialog(editedPath);
+    return dialog.exec() == QDialog::Accepted ? 0 : 1;
+  }
 
   vessa::SettingsResult loaded = settingsPath.empty()
                                      ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
@@ -116,11 +129,30 @@ int main(int argc, char** argv) {
     endpoint = vessa::Aria2Endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
   vessa::RegisterAria2Agent(registry, endpoint);
 
-  vessa::frmVessa window(vessa::frmVessaConfig::FromSettings(settings), dialogs, registry);
+  vessa::TranslatedDialogs translatedDialogs(dialogs);
+  vessa::frmVessa window(vessa::frmVessaConfig::FromSettings(settings), translatedDialogs, registry);
   dialogs.SetParent(&window);
+  vessa::TranslateWindow(window);
+  vessa::WindowExtrasOptions extrasOptions;
+  extrasOptions.SettingsPath = editedPath;
+  extrasOptions.Demo = demo;
+  // Saved settings go to the running window; the demo keeps its own service.
+  const std::u16string demoHost = settings.ApiHost;
+  extrasOptions.Applied = [&window, &registry, demo, demoHost](const vessa::Settings& saved) {
+    vessa::Settings applied = saved;
+    if (demo) applied.ApiHost = demoHost;
+    window.SetConfig(vessa::frmVessaConfig::FromSettings(applied));
+    std::optional<vessa::Aria2Endpoint> savedEndpoint;
+    if (applied.DownloadManager.Configured())
+      savedEndpoint = vessa::Aria2Endpoint{applied.DownloadManager.Url(), applied.DownloadManager.Secret};
+    vessa::RegisterAria2Agent(registry, savedEndpoint);
+  };
+  auto* extras = new vessa::WindowExtras(window, std::move(extrasOptions));
   FirstPaintReport paintReport;
   if (report) window.installEventFilter(&paintReport);
   window.ShowCentred();
+  // First run: no settings file yet, so the dialog comes before any Read can go out.
+  if (settingsPath.empty() && !report) QTimer::singleShot(0, extras, [extras] { extras->OfferFirstRun(); });
   int rc = app.exec();
   return rc;
 }

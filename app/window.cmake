@@ -8,7 +8,7 @@ if(VESSA_BUILD_GUI)
   target_link_libraries(vessa_window PUBLIC vessa_options vessa_controls vessa_workflow vessa_net vessa_platform_qt)
 
   add_executable(vessa ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-  target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_standin)
+  target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_ui vessa_standin)
 
   # The desktop entry, icons and metainfo are installed from packaging/.
   install(TARGETS vessa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,8 +1,10 @@
 // GoldButton: properties, persistence, interaction and painting.
 #include "controls/GoldButton.h"
 
+#include <QAccessible>
 #include <utility>
 
+#include "controls/GoldButtonAccessible.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -98,13 +100,19 @@ T Need(std::optional<T> value) {
 
 }  // namespace
 
-GoldButton::GoldButton(QWidget* parent) : UserControl(parent) {}
+GoldButton::GoldButton(QWidget* parent) : UserControl(parent) {
+  InstallGoldButtonAccessibility();
+}
 
 // ---- Properties ----
 
 void GoldButton::SetCaption(std::u16string_view value) {
   m_Caption = value;
   PropertyChanged(u"Caption");
+  if (QAccessible::isActive()) {
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
   Redraw();
 }
 

@@ -126,18 +126,26 @@ QString WordEllipsis(const QString& text, const QFontMetrics& fm, int width) {
 
 }  // namespace
 
-DeviceContext::DeviceContext(int width, int height) {
-  Resize(width, height);
+DeviceContext::DeviceContext(int width, int height, double scale) {
+  Resize(width, height, scale);
 }
 
-void DeviceContext::Resize(int width, int height) {
-  m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+void DeviceContext::Resize(int width, int height, double scale) {
+  m_width = std::max(width, 0);
+  m_height = std::max(height, 0);
+  m_scale = scale > 0 ? scale : 1;
+  m_image = QImage(Device(m_width), Device(m_height), QImage::Format_RGB32);
+  m_image.setDevicePixelRatio(m_scale);
   m_image.fill(Qt::black);
 }
 
 void DeviceContext::SetImage(const QImage& image) {
   if (image.format() == QImage::Format_RGB32) {
     m_image = image.copy();
+    m_image.setDevicePixelRatio(1);
+    m_width = m_image.width();
+    m_height = m_image.height();
+    m_scale = 1;
     return;
   }
   Resize(image.width(), image.height());
@@ -146,8 +154,8 @@ void DeviceContext::SetImage(const QImage& image) {
 }
 
 void DeviceContext::DrawOutlineDashDotDotInvert(int x1, int y1, int x2, int y2) {
-  const int left = std::min(x1, x2), right = std::max(x1, x2);
-  const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+  const int left = Device(std::min(x1, x2)), right = Device(std::max(x1, x2) + 1) - 1;
+  const int top = Device(std::min(y1, y2)), bottom = Device(std::max(y1, y2) + 1) - 1;
   // Dash, dot, dot: 6 on, 2 off, 1 on, 2 off, 1 on, 2 off.
   static constexpr std::array<bool, 14> pattern = {true,  true, true,  true,  true, true,  false,
                                                    false, true, false, false, true, false, false};
@@ -176,7 +184,7 @@ bool BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, std
     from = &copy;
   }
   QImage& to = dest->Image();
-  // Clip the block against both images.
+  // Clip the block against both contexts, in logical pixels.
   int sx = x1, sy = y1, dx = x, dy = y, w = cx, h = cy;
   auto clip = [&](int& a, int& b, int& len, int limitA, int limitB) {
     if (a < 0) {
@@ -191,26 +199,43 @@ bool BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, std
     }
     len = std::min({len, limitA - a, limitB - b});
   };
-  clip(sx, dx, w, from->width(), to.width());
-  clip(sy, dy, h, from->height(), to.height());
+  clip(sx, dx, w, src->Width(), dest->Width());
+  clip(sy, dy, h, src->Height(), dest->Height());
   if (w <= 0 || h <= 0) return true;
-  for (int row = 0; row < h; ++row) {
-    std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(dy + row)) + dx,
-                reinterpret_cast<const QRgb*>(from->constScanLine(sy + row)) + sx, sizeof(QRgb) * w);
+  const QRect source(src->Device(sx), src->Device(sy), src->Device(sx + w) - src->Device(sx),
+                     src->Device(sy + h) - src->Device(sy));
+  const QRect target(dest->Device(dx), dest->Device(dy), dest->Device(dx + w) - dest->Device(dx),
+                     dest->Device(dy + h) - dest->Device(dy));
+  if (src->Scale() != dest->Scale()) {
+    // Another resolution: the block alone, scaled smoothly (its border pixels repeat, so
+    // nothing from beside the block bleeds in).
+    QImage block = from->copy(source);
+    block.setDevicePixelRatio(1);
+    block = block.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < target.height(); ++row)
+      std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(target.y() + row)) + target.x(), block.constScanLine(row),
+                  sizeof(QRgb) * static_cast<std::size_t>(target.width()));
+    return true;
+  }
+  const int rows = std::min(source.height(), target.height()), cols = std::min(source.width(), target.width());
+  for (int row = 0; row < rows; ++row) {
+    std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(target.y() + row)) + target.x(),
+                reinterpret_cast<const QRgb*>(from->constScanLine(source.y() + row)) + source.x(),
+                sizeof(QRgb) * static_cast<std::size_t>(cols));
   }
   return true;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-  const QImage& image = hdc->Image();
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return CLR_INVALID;
-  return FromQRgb(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
+  if (x < 0 || y < 0 || x >= hdc->Width() || y >= hdc->Height()) return CLR_INVALID;
+  return FromQRgb(reinterpret_cast<const QRgb*>(hdc->Image().constScanLine(hdc->Device(y)))[hdc->Device(x)]);
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  QImage& image = hdc->Image();
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return CLR_INVALID;
-  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = ToQRgb(color);
+  if (x < 0 || y < 0 || x >= hdc->Width() || y >= hdc->Height()) return CLR_INVALID;
+  for (int dy = hdc->Device(y); dy < hdc->Device(y + 1); ++dy)
+    HLine(hdc->Image(), hdc->Device(x), hdc->Device(x + 1) - 1, dy, ToQRgb(color));
   return color & 0x00FFFFFFu;
 }
 
@@ -221,7 +246,8 @@ COLORREF SetTextColor(HDC hdc, COLORREF color) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!hdc || !rect || !brush) return 0;
   const QRgb color = ToQRgb(brush->color);
-  for (int y = rect->top; y < rect->bottom; ++y) HLine(hdc->Image(), rect->left, rect->right - 1, y, color);
+  for (int y = hdc->Device(rect->top); y < hdc->Device(rect->bottom); ++y)
+    HLine(hdc->Image(), hdc->Device(rect->left), hdc->Device(rect->right) - 1, y, color);
   return 1;
 }
 
@@ -252,8 +278,11 @@ bool DrawEdge(HDC hdc, RECT* rect, unsigned edge, unsigned flags) {
   const LayerColors inner =
       LayerFor(edge & BDR_RAISEDINNER, edge & BDR_SUNKENINNER, {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
                {COLOR_3DDKSHADOW, COLOR_3DLIGHT});
-  DrawLayer(image, *rect, outer, flags);
-  DrawLayer(image, {rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1}, inner, flags);
+  // Each layer is one device pixel wide, the inner one a device pixel inside the outer.
+  const RECT device{hdc->Device(rect->left), hdc->Device(rect->top), hdc->Device(rect->right),
+                    hdc->Device(rect->bottom)};
+  DrawLayer(image, device, outer, flags);
+  DrawLayer(image, {device.left + 1, device.top + 1, device.right - 1, device.bottom - 1}, inner, flags);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -125,20 +126,30 @@ struct TextOp {
 
 /// A device context: an RGB32 image it owns, a font, a text colour and a transparent text
 /// background. Drawing outside the image is clipped.
+///
+/// Coordinates are logical pixels. A context made at a scale (a device pixel ratio) holds
+/// an image of that many device pixels per logical pixel: fills and pixels cover whole
+/// logical pixels, text is drawn at the device resolution, edges are lines one device
+/// pixel wide, and a block copied from a context of another scale is scaled smoothly.
 class DeviceContext {
  public:
   DeviceContext() = default;
-  DeviceContext(int width, int height);
+  DeviceContext(int width, int height, double scale = 1);
 
-  /// Reallocates the image at the new size, black.
-  void Resize(int width, int height);
-  /// Replaces the image (converted to RGB32, transparent parts over black).
+  /// Reallocates the image at the new size and scale, black.
+  void Resize(int width, int height, double scale = 1);
+  /// Replaces the image (converted to RGB32, transparent parts over black); scale 1.
   void SetImage(const QImage& image);
 
-  int Width() const { return m_image.width(); }
-  int Height() const { return m_image.height(); }
+  /// Logical size.
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  double Scale() const { return m_scale; }
+  /// The device image (its device pixel ratio is the scale).
   QImage& Image() { return m_image; }
   const QImage& Image() const { return m_image; }
+  /// A logical coordinate in device pixels.
+  int Device(int logical) const { return m_scale == 1 ? logical : static_cast<int>(std::lround(logical * m_scale)); }
 
   void SetFont(const QFont& font) { m_font = font; }
   const QFont& Font() const { return m_font; }
@@ -149,6 +160,7 @@ class DeviceContext {
 
   /// Rectangle outline between two corners (both included) in line style dash-dot-dot and
   /// raster mode invert: each pixel under a pen dash or dot is inverted, the rest is kept.
+  /// The pattern runs along the device pixels of the outline.
   void DrawOutlineDashDotDotInvert(int x1, int y1, int x2, int y2);
 
  private:
@@ -156,6 +168,9 @@ class DeviceContext {
   friend int DrawText(DeviceContext* hdc, std::u16string_view text, RECT* rect, unsigned format);
 
   QImage m_image;
+  int m_width = 0;
+  int m_height = 0;
+  double m_scale = 1;
   QFont m_font;
   COLORREF m_textColor = 0;
   std::function<void(const TextOp&)> m_textObserver;

@@ -119,7 +119,9 @@ void UserControl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 HDC UserControl::hDC() {
-  if (m_surface.Width() != width() || m_surface.Height() != height()) m_surface.Resize(width(), height());
+  const double scale = devicePixelRatioF();
+  if (m_surface.Width() != width() || m_surface.Height() != height() || m_surface.Scale() != scale)
+    m_surface.Resize(width(), height(), scale);
   return &m_surface;
 }
 
@@ -136,6 +138,11 @@ void UserControl::focusOutEvent(QFocusEvent* event) {
 }
 
 void UserControl::paintEvent(QPaintEvent*) {
+  // On a screen of another pixel ratio the control paints itself anew at that ratio.
+  if (m_surface.Scale() != devicePixelRatioF()) {
+    hDC();
+    UserControl_Resize();
+  }
   QPainter painter(this);
   painter.drawImage(0, 0, m_surface.Image());
 }

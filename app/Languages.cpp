@@ -1,0 +1,127 @@
+// Locale rules, translators, and the window's texts through them.
+#include "app/Languages.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdlib>
+
+#include "app/frmVessa.h"
+#include "platform/Forms.h"
+
+namespace vessa {
+
+namespace {
+
+// The window's own texts (its stored definition and its code), listed for Qt Linguist.
+[[maybe_unused]] constexpr const char* kWindowTexts[] = {
+    QT_TRANSLATE_NOOP("frmVessa", "提取码或者完整链接："),
+    QT_TRANSLATE_NOOP("frmVessa", "读取"),
+    QT_TRANSLATE_NOOP("frmVessa", "文件名："),
+    QT_TRANSLATE_NOOP("frmVessa", "SHA1值："),
+    QT_TRANSLATE_NOOP("frmVessa", "电信链接："),
+    QT_TRANSLATE_NOOP("frmVessa", "网通链接："),
+    QT_TRANSLATE_NOOP("frmVessa", "备份链接："),
+    QT_TRANSLATE_NOOP("frmVessa", "复制"),
+    QT_TRANSLATE_NOOP("frmVessa", "迅雷下载"),
+    QT_TRANSLATE_NOOP("frmVessa", "关闭显示器，休息一下"),
+    QT_TRANSLATE_NOOP("frmVessa", "点击此处反馈问题..."),
+    QT_TRANSLATE_NOOP("frmVessa", "双击从剪贴板中复制..."),
+    QT_TRANSLATE_NOOP("frmVessa", "双击复制到剪贴板..."),
+};
+
+[[maybe_unused]] constexpr const char* kMessages[] = {
+    QT_TRANSLATE_NOOP("Messages", "初始化失败，程序可能无法正常工作！"),
+    QT_TRANSLATE_NOOP("Messages", "解析出错"),
+    QT_TRANSLATE_NOOP("Messages", "出错信息："),
+    QT_TRANSLATE_NOOP("Messages", "错误"),
+    QT_TRANSLATE_NOOP("Messages", "内容已复制到系统剪贴板！"),
+    QT_TRANSLATE_NOOP("Messages", "提示"),
+    QT_TRANSLATE_NOOP("Messages", "验证出错！"),
+};
+
+constexpr std::u16string_view kFailurePrefix = u"出错信息：";
+
+QString Translate(const char* context, std::u16string_view text) {
+  return QCoreApplication::translate(context, forms::ToQString(text).toUtf8().constData());
+}
+
+std::u16string Translated(const char* context, std::u16string_view text) {
+  return forms::FromQString(Translate(context, text));
+}
+
+std::u16string MessageText(std::u16string_view prompt) {
+  if (prompt.starts_with(kFailurePrefix))
+    return Translated("Messages", kFailurePrefix) + std::u16string(prompt.substr(kFailurePrefix.size()));
+  return Translated("Messages", prompt);
+}
+
+void TranslateLabel(QLabel* label) {
+  label->setText(WindowText(forms::FromQString(label->text())));
+  if (!label->toolTip().isEmpty()) label->setToolTip(WindowText(forms::FromQString(label->toolTip())));
+}
+
+}  // namespace
+
+std::string MessagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return "C";
+}
+
+bool KeepsChineseTexts(std::string_view locale) {
+  if (locale.starts_with("zh")) return true;
+  std::string_view base = locale.substr(0, locale.find_first_of(".@"));
+  return base == "C" || base == "POSIX";
+}
+
+LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& locale) {
+  LoadedTranslations loaded;
+  const QString name = QString::fromStdString(locale.substr(0, locale.find_first_of(".@")));
+  if (name != QLatin1String("C") && name != QLatin1String("POSIX")) {
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(qt);
+      loaded.QtStrings = true;
+    } else {
+      delete qt;
+    }
+  }
+  if (!KeepsChineseTexts(locale)) {
+    auto* own = new QTranslator(&app);
+    if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
+      QCoreApplication::installTranslator(own);
+      loaded.English = true;
+    } else {
+      delete own;
+    }
+  }
+  return loaded;
+}
+
+QString WindowText(std::u16string_view text) {
+  return Translate("frmVessa", text);
+}
+
+void TranslateWindow(frmVessa& window) {
+  for (QLabel* label : window.Label1) TranslateLabel(label);
+  TranslateLabel(window.LabelLinkTavrel);
+  for (GoldButton* button : {window.cmdGetURL, window.Command3, window.Command4, window.Command5, window.cmdTD1,
+                             window.cmdTD2, window.cmdTD3, window.GoldButton3})
+    button->SetCaption(forms::FromQString(WindowText(button->Caption())));
+  window.txtCode->setToolTip(WindowText(forms::FromQString(window.txtCode->toolTip())));
+  for (forms::TextBox* box : window.Text3) box->setToolTip(WindowText(forms::FromQString(box->toolTip())));
+}
+
+void TranslatedDialogs::MsgBox(std::u16string_view prompt, int style, std::u16string_view title) {
+  m_inner.MsgBox(MessageText(prompt), style, title.empty() ? title : Translated("Messages", title));
+}
+
+std::u16string TranslatedDialogs::InputBox(std::u16string_view prompt, std::u16string_view title,
+                                           std::u16string_view defaultText) {
+  return m_inner.InputBox(MessageText(prompt), title.empty() ? title : Translated("Messages", title), defaultText);
+}
+
+}  // namespace vessa

@@ -1,0 +1,135 @@
+// Context menu, first run, accessibility and keys of the main window.
+#include "app/WindowExtras.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QMenu>
+#include <QShortcut>
+#include <filesystem>
+
+#include "app/AboutBox.h"
+#include "app/SettingsDialog.h"
+#include "app/frmVessa.h"
+#include "platform/Forms.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr const char* kLinkProperty = "vessaLink";
+
+// A label that opens a page: role link, pressing it clicks the label.
+class LinkLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit LinkLabelAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Link) {}
+  QString text(QAccessible::Text t) const override {
+    auto* label = static_cast<QLabel*>(widget());
+    if (t == QAccessible::Name) return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+    if (t == QAccessible::Description) return label->toolTip();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) emit static_cast<forms::Label*>(widget())->Click();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* WindowAccessibleFactory(const QString& key, QObject* object) {
+  if (key == QLatin1String("vessa::forms::Label") && object->property(kLinkProperty).toBool())
+    return new LinkLabelAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+QString NameOf(const QLabel* label) {
+  QString text = label->text();
+  while (text.endsWith(u'：') || text.endsWith(u':')) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+void InstallWindowAccessibility() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  QAccessible::installFactory(&WindowAccessibleFactory);
+}
+
+WindowExtras::WindowExtras(frmVessa& window, WindowExtrasOptions options)
+    : QObject(&window), m_window(window), m_options(std::move(options)) {
+  m_window.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&m_window, &QWidget::customContextMenuRequested, this, &WindowExtras::ShowContextMenu);
+  InstallAccessibility();
+  InstallKeys();
+}
+
+void WindowExtras::InstallAccessibility() {
+  InstallWindowAccessibility();
+  frmVessa& w = m_window;
+  w.Label1(0)->setBuddy(w.txtCode);
+  w.txtCode->setAccessibleName(NameOf(w.Label1(0)));
+  for (int i = 0; i < w.Text3.Count() && i + 1 < w.Label1.Count(); ++i) {
+    w.Label1(i + 1)->setBuddy(w.Text3(i));
+    w.Text3(i)->setAccessibleName(NameOf(w.Label1(i + 1)));
+  }
+  for (QLabel* label : w.Label1) label->setAccessibleName(label->text());
+  w.Frame1->setAccessibleName(tr("结果"));
+  w.Text1->setAccessibleName(tr("原始回复"));
+  w.LabelLinkTavrel->setProperty(kLinkProperty, true);
+  w.LabelLinkTavrel->setAccessibleName(w.LabelLinkTavrel->text());
+  w.LabelLinkTavrel->setAccessibleDescription(w.LabelLinkTavrel->toolTip());
+}
+
+void WindowExtras::InstallKeys() {
+  // Return in the input box is a click on Read; the buttons themselves take no keys.
+  connect(m_window.txtCode, &QLineEdit::returnPressed, this, [this] {
+    if (!m_window.Busy() && m_window.cmdGetURL->Enabled()) emit m_window.cmdGetURL->Click();
+  });
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &m_window);
+  quit->setObjectName("quitShortcut");
+  quit->setContext(Qt::WindowShortcut);
+  connect(quit, &QShortcut::activated, &m_window, &QWidget::close);
+}
+
+bool WindowExtras::OfferFirstRun() {
+  if (m_firstRunOffered || m_options.Demo) return false;
+  std::error_code ec;
+  if (std::filesystem::exists(m_options.SettingsPath, ec)) return false;
+  m_firstRunOffered = true;
+  OpenSettings(true);
+  return true;
+}
+
+bool WindowExtras::OpenSettings(bool firstRun) {
+  SettingsDialog dialog(m_options.SettingsPath, &m_window);
+  dialog.SetFirstRun(firstRun);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (m_options.Applied) m_options.Applied(dialog.SavedSettings());
+  return true;
+}
+
+QMenu* WindowExtras::BuildContextMenu() {
+  auto* menu = new QMenu(&m_window);
+  menu->setObjectName("windowMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* settings = menu->addAction(tr("设置..."), this, [this] { OpenSettings(); });
+  settings->setObjectName("settingsAction");
+  if (m_options.OpenBatch) {
+    QAction* batch = menu->addAction(tr("批量读取..."), this, m_options.OpenBatch);
+    batch->setObjectName("batchAction");
+  }
+  menu->addSeparator();
+  QAction* about = menu->addAction(tr("关于 Vessa %1").arg(ProgramVersion()), this, [this] { ShowAboutBox(&m_window); });
+  about->setObjectName("aboutAction");
+  return menu;
+}
+
+void WindowExtras::ShowContextMenu(const QPoint& pos) {
+  if (m_window.Busy() || m_window.childAt(pos)) return;  // the bare surface only
+  BuildContextMenu()->popup(m_window.mapToGlobal(pos));
+}
+
+}  // namespace vessa

@@ -1,0 +1,285 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AboutBox</name>
+    <message>
+        <source>Vessa %1
+把分享链接或提取码变成文件名、SHA1 和三个下载链接。</source>
+        <translation>Vessa %1
+Turns a share link or pick code into the file name, SHA1 and three download URLs.</translation>
+    </message>
+    <message>
+        <source>关于 Vessa</source>
+        <translation>About Vessa</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>初始化失败，程序可能无法正常工作！</source>
+        <translation>Initialisation failed; the program may not work properly!</translation>
+    </message>
+    <message>
+        <source>解析出错</source>
+        <translation>Parse error</translation>
+    </message>
+    <message>
+        <source>出错信息：</source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>内容已复制到系统剪贴板！</source>
+        <translation>Copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>验证出错！</source>
+        <translation>Certificate check failed!</translation>
+    </message>
+</context>
+<context>
+    <name>frmVessa</name>
+    <message>
+        <source>提取码或者完整链接：</source>
+        <translation>Pick code or full link:</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>SHA1值：</source>
+        <translation>SHA1:</translation>
+    </message>
+    <message>
+        <source>电信链接：</source>
+        <translation>Telecom URL:</translation>
+    </message>
+    <message>
+        <source>网通链接：</source>
+        <translation>Netcom URL:</translation>
+    </message>
+    <message>
+        <source>备份链接：</source>
+        <translation>Backup URL:</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>迅雷下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>关闭显示器，休息一下</source>
+        <translation>Monitor off, take a break</translation>
+    </message>
+    <message>
+        <source>点击此处反馈问题...</source>
+        <translation>Click here to report a problem...</translation>
+    </message>
+    <message>
+        <source>双击从剪贴板中复制...</source>
+        <translation>Double-click to paste from the clipboard...</translation>
+    </message>
+    <message>
+        <source>双击复制到剪贴板...</source>
+        <translation>Double-click to copy to the clipboard...</translation>
+    </message>
+</context>
+<context>
+    <name>vessa::SettingsDialog</name>
+    <message>
+        <source>Vessa 设置</source>
+        <translation>Vessa settings</translation>
+    </message>
+    <message>
+        <source>（保存时原样保留）</source>
+        <translation> (kept as it is when saving)</translation>
+    </message>
+    <message>
+        <source>文件中的注释在保存时不会保留；原文件另存为 %1。</source>
+        <translation>Comments in the file are not kept when saving; the current file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>保存会替换这个无法读取的文件；原文件另存为 %1。</source>
+        <translation>Saving replaces this unreadable file; the current file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>还没有设置文件：请填写服务的 API 主机（host:port）和校验值，然后保存。</source>
+        <translation>There is no settings file yet: enter the service's API host (host:port) and checksum, then save.</translation>
+    </message>
+    <message>
+        <source>服务</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <source>API 主机：</source>
+        <translation>API host:</translation>
+    </message>
+    <message>
+        <source>校验值：</source>
+        <translation>Checksum:</translation>
+    </message>
+    <message>
+        <source>凭据：</source>
+        <translation>Credential:</translation>
+    </message>
+    <message>
+        <source>分享链接前缀 1：</source>
+        <translation>Share-link prefix 1:</translation>
+    </message>
+    <message>
+        <source>分享链接前缀 2：</source>
+        <translation>Share-link prefix 2:</translation>
+    </message>
+    <message>
+        <source>提取码</source>
+        <translation>pick code</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>测试提取码：</source>
+        <translation>Test pick code:</translation>
+    </message>
+    <message>
+        <source>下载管理器（aria2）</source>
+        <translation>Download manager (aria2)</translation>
+    </message>
+    <message>
+        <source>协议：</source>
+        <translation>Scheme:</translation>
+    </message>
+    <message>
+        <source>主机（留空则不使用）：</source>
+        <translation>Host (empty: none):</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>路径：</source>
+        <translation>Path:</translation>
+    </message>
+    <message>
+        <source>RPC 密钥：</source>
+        <translation>RPC secret:</translation>
+    </message>
+    <message>
+        <source>测试下载管理器</source>
+        <translation>Test the download manager</translation>
+    </message>
+    <message>
+        <source>测试服务</source>
+        <translation>Test the service</translation>
+    </message>
+    <message>
+        <source>外观</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>窗口标题：</source>
+        <translation>Window caption:</translation>
+    </message>
+    <message>
+        <source>程序标题：</source>
+        <translation>Application title:</translation>
+    </message>
+    <message>
+        <source>示例链接：</source>
+        <translation>Sample link:</translation>
+    </message>
+    <message>
+        <source>反馈页面：</source>
+        <translation>Feedback page:</translation>
+    </message>
+    <message>
+        <source>代码页（留空则用区域设置的）：</source>
+        <translation>Code page (empty: the locale's):</translation>
+    </message>
+    <message>
+        <source>正在测试……</source>
+        <translation>Testing...</translation>
+    </message>
+    <message>
+        <source>请先填写一个提取码。</source>
+        <translation>Enter a pick code first.</translation>
+    </message>
+    <message>
+        <source>成功：%1</source>
+        <translation>Success: %1</translation>
+    </message>
+    <message>
+        <source>服务报告失败：%1</source>
+        <translation>The service reports a failure: %1</translation>
+    </message>
+    <message>
+        <source>回复无法解析：%1</source>
+        <translation>The reply does not parse: %1</translation>
+    </message>
+    <message>
+        <source>回复的结构不对：%1</source>
+        <translation>The reply is not shaped as expected: %1</translation>
+    </message>
+    <message>
+        <source>没有回复：%1</source>
+        <translation>No reply: %1</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON 对象（%1 个字符）。</source>
+        <translation>The reply is not a JSON object (%1 characters).</translation>
+    </message>
+    <message>
+        <source>没有设置下载管理器的主机。</source>
+        <translation>No download manager host is set.</translation>
+    </message>
+    <message>
+        <source>下载管理器没有应答：%1</source>
+        <translation>The download manager did not answer: %1</translation>
+    </message>
+    <message>
+        <source>下载管理器应答，aria2 版本 %1</source>
+        <translation>The download manager answers: aria2 version %1</translation>
+    </message>
+</context>
+<context>
+    <name>vessa::WindowExtras</name>
+    <message>
+        <source>结果</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>原始回复</source>
+        <translation>Raw reply</translation>
+    </message>
+    <message>
+        <source>设置...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <source>批量读取...</source>
+        <translation>Batch read...</translation>
+    </message>
+    <message>
+        <source>关于 Vessa %1</source>
+        <translation>About Vessa %1</translation>
+    </message>
+</context>
+</TS>
