@@ -84,7 +84,7 @@ LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& 
     if (qt->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QCoreApplication::installTranslator(qt);
-      loaded.QtStrings = true;
+      loaded.QtStrings = qt;
     } else {
       delete qt;
     }
@@ -93,7 +93,7 @@ LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& 
     auto* own = new QTranslator(&app);
     if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
       QCoreApplication::installTranslator(own);
-      loaded.English = true;
+      loaded.English = own;
     } else {
       delete own;
     }

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 
 class QCoreApplication;
+class QTranslator;
 
 namespace vessa {
 
@@ -22,10 +23,10 @@ std::string MessagesLocale();
 /// the like) and POSIX. Every other locale gets the English translation.
 bool KeepsChineseTexts(std::string_view locale);
 
-/// What InstallTranslators loaded.
+/// What InstallTranslators installed (owned by the application); null where nothing.
 struct LoadedTranslations {
-  bool QtStrings = false;  ///< Qt's own strings in the locale's language
-  bool English = false;    ///< the program's English translation
+  QTranslator* QtStrings = nullptr;  ///< Qt's own strings in the locale's language
+  QTranslator* English = nullptr;    ///< the program's English translation
 };
 
 /// Installs Qt's own translation for the locale (from Debian's Qt translations, when

@@ -24,11 +24,8 @@ namespace {
 constexpr std::u16string_view kCodePage = u"codePage";
 constexpr std::u16string_view kManager = u"downloadManager";
 
-std::u16string Quote(std::u16string_view text) {
-  return u"\"" + EscapeJsonText(text) + u"\"";
-}
-
-// Objects one key per line with escaped keys; everything else by the serializer.
+// Objects one key per line; everything else by the serializer. Keys are written as they
+// stand, as the serializer does: the parser reads a key's text without unescaping it.
 void WriteValue(std::u16string& out, const Value& value, int indent) {
   const std::u16string pad(static_cast<std::size_t>(indent) * 2, u' ');
   if (const Dictionary* d = value.AsDictionary()) {
@@ -38,7 +35,7 @@ void WriteValue(std::u16string& out, const Value& value, int indent) {
     }
     out += u"{\n";
     for (int32_t i = 0; i < d->Count(); ++i) {
-      out += pad + u"  " + Quote(d->KeyAt(i)) + u": ";
+      out += pad + u"  \"" + std::u16string(d->KeyAt(i)) + u"\": ";
       WriteValue(out, d->ItemAt(i), indent + 1);
       out += i + 1 < d->Count() ? u",\n" : u"\n";
     }
