@@ -18,8 +18,6 @@ namespace vessa {
 
 namespace {
 
-constexpr const char* kLinkProperty = "vessaLink";
-
 // A label that opens a page: role link, pressing it clicks the label.
 class LinkLabelAccessible : public QAccessibleWidget {
  public:
@@ -37,12 +35,6 @@ class LinkLabelAccessible : public QAccessibleWidget {
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
-QAccessibleInterface* WindowAccessibleFactory(const QString& key, QObject* object) {
-  if (key == QLatin1String("vessa::forms::Label") && object->property(kLinkProperty).toBool())
-    return new LinkLabelAccessible(static_cast<QWidget*>(object));
-  return nullptr;
-}
-
 QString NameOf(const QLabel* label) {
   QString text = label->text();
   while (text.endsWith(u'：') || text.endsWith(u':')) text.chop(1);
@@ -50,13 +42,6 @@ QString NameOf(const QLabel* label) {
 }
 
 }  // namespace
-
-void InstallWindowAccessibility() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  QAccessible::installFactory(&WindowAccessibleFactory);
-}
 
 WindowExtras::WindowExtras(frmVessa& window, WindowExtrasOptions options)
     : QObject(&window), m_window(window), m_options(std::move(options)) {
@@ -67,7 +52,6 @@ WindowExtras::WindowExtras(frmVessa& window, WindowExtrasOptions options)
 }
 
 void WindowExtras::InstallAccessibility() {
-  InstallWindowAccessibility();
   frmVessa& w = m_window;
   w.Label1(0)->setBuddy(w.txtCode);
   w.txtCode->setAccessibleName(NameOf(w.Label1(0)));
@@ -78,9 +62,11 @@ void WindowExtras::InstallAccessibility() {
   for (QLabel* label : w.Label1) label->setAccessibleName(label->text());
   w.Frame1->setAccessibleName(tr("结果"));
   w.Text1->setAccessibleName(tr("原始回复"));
-  w.LabelLinkTavrel->setProperty(kLinkProperty, true);
   w.LabelLinkTavrel->setAccessibleName(w.LabelLinkTavrel->text());
   w.LabelLinkTavrel->setAccessibleDescription(w.LabelLinkTavrel->toolTip());
+  // Qt's own label interface would match first by class, so the link's interface is
+  // registered for the object itself; it goes with the label.
+  QAccessible::registerAccessibleInterface(new LinkLabelAccessible(w.LabelLinkTavrel));
 }
 
 void WindowExtras::InstallKeys() {

@@ -50,8 +50,4 @@ class WindowExtras : public QObject {
   bool m_firstRunOffered = false;
 };
 
-/// Installs the accessibility of the window's own kinds of controls (the feedback label
-/// as a link); once per process.
-void InstallWindowAccessibility();
-
 }  // namespace vessa

@@ -58,12 +58,13 @@ class SettingsDialogTest : public ::testing::Test {
   QString RunTest(SettingsDialog& d, const char* button) {
     QString outcome;
     bool done = false;
-    QObject::connect(&d, &SettingsDialog::TestFinished, &d, [&](const QString& text) {
+    auto connection = QObject::connect(&d, &SettingsDialog::TestFinished, &d, [&](const QString& text) {
       outcome = text;
       done = true;
     });
     d.findChild<QPushButton*>(button)->click();
     EXPECT_TRUE(SpinUntil([&] { return done; }, 30000)) << button;
+    QObject::disconnect(connection);
     return outcome;
   }
 
