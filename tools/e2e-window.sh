@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the real window: `vessa --demo` under Xvfb; xdotool clicks Read and a
 # copy button, xclip reads the URL off the clipboard, a double-click on the file-name box
-# raises the "提示" notice, and a screenshot of the filled window is saved.
+# raises the "提示" notice, the context menu opens the settings dialog, and screenshots of
+# the filled window, the dialog and the window at twice the scale are saved.
 #   tools/e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]
 set -euo pipefail
 
@@ -14,7 +15,7 @@ if [ "${VESSA_E2E_INNER:-}" != 1 ]; then
   for tool in xvfb-run xauth xdotool xclip scrot; do
     command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
   done
-  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$vessa" "$out"
+  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$vessa" "$out"
 fi
 
 fail() { echo "e2e-window: FAIL: $*" >&2; exit 1; }
@@ -71,4 +72,45 @@ echo "e2e-window: screenshot $out/window.png"
 click_at "$win" 196 59 2
 find_window 20 '^提示$' >/dev/null || fail "no notice titled 提示 after the double-click"
 echo "e2e-window: notice 提示 shown"
+
+# Waits up to $1 seconds until no visible window matches the pattern $2.
+gone() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Close the notice, then the context menu of the bare surface (right of Read, above
+# Frame1) opens the settings dialog with its first entry.
+notice=$(find_window 5 '^提示$') || fail "the notice went away by itself"
+xdotool windowfocus --sync "$notice" key Return
+gone 10 '^提示$' || fail "the notice did not close"
+xdotool mousemove --window "$win" 700 16
+sleep 0.2
+xdotool click 3
+sleep 0.5
+xdotool key Down Return
+dialog=$(find_window 20 '^Vessa (设置|settings)$') || fail "the context menu did not open the settings dialog"
+echo "e2e-window: settings dialog $dialog"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/settings-dialog.png" || fail "no screenshot of the dialog"
+xdotool windowfocus --sync "$dialog" key Escape
+gone 10 '^Vessa (设置|settings)$' || fail "Escape did not close the settings dialog"
+
+# The window at twice the scale, for the picture in docs/.
+QT_SCALE_FACTOR=2 "$vessa" --demo --settings "$settings" >"$out/vessa-2x.log" 2>&1 &
+pid2=$!
+trap 'kill $pid $pid2 2>/dev/null || true; wait $pid $pid2 2>/dev/null || true' EXIT
+kill $pid 2>/dev/null || true
+wait $pid 2>/dev/null || true
+win2=$(find_window 60 '^Vessa e2e$') || fail "the window at 2x did not appear"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win2")"
+[ "$WIDTH" -ge 1540 ] || fail "the window at 2x is $WIDTH pixels wide"
+scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/window-2x.png" || fail "no screenshot at 2x"
+echo "e2e-window: screenshot $out/window-2x.png"
 echo "e2e-window: 1 passed, 0 failed"
