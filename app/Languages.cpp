@@ -108,8 +108,8 @@ QString WindowText(std::u16string_view text) {
 void TranslateWindow(frmVessa& window) {
   for (QLabel* label : window.Label1) TranslateLabel(label);
   TranslateLabel(window.LabelLinkTavrel);
-  for (GoldButton* button : {window.cmdGetURL, window.Command3, window.Command4, window.Command5, window.cmdTD1,
-                             window.cmdTD2, window.cmdTD3, window.GoldButton3})
+  for (GoldButton* button : {window.cmdGetURL, window.Command3, window.Command4, window.Command5,
+                             window.cmdTD1, window.cmdTD2, window.cmdTD3, window.GoldButton3})
     button->SetCaption(forms::FromQString(WindowText(button->Caption())));
   window.txtCode->setToolTip(WindowText(forms::FromQString(window.txtCode->toolTip())));
   for (forms::TextBox* box : window.Text3) box->setToolTip(WindowText(forms::FromQString(box->toolTip())));
@@ -121,7 +121,8 @@ void TranslatedDialogs::MsgBox(std::u16string_view prompt, int style, std::u16st
 
 std::u16string TranslatedDialogs::InputBox(std::u16string_view prompt, std::u16string_view title,
                                            std::u16string_view defaultText) {
-  return m_inner.InputBox(MessageText(prompt), title.empty() ? title : Translated("Messages", title), defaultText);
+  return m_inner.InputBox(MessageText(prompt), title.empty() ? title : Translated("Messages", title),
+                          defaultText);
 }
 
 }  // namespace vessa

@@ -74,7 +74,8 @@ SettingsDialog::SettingsDialog(std::string path, QWidget* parent)
 
   QStringList notes;
   if (!m_doc.Loaded.Ok) notes << Shown(Q(m_doc.Loaded.Error));
-  for (const std::string& warning : m_doc.Loaded.Warnings) notes << Shown(Q(warning)) + tr("（保存时原样保留）");
+  for (const std::string& warning : m_doc.Loaded.Warnings)
+    notes << Shown(Q(warning)) + tr("（保存时原样保留）");
   if (m_doc.HasComments)
     notes << tr("文件中的注释在保存时不会保留；原文件另存为 %1。").arg(Q(m_path + ".bak"));
   else if (m_doc.Exists && !m_doc.Object.AsDictionary())
@@ -260,8 +261,8 @@ void SettingsDialog::EndTest() {
 void SettingsDialog::TestService() {
   SettingsForm form = Form();
   SettingsResult check = CheckSettingsForm(form, m_doc.Object, m_path);
-  std::u16string pickCode = NormalizePickCode(forms::FromQString(m_testCode->text()), form.Values.SharePrefix1,
-                                              form.Values.SharePrefix2);
+  std::u16string pickCode = NormalizePickCode(forms::FromQString(m_testCode->text()),
+                                              form.Values.SharePrefix1, form.Values.SharePrefix2);
   if (!check.Ok || pickCode.empty()) {
     QString text = !check.Ok ? Shown(Q(check.Error)) : tr("请先填写一个提取码。");
     ShowNote(m_serviceOutcome, text);
@@ -281,14 +282,14 @@ void SettingsDialog::TestService() {
     if (mGetJson::OpenSession(line)) reply = mGetJson::GetPickCodeInfo(pickCode, config, nullptr, line);
     mGetJson::CloseHandles(line);
     std::string failure = line.Failure.Failed() ? mGetJson::DescribeFailure(line.Failure) : std::string();
-    if (line.Session == 0 && failure.empty()) failure = "InternetOpen, error " + std::to_string(line.OpenError);
+    if (line.Session == 0 && failure.empty())
+      failure = "InternetOpen, error " + std::to_string(line.OpenError);
     // The reply is read on the window's thread: the parser's error text is shared.
     return [reply, failure]() -> QString {
       ReplyInterpretation outcome = InterpretReply(reply);
       switch (outcome.Outcome) {
         case ReplyOutcome::Result: return tr("成功：%1").arg(Shown(Q(outcome.Result[0])));
-        case ReplyOutcome::ServiceFailure:
-          return tr("服务报告失败：%1").arg(Shown(Q(outcome.Message)));
+        case ReplyOutcome::ServiceFailure: return tr("服务报告失败：%1").arg(Shown(Q(outcome.Message)));
         case ReplyOutcome::ParseError: return tr("回复无法解析：%1").arg(Shown(Q(outcome.Message)));
         case ReplyOutcome::MalformedReply: return tr("回复的结构不对：%1").arg(Shown(Q(outcome.Message)));
         default: break;

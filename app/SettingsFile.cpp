@@ -156,7 +156,7 @@ SettingsDocument ReadSettingsDocument(const std::string& path) {
   if (ec || !in || size > kMaxSettingsBytes) {
     doc.Loaded.Ok = false;
     doc.Loaded.Error = path + (size > kMaxSettingsBytes && !ec ? ": the file is larger than 1 MiB"
-                                                                : ": cannot read the file");
+                                                               : ": cannot read the file");
     return doc;
   }
   std::ostringstream bytes;
@@ -244,13 +244,23 @@ SaveOutcome SaveSettingsFile(const std::string& path, std::u16string_view text, 
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
   }
   if (keepBackup && std::filesystem::is_regular_file(path, ec)) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) return r.Error = path + ": cannot read the file to keep a copy", r;
-    SaveOutcome backup = WriteAtomically(path + ".bak", bytes.str());
-    if (!backup.Ok) return backup;
-    r.BackupPath = path + ".bak";
+    // The earlier file itself becomes the backup (a second name for it, so nothing is read);
+    // where the file system has no such names, a copy of at most kMaxSettingsBytes.
+    const std::string backup = path + ".bak";
+    unlink(backup.c_str());
+    if (link(path.c_str(), backup.c_str()) == 0) {
+      chmod(backup.c_str(), S_IRUSR | S_IWUSR);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes(kMaxSettingsBytes + 1, '\0');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (in.bad() || in.gcount() > static_cast<std::streamsize>(kMaxSettingsBytes))
+        return r.Error = path + ": cannot keep a copy of the file (unreadable or larger than 1 MiB)", r;
+      bytes.resize(static_cast<std::size_t>(in.gcount()));
+      SaveOutcome copied = WriteAtomically(backup, bytes);
+      if (!copied.Ok) return copied;
+    }
+    r.BackupPath = backup;
   }
   SaveOutcome written = WriteAtomically(path, ToUtf8(text));
   written.BackupPath = r.BackupPath;

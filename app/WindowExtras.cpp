@@ -24,7 +24,8 @@ class LinkLabelAccessible : public QAccessibleWidget {
   explicit LinkLabelAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Link) {}
   QString text(QAccessible::Text t) const override {
     auto* label = static_cast<QLabel*>(widget());
-    if (t == QAccessible::Name) return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+    if (t == QAccessible::Name)
+      return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
     if (t == QAccessible::Description) return label->toolTip();
     return QAccessibleWidget::text(t);
   }
@@ -108,7 +109,8 @@ QMenu* WindowExtras::BuildContextMenu() {
     batch->setObjectName("batchAction");
   }
   menu->addSeparator();
-  QAction* about = menu->addAction(tr("关于 Vessa %1").arg(ProgramVersion()), this, [this] { ShowAboutBox(&m_window); });
+  QAction* about =
+      menu->addAction(tr("关于 Vessa %1").arg(ProgramVersion()), this, [this] { ShowAboutBox(&m_window); });
   about->setObjectName("aboutAction");
   return menu;
 }

@@ -214,11 +214,12 @@ bool BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, std
     block = block.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_RGB32);
     for (int row = 0; row < target.height(); ++row)
-      std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(target.y() + row)) + target.x(), block.constScanLine(row),
-                  sizeof(QRgb) * static_cast<std::size_t>(target.width()));
+      std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(target.y() + row)) + target.x(),
+                  block.constScanLine(row), sizeof(QRgb) * static_cast<std::size_t>(target.width()));
     return true;
   }
-  const int rows = std::min(source.height(), target.height()), cols = std::min(source.width(), target.width());
+  const int rows = std::min(source.height(), target.height()),
+            cols = std::min(source.width(), target.width());
   for (int row = 0; row < rows; ++row) {
     std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(target.y() + row)) + target.x(),
                 reinterpret_cast<const QRgb*>(from->constScanLine(source.y() + row)) + source.x(),

@@ -149,7 +149,9 @@ class DeviceContext {
   QImage& Image() { return m_image; }
   const QImage& Image() const { return m_image; }
   /// A logical coordinate in device pixels.
-  int Device(int logical) const { return m_scale == 1 ? logical : static_cast<int>(std::lround(logical * m_scale)); }
+  int Device(int logical) const {
+    return m_scale == 1 ? logical : static_cast<int>(std::lround(logical * m_scale));
+  }
 
   void SetFont(const QFont& font) { m_font = font; }
   const QFont& Font() const { return m_font; }

@@ -23,7 +23,9 @@ class RecordingDialogs : public Dialogs {
   void MsgBox(std::u16string_view prompt, int, std::u16string_view title) override {
     Shown.push_back(ToUtf8(prompt) + "|" + ToUtf8(title));
   }
-  std::u16string InputBox(std::u16string_view, std::u16string_view, std::u16string_view) override { return {}; }
+  std::u16string InputBox(std::u16string_view, std::u16string_view, std::u16string_view) override {
+    return {};
+  }
   void SetHourglass(bool) override {}
   std::vector<std::string> Shown;
 };
@@ -32,7 +34,8 @@ class RecordingDialogs : public Dialogs {
 std::vector<std::string> WindowTexts(frmVessa& w) {
   std::vector<std::string> out;
   for (QLabel* l : w.Label1) out.push_back(l->text().toStdString());
-  for (GoldButton* b : {w.cmdGetURL, w.Command3, w.cmdTD1, w.GoldButton3}) out.push_back(ToUtf8(b->Caption()));
+  for (GoldButton* b : {w.cmdGetURL, w.Command3, w.cmdTD1, w.GoldButton3})
+    out.push_back(ToUtf8(b->Caption()));
   out.push_back(w.txtCode->toolTip().toStdString());
   out.push_back(w.Text3(0)->toolTip().toStdString());
   out.push_back(w.LabelLinkTavrel->toolTip().toStdString());
@@ -49,7 +52,9 @@ class LanguagesTest : public ::testing::Test {
         delete t;
       }
   }
-  void Install(const std::string& locale) { m_loaded = InstallTranslators(*QCoreApplication::instance(), locale); }
+  void Install(const std::string& locale) {
+    m_loaded = InstallTranslators(*QCoreApplication::instance(), locale);
+  }
 
   std::vector<std::string> TranslatedWindowAndMessages(std::vector<std::string>& messages) {
     forms::FormsDialogs forms{u"Vessa"};
@@ -75,8 +80,8 @@ TEST_F(LanguagesTest, WhichLocalesKeepTheChineseTexts) {
     const char* locale;
     bool chinese;
   } cases[] = {
-      {"C", true},           {"POSIX", true},        {"C.UTF-8", true},     {"C.utf8", true},
-      {"zh_CN.UTF-8", true}, {"zh_TW.Big5", true},   {"zh", true},          {"en_US.UTF-8", false},
+      {"C", true},           {"POSIX", true},        {"C.UTF-8", true}, {"C.utf8", true},
+      {"zh_CN.UTF-8", true}, {"zh_TW.Big5", true},   {"zh", true},      {"en_US.UTF-8", false},
       {"de_DE@euro", false}, {"ja_JP.UTF-8", false}, {"Cz_XX", false},
   };
   for (const Case& c : cases) EXPECT_EQ(KeepsChineseTexts(c.locale), c.chinese) << c.locale;
@@ -111,11 +116,22 @@ TEST_F(LanguagesTest, TheMessagesLocaleFollowsThePosixOrder) {
 
 TEST_F(LanguagesTest, ChineseLocalesKeepEveryTextByteForByte) {
   const std::vector<std::string> expectedWindow = {
-      "\xE6\x8F\x90\xE5\x8F\x96\xE7\xA0\x81\xE6\x88\x96\xE8\x80\x85\xE5\xAE\x8C\xE6\x95\xB4\xE9\x93\xBE\xE6\x8E\xA5\xEF\xBC\x9A",  // 提取码或者完整链接：
-      "文件名：", "SHA1值：", "电信链接：", "网通链接：", "备份链接：", "读取", "复制", "迅雷下载", "关闭显示器，休息一下",
-      "双击从剪贴板中复制...", "双击复制到剪贴板...", "点击此处反馈问题..."};
-  const std::vector<std::string> expectedMessages = {"出错信息：file gone|错误", "内容已复制到系统剪贴板！|提示",
-                                                     "初始化失败，程序可能无法正常工作！|"};
+      "\xE6\x8F\x90\xE5\x8F\x96\xE7\xA0\x81\xE6\x88\x96\xE8\x80\x85\xE5\xAE\x8C\xE6\x95\xB4\xE9\x93\xBE\xE6"
+      "\x8E\xA5\xEF\xBC\x9A",  // 提取码或者完整链接：
+      "文件名：",
+      "SHA1值：",
+      "电信链接：",
+      "网通链接：",
+      "备份链接：",
+      "读取",
+      "复制",
+      "迅雷下载",
+      "关闭显示器，休息一下",
+      "双击从剪贴板中复制...",
+      "双击复制到剪贴板...",
+      "点击此处反馈问题..."};
+  const std::vector<std::string> expectedMessages = {
+      "出错信息：file gone|错误", "内容已复制到系统剪贴板！|提示", "初始化失败，程序可能无法正常工作！|"};
   for (const char* locale : {"C", "C.UTF-8", "zh_CN.UTF-8"}) {
     Install(locale);
     EXPECT_EQ(m_loaded.English, nullptr) << locale;

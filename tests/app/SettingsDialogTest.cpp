@@ -77,7 +77,8 @@ TEST_F(SettingsDialogTest, RefusesWhatTheReaderRefusesWithItsMessageAndWritesNot
   d.show();
   Edit(d, "apiHost")->setText("api.example.com:0");
   EXPECT_FALSE(d.Save());
-  EXPECT_EQ(d.ErrorText().toStdString(), m_path + ": \"apiHost\" must be host or host:port (port 1 to 65535)");
+  EXPECT_EQ(d.ErrorText().toStdString(),
+            m_path + ": \"apiHost\" must be host or host:port (port 1 to 65535)");
   EXPECT_FALSE(fs::exists(m_path));
 
   Edit(d, "apiHost")->setText("api.example.com:8080");
@@ -96,7 +97,8 @@ TEST_F(SettingsDialogTest, RefusesWhatTheReaderRefusesWithItsMessageAndWritesNot
 }
 
 TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOriginal) {
-  const std::string original = "{\n  // my notes\n  \"apiHost\": \"old.example.com\",\n  \"future\": [1, 2]\n}\n";
+  const std::string original =
+      "{\n  // my notes\n  \"apiHost\": \"old.example.com\",\n  \"future\": [1, 2]\n}\n";
   std::ofstream(m_path) << original;
   chmod(m_path.c_str(), 0644);
   SettingsDialog d(m_path);
@@ -148,7 +150,8 @@ TEST_F(SettingsDialogTest, ServiceTestQueriesThePickCodeThroughTheRealQuery) {
   Edit(d, "apiHost")->setText(QString::fromStdString(service.HostPort()));
 
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("请先填写一个提取码。"));
-  Edit(d, "testPickCode")->setText(QString::fromUtf16(Edit(d, "sharePrefix1")->text().utf16()) + "vessademo1");
+  Edit(d, "testPickCode")
+      ->setText(QString::fromUtf16(Edit(d, "sharePrefix1")->text().utf16()) + "vessademo1");
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("成功：演示文件一.txt"));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_NE(service.Requests()[0].Target.find("pickcode=vessademo1"), std::string::npos);

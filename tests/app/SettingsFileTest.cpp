@@ -151,7 +151,8 @@ TEST_F(SettingsFileTest, SaveIsAtomicWithMode0600AndCreatesItsFolder) {
   EXPECT_EQ(Mode(path), 0600u);
   EXPECT_TRUE(saved.BackupPath.empty());
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
 }
 
@@ -177,7 +178,7 @@ TEST_F(SettingsFileTest, CommentsAreFoundOutsideStringsOnly) {
     std::u16string_view text;
     bool comments;
   } cases[] = {
-      {u"{\"a\": \"http://x\"}", false}, {u"// c\n{}", true},   {u"{\"a\": 1 /* c */}", true},
+      {u"{\"a\": \"http://x\"}", false}, {u"// c\n{}", true},         {u"{\"a\": 1 /* c */}", true},
       {u"{\"a\": \"\\\"//\"}", false},   {u"{\"a\": \"/\"}/", false}, {u"{} //", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasJsonComments(c.text), c.comments) << ToUtf8(c.text);
@@ -186,7 +187,8 @@ TEST_F(SettingsFileTest, CommentsAreFoundOutsideStringsOnly) {
 TEST_F(SettingsFileTest, ADocumentShowsWhatTheFileSaysEvenWhereTheReaderRefusesIt) {
   const std::string path = Path();
   WriteFile(path,
-            "\xEF\xBB\xBF{ // hand-edited\n \"apiHost\": \"h:99999\", \"checksum\": \"42\", \"codePage\": \"GBK\",\n"
+            "\xEF\xBB\xBF{ // hand-edited\n \"apiHost\": \"h:99999\", \"checksum\": \"42\", \"codePage\": "
+            "\"GBK\",\n"
             " \"downloadManager\": \"http://token:tok@127.0.0.1:6900/jsonrpc\", \"mine\": 1 }\n");
   SettingsDocument doc = ReadSettingsDocument(path);
   EXPECT_TRUE(doc.Exists);

@@ -2,7 +2,6 @@
 // device pixel wide, the caption drawn at the device resolution, skins scaled smoothly,
 // and the widget showing its surface without scaling it.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <QPixmap>
@@ -55,9 +54,9 @@ TEST(GoldButtonHiDpiTest, EdgeLayersAreOneDevicePixelWide) {
     int x, y;
     COLORREF color;
   } cases[] = {
-      {30, 0, kLight3D},     {30, 1, kLight},       {30, 2, kFace},       {0, 20, kLight3D},  {1, 20, kLight},
-      {2, 20, kFace},        {30, H - 1, kDark},    {30, H - 2, kShadow}, {30, H - 3, kFace}, {W - 1, 20, kDark},
-      {W - 2, 20, kShadow},  {W - 3, 20, kFace},
+      {30, 0, kLight3D},  {30, 1, kLight},    {30, 2, kFace},       {0, 20, kLight3D},
+      {1, 20, kLight},    {2, 20, kFace},     {30, H - 1, kDark},   {30, H - 2, kShadow},
+      {30, H - 3, kFace}, {W - 1, 20, kDark}, {W - 2, 20, kShadow}, {W - 3, 20, kFace},
   };
   for (const Case& c : cases) EXPECT_EQ(Device(*b, c.x, c.y), Rgb(c.color)) << c.x << "," << c.y;
   // The logical view reads the logical pixel's top-left device pixel.
