@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,16 @@ bool SettingsDialog::Save() {
 
 void SettingsDialog::accept() {
   if (Save()) QDialog::accept();
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+  // Return in the pick-code field has run the test; it does not also save and close.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && focusWidget() == m_testCode) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void SettingsDialog::StartTest(QLabel* outcome, std::function<std::function<QString()>()> work) {

@@ -52,6 +52,9 @@ class SettingsDialog : public QDialog {
  public slots:
   void accept() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void BuildFields();
   void StartTest(QLabel* outcome, std::function<std::function<QString()>()> work);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -155,6 +156,17 @@ TEST_F(SettingsDialogTest, ServiceTestQueriesThePickCodeThroughTheRealQuery) {
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("成功：演示文件一.txt"));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_NE(service.Requests()[0].Target.find("pickcode=vessademo1"), std::string::npos);
+
+  // Return in the pick-code field runs the test too, and neither saves nor closes.
+  bool finished = false;
+  auto connection = QObject::connect(&d, &SettingsDialog::TestFinished, &d, [&] { finished = true; });
+  d.activateWindow();
+  Edit(d, "testPickCode")->setFocus();
+  QTest::keyClick(Edit(d, "testPickCode"), Qt::Key_Return);
+  EXPECT_TRUE(SpinUntil([&] { return finished; }, 30000));
+  QObject::disconnect(connection);
+  EXPECT_EQ(service.Requests().size(), 2u);
+  EXPECT_TRUE(d.isVisible());
 
   service.Stop();
   QString refused = RunTest(d, "testService");
