@@ -101,6 +101,24 @@ scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/settings-dialog.png" || fail "no screen
 xdotool windowfocus --sync "$dialog" key Escape
 gone 10 '^Vessa (设置|settings)$' || fail "Escape did not close the settings dialog"
 
+# vessa --configure: the dialog alone; a new host typed into the first field and Return
+# (Save) write the file with mode 600 and end the program with status 0.
+configured=$out/configured/settings.json
+rm -rf "$out/configured"
+"$vessa" --configure --settings "$configured" >"$out/configure.log" 2>&1 &
+cpid=$!
+alone=$(find_window 60 '^Vessa (设置|settings)$') || fail "vessa --configure showed no dialog"
+xdotool windowfocus --sync "$alone"
+sleep 0.3
+xdotool key ctrl+a type --delay 20 'api.example.net:8080'
+xdotool key Return
+status=0
+wait $cpid || status=$?
+[ $status -eq 0 ] || fail "vessa --configure ended with status $status"
+grep -q '"apiHost": "api.example.net:8080"' "$configured" || fail "the saved file lacks the new host"
+[ "$(stat -c %a "$configured")" = 600 ] || fail "the saved file has mode $(stat -c %a "$configured")"
+echo "e2e-window: vessa --configure saved $configured"
+
 # The window at twice the scale, for the picture in docs/.
 QT_SCALE_FACTOR=2 "$vessa" --demo --settings "$settings" >"$out/vessa-2x.log" 2>&1 &
 pid2=$!
