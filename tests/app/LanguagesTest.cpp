@@ -144,7 +144,11 @@ TEST_F(LanguagesTest, ChineseLocalesKeepEveryTextByteForByte) {
 }
 
 TEST_F(LanguagesTest, OtherLocalesGetEnglishAndQtSpeaksTheDesktopsLanguage) {
-  Install("en_US.UTF-8");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "en_US.UTF-8", 1);
+  Install(MessagesLocale());
+  unsetenv("LANG");
   ASSERT_NE(m_loaded.English, nullptr);
   std::vector<std::string> messages;
   std::vector<std::string> texts = TranslatedWindowAndMessages(messages);
