@@ -241,6 +241,11 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
       s.QueryDeadlineSeconds = n;
       continue;
     }
+    if (key == u"batchClipboardWatch") {
+      if (!v.IsBool()) return Failed(r, "\"batchClipboardWatch\" must be true or false");
+      s.BatchClipboardWatch = v.AsBool();
+      continue;
+    }
     const TextKey* known = nullptr;
     for (const TextKey& k : kTextKeys)
       if (key == k.Key) known = &k;
@@ -269,6 +274,7 @@ std::vector<std::string> DescribeSettings(const Settings& s) {
   const DownloadManagerEndpoint& e = s.DownloadManager;
   lines.push_back("downloadManager = " + (e.Configured() ? e.Url() : std::string("(not set)")) +
                   (e.Configured() ? (e.Secret.empty() ? ", secret (not set)" : ", secret (set)") : ""));
+  lines.push_back(std::string("batchClipboardWatch = ") + (s.BatchClipboardWatch ? "true" : "false"));
   return lines;
 }
 

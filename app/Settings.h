@@ -48,6 +48,7 @@ struct Settings {
   std::uint64_t MaxReplyBytes = mGetJson::kMaxReplyBytes;
   /// "queryDeadlineSeconds": the whole query's deadline (0.001 to 86400 seconds).
   double QueryDeadlineSeconds = mGetJson::kDeadlineMs / 1000.0;
+  bool BatchClipboardWatch = false;  ///< "batchClipboardWatch": the batch window takes copied share links
 
   Settings();
 };

@@ -3,6 +3,10 @@
 #include "app/frmVessa.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
@@ -13,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/BatchRows.h"
 #include "app/Workflow.h"
 #include "platform/MonitorPower.h"
 #include "platform/PropertyBag.h"
@@ -114,6 +119,10 @@ frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& 
   connect(LabelLinkTavrel, &forms::Label::Click, this, &frmVessa::LabelLinkTavrel_Click);
   connect(LabelLinkTavrel, &forms::Label::MouseMove, this,
           [this] { LabelLinkTavrel->SetForeColor(kLabelOverLabel); });
+
+  // Pastes and drops of many links go to the batch window when one is attached.
+  txtCode->installEventFilter(this);
+  setAcceptDrops(true);
 
   Form_Load();
 }
@@ -304,7 +313,50 @@ bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
       default: break;
     }
   }
+  if (watched == txtCode && m_batchOpener && !m_busy) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) &&
+        OfferBatch(forms::GetClipboardText()))
+      return true;
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (drag->mimeData()->hasText() && ForBatch(forms::FromQString(drag->mimeData()->text()))) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    }
+    if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (drop->mimeData()->hasText() && OfferBatch(forms::FromQString(drop->mimeData()->text()))) {
+        drop->acceptProposedAction();
+        return true;
+      }
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+bool frmVessa::ForBatch(std::u16string_view text) const {
+  return m_batchOpener && SplitBatchInputs(text, 2).size() >= 2;
+}
+
+bool frmVessa::OfferBatch(std::u16string_view text) {
+  if (!ForBatch(text)) return false;
+  m_batchOpener(text);
+  return true;
+}
+
+void frmVessa::dragEnterEvent(QDragEnterEvent* event) {
+  if (!m_busy && event->mimeData()->hasText() && ForBatch(forms::FromQString(event->mimeData()->text())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void frmVessa::dropEvent(QDropEvent* event) {
+  if (!m_busy && event->mimeData()->hasText() && OfferBatch(forms::FromQString(event->mimeData()->text())))
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void frmVessa::cmdGetURL_Click() {
@@ -329,7 +381,9 @@ void frmVessa::cmdGetURL_Click() {
 }
 
 void frmVessa::txtCode_DblClick() {
-  std::u16string text = TrimSpaces(forms::GetClipboardText());
+  std::u16string clipboard = forms::GetClipboardText();
+  if (OfferBatch(clipboard)) return;
+  std::u16string text = TrimSpaces(clipboard);
   if (!text.empty()) txtCode->SetText(text);
 }
 

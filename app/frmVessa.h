@@ -60,6 +60,10 @@ class frmVessa : public QWidget {
   void SetMonitorPower(std::function<void()> monitorPower) { m_monitorPower = std::move(monitorPower); }
   /// Whether a query is running.
   bool Busy() const { return m_busy; }
+  /// Where text of two or more links goes when it is pasted into txtCode (double-click,
+  /// Ctrl+V) or dropped onto the window, instead of into txtCode. Unset: nowhere, and
+  /// such text is treated as any other.
+  void SetBatchOpener(std::function<void(std::u16string_view)> opener) { m_batchOpener = std::move(opener); }
 
   // The controls, as the window's definition names them.
   forms::TextBox* txtCode = nullptr;
@@ -81,6 +85,8 @@ class frmVessa : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildFromDefinition();
@@ -95,6 +101,10 @@ class frmVessa : public QWidget {
   void LabelLinkTavrel_Click();
   /// Runs the query on a worker thread; the window repaints meanwhile but takes no input.
   std::u16string RunQuery(const std::u16string& pickCode);
+  /// Whether the text holds two or more links for the batch opener.
+  bool ForBatch(std::u16string_view text) const;
+  /// Hands text of two or more links to the batch opener; false for other text.
+  bool OfferBatch(std::u16string_view text);
 
   frmVessaConfig m_config;
   Dialogs& m_dialogs;
@@ -103,6 +113,7 @@ class frmVessa : public QWidget {
   bool m_busy = false;
   bool m_closePending = false;
   bool m_unloaded = false;
+  std::function<void(std::u16string_view)> m_batchOpener;
 };
 
 }  // namespace vessa

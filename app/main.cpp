@@ -2,13 +2,16 @@
 // this process and points the window at it.
 #include <QApplication>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/BatchWindow.h"
 #include "app/Languages.h"
 #include "app/Settings.h"
 #include "app/SettingsDialog.h"
@@ -24,10 +27,13 @@ namespace {
 
 int Usage(FILE* out) {
   std::fputs(
-      "usage: vessa [--demo] [--settings FILE] [--configure]\n"
+      "usage: vessa [--demo] [--settings FILE] [--configure] [--batch [FILE | -]]\n"
       "  --demo           serve the upload API from the built-in stand-in service and show a demo link\n"
       "  --configure      open the settings dialog alone; the window does not open\n"
       "  --settings FILE  read the settings from FILE instead of the default path\n"
+      "  --batch [FILE | -]  open the batch window, with one row per link of FILE or standard input\n"
+      "  --batch-report   with --batch: print the time, the longest GUI stall and memory once all rows are "
+      "done, then quit\n"
       "  --first-paint-report  print the wall clock and resident memory at the first paint, then quit\n",
       out);
   return out == stdout ? 0 : 2;
@@ -69,9 +75,32 @@ class FirstPaintReport : public QObject {
 
 }  // namespace
 
+// The links of a --batch file ("-": standard input), UTF-8, at most the batch window's bound.
+std::optional<std::u16string> ReadBatchInput(const std::string& path) {
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!in) {
+    std::fprintf(stderr, "vessa: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string bytes;
+  char chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= vessa::BatchWindow::kMaxText)
+    bytes.append(chunk, n);
+  bool failed = std::ferror(in);
+  if (in != stdin) std::fclose(in);
+  if (failed || bytes.size() > vessa::BatchWindow::kMaxText) {
+    std::fprintf(stderr, "vessa: %s: %s\n", path.c_str(),
+                 failed ? "read error" : "too large for the batch window");
+    return std::nullopt;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return vessa::ToUtf16(bytes);
+}
+
 int main(int argc, char** argv) {
-  bool demo = false, report = false, configure = false;
-  std::string settingsPath;
+  bool demo = false, report = false, configure = false, batch = false, batchReport = false;
+  std::string settingsPath, batchPath;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--demo")) {
       demo = true;
@@ -81,6 +110,11 @@ int main(int argc, char** argv) {
       configure = true;
     } else if (!std::strcmp(argv[i], "--first-paint-report")) {
       report = true;
+    } else if (!std::strcmp(argv[i], "--batch")) {
+      batch = true;
+      if (i + 1 < argc && (argv[i + 1][0] != '-' || !std::strcmp(argv[i + 1], "-"))) batchPath = argv[++i];
+    } else if (!std::strcmp(argv[i], "--batch-report")) {
+      batchReport = true;
     } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       return Usage(stdout);
     } else if (argv[i][0] == '-') {
@@ -129,9 +163,26 @@ int main(int argc, char** argv) {
     endpoint = vessa::Aria2Endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
   vessa::RegisterAria2Agent(registry, endpoint);
 
+  std::optional<std::u16string> batchText;
+  if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 1;
+  vessa::BatchLauncher batchWindow(settings);
+  if (batch) {
+    vessa::BatchWindow& w = batchWindow.Open();
+    if (batchReport)
+      vessa::ReportWhenDone(w, [] {
+        std::printf("resident-kb %ld\n", ResidentKb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
+    if (batchText) w.AddText(*batchText);
+    if (batchReport && w.Rows().Size() == 0) QTimer::singleShot(0, w.AllDone);  // nothing to wait for
+    return app.exec();
+  }
+
   vessa::TranslatedDialogs translatedDialogs(dialogs);
   vessa::frmVessa window(vessa::frmVessaConfig::FromSettings(settings), translatedDialogs, registry);
   dialogs.SetParent(&window);
+  batchWindow.Attach(window);
   vessa::TranslateWindow(window);
   vessa::WindowExtrasOptions extrasOptions;
   extrasOptions.SettingsPath = editedPath;

@@ -147,6 +147,27 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   return InterpretAria2Reply(answer.body, status, endpoint);
 }
 
+std::string Aria2AddUriParams(const Aria2Task& task) {
+  std::string params = "[";
+  AppendJsonString(params, ToUtf8(task.url));
+  params += "],{";
+  bool first = true;
+  auto option = [&](const char* key, const std::u16string& value) {
+    if (value.empty()) return;
+    if (!first) params += ',';
+    first = false;
+    AppendJsonString(params, key);
+    params += ':';
+    AppendJsonString(params, ToUtf8(value));
+  };
+  option("out", SafeFileName(task.out));
+  option("dir", task.dir);
+  option("referer", task.referer);
+  option("checksum", task.checksum);
+  params += '}';
+  return params;
+}
+
 Aria2Reply Aria2Agent::Commit() {
   std::vector<Aria2Task> tasks;
   tasks.swap(m_tasks);
@@ -158,24 +179,7 @@ Aria2Reply Aria2Agent::Commit() {
     }
   reply.ok = true;
   for (const Aria2Task& task : tasks) {
-    std::string params = "[";
-    AppendJsonString(params, ToUtf8(task.url));
-    params += "],{";
-    bool first = true;
-    auto option = [&](const char* key, const std::u16string& value) {
-      if (value.empty()) return;
-      if (!first) params += ',';
-      first = false;
-      AppendJsonString(params, key);
-      params += ':';
-      AppendJsonString(params, ToUtf8(value));
-    };
-    option("out", SafeFileName(task.out));
-    option("dir", task.dir);
-    option("referer", task.referer);
-    option("checksum", task.checksum);
-    params += '}';
-    reply = Aria2Call(m_endpoint, "aria2.addUri", params);
+    reply = Aria2Call(m_endpoint, "aria2.addUri", Aria2AddUriParams(task));
     if (!reply.ok) break;
   }
   return reply;

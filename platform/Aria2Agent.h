@@ -53,6 +53,10 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
 inline constexpr std::string_view kHandOffRefused =
     "refused: only http, https and ftp URLs are handed to the download manager";
 
+/// The JSON text of aria2.addUri's parameters after the token, `["url"],{options}`; the
+/// file name reduced to its last path component.
+std::string Aria2AddUriParams(const Aria2Task& task);
+
 /// The agent. AddTask(url, file name, path, comment, referrer, start mode, only from
 /// origin, origin thread count) queues a task (a URL HandOffAllowed refuses raises an
 /// error and is not queued); CommitTasks2(n) sends the queue, one aria2.addUri each.

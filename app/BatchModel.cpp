@@ -1,0 +1,75 @@
+// BatchModel: the rows' texts for the view; every change goes through here and is signalled.
+#include "app/BatchModel.h"
+
+#include "platform/Forms.h"
+
+namespace vessa {
+
+int BatchModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.Size());
+}
+
+int BatchModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : BatchRows::ColumnCount;
+}
+
+QVariant BatchModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.Size()) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return forms::ToQString(m_rows.Text(index.row(), index.column()));
+  return {};
+}
+
+QVariant BatchModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  return forms::ToQString(BatchRows::Header(section));
+}
+
+std::size_t BatchModel::Add(const std::vector<std::u16string>& inputs) {
+  if (inputs.empty()) return m_rows.Size();
+  int first = static_cast<int>(m_rows.Size());
+  beginInsertRows({}, first, first + static_cast<int>(inputs.size()) - 1);
+  std::size_t row = m_rows.Add(inputs);
+  endInsertRows();
+  return row;
+}
+
+void BatchModel::SetQuerying(std::size_t row) {
+  m_rows.SetQuerying(row);
+  RowChanged(row);
+}
+
+void BatchModel::SetResolved(std::size_t row, Resolved resolved) {
+  m_rows.SetResolved(row, std::move(resolved));
+  RowChanged(row);
+}
+
+std::vector<std::size_t> BatchModel::ResetFailed() {
+  std::vector<std::size_t> reset = m_rows.ResetFailed();
+  for (std::size_t row : reset) RowChanged(row);
+  return reset;
+}
+
+void BatchModel::SetDownload(std::size_t row, std::string gid, bool checksumGiven, std::u16string text) {
+  BatchRow& r = m_rows[row];
+  r.Gid = std::move(gid);
+  r.ChecksumGiven = checksumGiven;
+  r.Download = std::move(text);
+  r.DownloadFinished = r.Gid.empty();
+  RowChanged(row);
+}
+
+void BatchModel::SetDownloadText(std::size_t row, std::u16string text, bool finished) {
+  m_rows[row].DownloadFinished = finished;
+  if (m_rows[row].Download == text) return;
+  m_rows[row].Download = std::move(text);
+  RowChanged(row);
+}
+
+void BatchModel::RowChanged(std::size_t row) {
+  int r = static_cast<int>(row);
+  emit dataChanged(index(r, 0), index(r, BatchRows::ColumnCount - 1), {Qt::DisplayRole});
+}
+
+}  // namespace vessa

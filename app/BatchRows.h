@@ -1,0 +1,86 @@
+// The rows of the batch window without a window: inputs split from pasted text, the
+// share links of copied text, each row's state and results, and the texts the rows give
+// (a column, tab-separated rows, a URL list, JSON lines).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Resolver.h"
+#include "platform/Aria2Agent.h"
+
+namespace vessa {
+
+/// Inputs of a pasted text: its pieces between blanks (spaces, tabs, line breaks, the
+/// ideographic space), at most maxInputs of them.
+std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs = 100000);
+
+/// The pieces of a copied text that start with one of the share-link prefixes (an empty
+/// prefix matches nothing); everything else in the text is left alone.
+std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
+                                         std::u16string_view sharePrefix2, std::size_t maxInputs = 100000);
+
+/// The outcome's name in `vessa-cli resolve --json`.
+const char* OutcomeName(const Resolved& resolved);
+/// One line of `vessa-cli resolve --json` (without the line break): input, pickCode,
+/// outcome, the five results and the message.
+std::string ResolvedJsonLine(const Resolved& resolved);
+/// What the main window would say of an input that gave no result: its message box text,
+/// or why no reply came.
+std::u16string FailureText(const Resolved& resolved);
+/// The download of mirror 0 (telecom) to 2 (backup) of a result: its URL (trimmed), the
+/// file name as "out", and for a 40-digit SHA1 the checksum aria2 verifies.
+Aria2Task HandOffTask(const ExtractionResult& result, int mirror);
+
+struct BatchRow {
+  enum class State { Waiting, Querying, Result, Failure };
+  std::u16string Input;
+  State Status = State::Waiting;
+  std::optional<Resolved> Outcome;  ///< once resolved
+  std::u16string Failure;           ///< FailureText, for State::Failure
+  std::string Gid;                  ///< the download handed off from this row, if any
+  bool ChecksumGiven = false;
+  std::u16string Download;          ///< the download's state in words
+  bool DownloadFinished = false;    ///< complete, failed or gone: no longer asked about
+};
+
+/// The rows and the texts of their columns.
+class BatchRows {
+ public:
+  enum Column { Input, State, FileName, Sha1, TelecomUrl, NetcomUrl, BackupUrl, Download, ColumnCount };
+  static std::u16string_view Header(int column);
+
+  std::size_t Size() const { return m_rows.size(); }
+  const BatchRow& operator[](std::size_t row) const { return m_rows[row]; }
+  BatchRow& operator[](std::size_t row) { return m_rows[row]; }
+
+  /// Appends a waiting row for each input; returns the first new row's index.
+  std::size_t Add(const std::vector<std::u16string>& inputs);
+  void SetQuerying(std::size_t row);
+  void SetResolved(std::size_t row, Resolved resolved);
+  /// Failed rows back to waiting (their downloads forgotten); returns their indexes.
+  std::vector<std::size_t> ResetFailed();
+
+  std::u16string Text(std::size_t row, int column) const;
+  std::size_t CountIn(BatchRow::State state) const;
+  /// Rows done (result or failure).
+  std::size_t Done() const { return CountIn(BatchRow::State::Result) + CountIn(BatchRow::State::Failure); }
+
+  /// The given rows' values of one column, one per line, rows without a value left out.
+  std::u16string ColumnLines(const std::vector<std::size_t>& rows, int column) const;
+  /// The given rows, every column, tab-separated, one row per line (tabs and line
+  /// breaks inside a value become spaces).
+  std::u16string TabSeparated(const std::vector<std::size_t>& rows) const;
+  /// The URL of mirror 0 to 2 of each result row, one per line.
+  std::u16string UrlLines(const std::vector<std::size_t>& rows, int mirror) const;
+  /// One `resolve --json` line per resolved row (rows still waiting are left out), UTF-8.
+  std::string JsonLines(const std::vector<std::size_t>& rows) const;
+
+ private:
+  std::vector<BatchRow> m_rows;
+};
+
+}  // namespace vessa
