@@ -185,8 +185,10 @@ std::u16string DescribeDownload(const Aria2Status& status, bool checksumGiven) {
       return text + u" " + Speed(status.DownloadSpeed);
     }
     case S::Error: {
-      std::string message = status.ErrorMessage.empty() ? "error code " + status.ErrorCode : status.ErrorMessage;
-      return u"error: " + ToUtf16(message);
+      if (!status.ErrorMessage.empty()) return u"error: " + ToUtf16(status.ErrorMessage);
+      // aria2 leaves the message empty for some failures; its code then says what happened.
+      if (status.ErrorCode == "32") return u"error: checksum validation failed (aria2 error 32)";
+      return u"error: aria2 error " + ToUtf16(status.ErrorCode);
     }
     case S::Unknown: break;
   }

@@ -45,7 +45,8 @@ std::vector<Aria2Status> Aria2StatusAll(const Aria2Endpoint& endpoint, const std
 
 /// The status in words: "waiting", "active 42% 1.5 MB/s", "complete", "complete, SHA1
 /// verified" (when a checksum was given, which aria2 checks before it calls a download
-/// complete), "error: <aria2's message>", "paused", "removed".
+/// complete), "error: <aria2's message>" (or its error code when it gives no message),
+/// "paused", "removed".
 std::u16string DescribeDownload(const Aria2Status& status, bool checksumGiven);
 
 }  // namespace vessa

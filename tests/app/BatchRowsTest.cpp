@@ -1,0 +1,201 @@
+// The batch rows without a window: splitting inputs, share links of copied text, the
+// row texts and exports, failure texts of real queries and the JSON line of the CLI.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/BatchRows.h"
+#include "app/Settings.h"
+#include "tests/cli/ScriptCliRunner.h"
+#include "text/Utf.h"
+#include "tools/StandIn.h"
+
+namespace vessa {
+namespace {
+
+using Pieces = std::vector<std::u16string>;
+
+TEST(SplitBatchInputs, PiecesBetweenBlanks) {
+  struct Case {
+    std::u16string_view text;
+    Pieces expected;
+    std::size_t max = 100;
+  } cases[] = {
+      {u"a b", {u"a", u"b"}},
+      {u"a\nb\r\nc\n", {u"a", u"b", u"c"}},
+      {u"  a\t\tb  ", {u"a", u"b"}},
+      {u"a\u3000b", {u"a", u"b"}},  // the ideographic space
+      {u"one", {u"one"}},
+      {u" \n\t ", {}},
+      {u"", {}},
+      {u"a b c d", {u"a", u"b"}, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitBatchInputs(c.text, c.max), c.expected) << ToUtf8(c.text);
+}
+
+TEST(ShareLinksIn, OnlyPiecesStartingWithASharePrefix) {
+  const std::u16string p1 = u"http://share1.example.com/file/", p2 = u"http://share2.example.com/file/";
+  struct Case {
+    std::u16string_view text;
+    Pieces expected;
+  } cases[] = {
+      {u"http://share1.example.com/file/abc\nhttp://share2.example.com/file/def",
+       {u"http://share1.example.com/file/abc", u"http://share2.example.com/file/def"}},
+      {u"see http://share1.example.com/file/abc, thanks", {u"http://share1.example.com/file/abc,"}},
+      {u"http://other.example.org/file/abc https://share1.example.com/file/abc", {}},
+      {u"HTTP://SHARE1.EXAMPLE.COM/FILE/abc", {}},  // prefixes match case-sensitively
+      {u"abcde12345", {}},                          // a bare pick code is any word: never taken
+      {u"x:http://share1.example.com/file/abc", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShareLinksIn(c.text, p1, p2), c.expected) << ToUtf8(c.text);
+  EXPECT_EQ(ShareLinksIn(u"anything at all", u"", u""), Pieces{});
+}
+
+Resolved FromReply(std::u16string input, std::u16string_view reply) {
+  Resolved r;
+  r.Input = input;
+  r.PickCode = input;
+  r.Queried = true;
+  r.Reply = InterpretReply(reply);
+  return r;
+}
+
+constexpr std::u16string_view kResult =
+    u"{\"State\":true,\"FileName\":\"a\\tb.txt\",\"Sha1\":\"1F0A797B72AB78079C3DC95771E0C30C4DBD610E\","
+    u"\"DownloadUrl\":[{\"Url\":\"http://t/1\"},{\"Url\":\"http://n/1\"},{\"Url\":\" http://b/1 \"}]}";
+
+// Three rows: a result, a service failure and one still waiting.
+BatchRows Fixture() {
+  BatchRows rows;
+  rows.Add({u"code1", u"code2", u"code3"});
+  rows.SetQuerying(0);
+  rows.SetResolved(0, FromReply(u"code1", kResult));
+  rows.SetResolved(1, FromReply(u"code2", u"{\"State\":false,\"Message\":\"gone\"}"));
+  rows.SetQuerying(2);
+  return rows;
+}
+
+TEST(BatchRows, StatesAndColumnTexts) {
+  BatchRows rows = Fixture();
+  EXPECT_EQ(rows.Text(0, BatchRows::State), u"result");
+  EXPECT_EQ(rows.Text(1, BatchRows::State), u"出错信息：gone");
+  EXPECT_EQ(rows.Text(2, BatchRows::State), u"querying");
+  EXPECT_EQ(rows.Text(0, BatchRows::NetcomUrl), u"http://n/1");
+  EXPECT_EQ(rows.Text(1, BatchRows::NetcomUrl), u"");
+  EXPECT_EQ(rows.Done(), 2u);
+  EXPECT_EQ(rows.CountIn(BatchRow::State::Failure), 1u);
+
+  std::vector<std::size_t> retried = rows.ResetFailed();
+  EXPECT_EQ(retried, std::vector<std::size_t>{1});
+  EXPECT_EQ(rows.Text(1, BatchRows::State), u"waiting");
+  EXPECT_EQ(rows.Text(1, BatchRows::Input), u"code2");
+  EXPECT_EQ(rows.Done(), 1u);
+}
+
+TEST(BatchRows, CopiesAndSavesOfChosenRows) {
+  BatchRows rows = Fixture();
+  const std::vector<std::size_t> all{0, 1, 2};
+  EXPECT_EQ(rows.ColumnLines(all, BatchRows::Input), u"code1\ncode2\ncode3\n");
+  EXPECT_EQ(rows.ColumnLines(all, BatchRows::TelecomUrl), u"http://t/1\n");  // rows without a value left out
+  EXPECT_EQ(rows.ColumnLines({1, 2}, BatchRows::TelecomUrl), u"");
+  EXPECT_EQ(rows.ColumnLines({0}, BatchRows::FileName), u"a b.txt\n");  // a tab is no line break
+
+  EXPECT_EQ(rows.TabSeparated({0, 2}),
+            u"code1\tresult\ta b.txt\t1F0A797B72AB78079C3DC95771E0C30C4DBD610E\thttp://t/1\thttp://n/1\t"
+            u" http://b/1 \t\n"
+            u"code3\tquerying\t\t\t\t\t\t\n");
+
+  EXPECT_EQ(rows.UrlLines(all, 1), u"http://n/1\n");
+  std::string json = rows.JsonLines(all);  // the waiting row has nothing to say yet
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
+  EXPECT_NE(json.find("\"outcome\":\"serviceFailure\""), std::string::npos) << json;
+}
+
+TEST(HandOffTask, TrimmedUrlFileNameAndChecksumForAFortyDigitSha1) {
+  Resolved r = FromReply(u"x", kResult);
+  Aria2Task backup = HandOffTask(r.Reply.Result, 2);
+  EXPECT_EQ(backup.url, u"http://b/1");
+  EXPECT_EQ(backup.out, u"a\tb.txt");  // the agent keeps only a safe last component
+  EXPECT_EQ(backup.checksum, u"sha-1=1f0a797b72ab78079c3dc95771e0c30c4dbd610e");
+
+  ExtractionResult noSha1 = r.Reply.Result;
+  noSha1.Text[ExtractionResult::Sha1] = u"not a sha1";
+  EXPECT_EQ(HandOffTask(noSha1, 0).checksum, u"");
+}
+
+class BatchQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_service.Start());
+    // vessa-cli must not read a settings file of the user's.
+    ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "vessa-batch-no-settings").c_str(), 1);
+  }
+
+  Resolved Resolve(std::u16string_view input) {
+    Settings settings;
+    settings.ApiHost = ToUtf16(m_service.HostPort());
+    mGetJson::QueryConfig query = QueryConfigFor(settings);
+    query.TimeoutMs = 5000;
+    mGetJson::QueryHandles line;
+    mGetJson::OpenSession(line);
+    Resolved r = ResolveInput(input, settings, query, nullptr, &line);
+    mGetJson::CloseHandles(line);
+    return r;
+  }
+  void SetFault(standin::Fault fault) {
+    standin::Options o = m_service.GetOptions();
+    o.Mode = fault;
+    m_service.SetOptions(o);
+  }
+
+  standin::Service m_service;
+};
+
+TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
+  struct Case {
+    standin::Fault fault;
+    std::u16string_view input;
+    std::u16string expected;  // a prefix of the text
+  } cases[] = {
+      {standin::Fault::None, u"unknowncode", u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
+      {standin::Fault::None, u"http://share1.example.com/file/", u"no pick code"},
+      {standin::Fault::Html, u"vessademo1", u"no reply object"},
+      {standin::Fault::CutOff, u"vessademo1", u""},  // the parser's text: checked below
+  };
+  for (const Case& c : cases) {
+    SetFault(c.fault);
+    Resolved r = Resolve(c.input);
+    EXPECT_FALSE(r.HasResult());
+    std::u16string text = FailureText(r);
+    EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << ToUtf8(text);
+    if (c.fault == standin::Fault::CutOff) {
+      EXPECT_EQ(text, MessageFor(r.Reply)->Prompt);
+    }
+  }
+  m_service.Stop();
+  std::u16string refused = FailureText(Resolve(u"vessademo1"));
+  EXPECT_EQ(refused.substr(0, 10), u"no reply: ") << ToUtf8(refused);
+  EXPECT_NE(refused.find(u"12029"), std::u16string::npos) << ToUtf8(refused);
+}
+
+TEST_F(BatchQueryTest, JsonLinesAreTheLinesOfResolveJson) {
+  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknowncode",
+                                "http://share2.example.com/file/"};
+  for (const std::string& input : inputs) {
+    test::CliResult cli = test::RunCli({"resolve", "--json", "--api-host", m_service.HostPort(), input});
+    EXPECT_EQ(cli.out, ResolvedJsonLine(Resolve(ToUtf16(input))) + "\n") << input;
+  }
+}
+
+TEST(BatchSettings, ClipboardWatchIsOffUnlessSetTrue) {
+  EXPECT_FALSE(ParseSettings(u"{}", "s.json").Values.BatchClipboardWatch);
+  SettingsResult on = ParseSettings(u"{\"batchClipboardWatch\": true}", "s.json");
+  EXPECT_TRUE(on.Ok);
+  EXPECT_TRUE(on.Values.BatchClipboardWatch);
+  SettingsResult bad = ParseSettings(u"{\"batchClipboardWatch\": \"yes\"}", "s.json");
+  EXPECT_FALSE(bad.Ok);
+  EXPECT_NE(bad.Error.find("batchClipboardWatch"), std::string::npos) << bad.Error;
+}
+
+}  // namespace
+}  // namespace vessa

@@ -1,0 +1,305 @@
+// The batch window on the offscreen platform against the stand-in service: opening from
+// the main window, row states and failure texts, retry, copy, save, clipboard watch, and
+// the hand-off to a real aria2c with the download states that follow.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+
+#include "app/BatchWindow.h"
+#include "app/frmVessa.h"
+#include "json/JSON.h"
+#include "platform/FormsDialogs.h"
+#include "tests/platform/Aria2Daemon.h"
+#include "tests/platform/FormsTestApp.h"
+#include "text/Utf.h"
+#include "tools/StandIn.h"
+
+namespace vessa {
+namespace {
+
+using vessa::testing::SpinUntil;
+using vessa::testing::TestApp;
+
+const std::u16string kLink1 = u"http://share1.example.com/file/vessademo1";
+const std::u16string kLink2 = u"http://share2.example.com/file/vessademo2";
+const std::u16string kUnknown = u"http://share1.example.com/file/unknown0001";
+
+class BatchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ASSERT_TRUE(m_service.Start());
+    m_settings.ApiHost = ToUtf16(m_service.HostPort());
+    QGuiApplication::clipboard()->clear();
+  }
+
+  std::unique_ptr<BatchWindow> Open(int jobs = 8) {
+    auto w = std::make_unique<BatchWindow>(m_settings, jobs);
+    w->show();
+    return w;
+  }
+  void SetFault(standin::Fault fault, int slowMs = 50) {
+    standin::Options o = m_service.GetOptions();
+    o.Mode = fault;
+    o.SlowDelayMs = slowMs;
+    m_service.SetOptions(o);
+  }
+  static bool AllDone(const BatchWindow& w, std::size_t rows) {
+    return SpinUntil([&] { return w.Rows().Size() == rows && w.Rows().Done() == rows; }, 20000);
+  }
+  static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+  static void SetClipboard(std::u16string_view text) { QGuiApplication::clipboard()->setText(forms::ToQString(text)); }
+  static void SelectRows(BatchWindow& w, std::initializer_list<int> rows) {
+    w.Table->clearSelection();
+    for (int row : rows)
+      w.Table->selectionModel()->select(w.Table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  standin::Service m_service;
+  Settings m_settings;
+};
+
+// The three ways text reaches the main window; each with three links opens the batch window.
+enum class Paste { CtrlV, DoubleClick, DropOnInput, DropOnWindow };
+
+class BatchFromMainWindowTest : public BatchWindowTest, public ::testing::WithParamInterface<Paste> {
+ protected:
+  void Deliver(frmVessa& w, std::u16string_view text) {
+    SetClipboard(text);
+    QMimeData mime;
+    mime.setText(forms::ToQString(text));
+    switch (GetParam()) {
+      case Paste::CtrlV: QTest::keyClick(w.txtCode, Qt::Key_V, Qt::ControlModifier); break;
+      case Paste::DoubleClick: {
+        QPointF at = QRectF(w.txtCode->rect()).center();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w.txtCode->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, {});
+        QApplication::sendEvent(w.txtCode, &dbl);
+        break;
+      }
+      case Paste::DropOnInput:
+      case Paste::DropOnWindow: {
+        QWidget* target = GetParam() == Paste::DropOnInput ? static_cast<QWidget*>(w.txtCode) : &w;
+        QPointF at = QRectF(target->rect()).bottomRight() - QPointF(2, 2);
+        // As a drag does it: the enter first, then the drop.
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        break;
+      }
+    }
+  }
+};
+
+TEST_P(BatchFromMainWindowTest, ThreeLinksOpenTheBatchWindowAndOneLinkStaysInTheMainWindow) {
+  forms::FormsDialogs dialogs(u"Vessa");
+  AutomationRegistry registry;
+  frmVessaConfig config = frmVessaConfig::FromSettings(m_settings);
+  config.OpenSession = [] { return true; };
+  frmVessa main(config, dialogs, registry);
+  main.show();
+  BatchLauncher launcher(m_settings);
+  launcher.Attach(main);
+
+  Deliver(main, kLink1 + u"\n" + kLink2 + u"\r\n " + kUnknown + u"\n");
+  ASSERT_NE(launcher.Window(), nullptr);
+  BatchWindow& batch = *launcher.Window();
+  EXPECT_TRUE(batch.isVisible());
+  ASSERT_TRUE(AllDone(batch, 3));
+  EXPECT_EQ(batch.Rows().Text(0, BatchRows::Input), kLink1);
+  EXPECT_EQ(batch.Rows().Text(2, BatchRows::Input), kUnknown);
+  EXPECT_EQ(main.txtCode->Text(), m_settings.SampleLink);  // the main window's input is left alone
+
+  // A single link is the main window's as before (a double-click paste sets the input).
+  Deliver(main, u"  " + kLink2 + u"  ");
+  EXPECT_EQ(batch.Rows().Size(), 3u);
+  if (GetParam() == Paste::DoubleClick) {
+    EXPECT_EQ(main.txtCode->Text(), kLink2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BatchFromMainWindowTest,
+                         ::testing::Values(Paste::CtrlV, Paste::DoubleClick, Paste::DropOnInput,
+                                           Paste::DropOnWindow));
+
+TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessages) {
+  SetFault(standin::Fault::Slow, 150);
+  auto w = Open(1);  // one at a time, so the second row is seen waiting
+  w->AddInputs({kLink1, kUnknown, u"http://share2.example.com/file/"});
+  EXPECT_TRUE(SpinUntil([&] { return w->Rows().Text(0, BatchRows::State) == u"querying"; }));
+  EXPECT_EQ(w->Rows().Text(1, BatchRows::State), u"waiting");
+  ASSERT_TRUE(AllDone(*w, 3));
+
+  const BatchRows& rows = w->Rows();
+  EXPECT_EQ(rows.Text(0, BatchRows::State), u"result");
+  EXPECT_EQ(rows.Text(0, BatchRows::FileName), standin::FindDemoFile("vessademo1")->FileName);
+  EXPECT_EQ(rows.Text(0, BatchRows::Sha1), ToUtf16(standin::FindDemoFile("vessademo1")->Sha1));
+  EXPECT_EQ(rows.Text(1, BatchRows::State), u"出错信息：" + std::u16string(standin::kUnknownCodeMessage));
+  EXPECT_EQ(rows.Text(2, BatchRows::State), u"no pick code");
+  EXPECT_EQ(w->Count->text(), "3 of 3 done, 2 failed");
+  EXPECT_EQ(w->Progress->value(), 3);
+  EXPECT_EQ(w->Progress->maximum(), 3);
+  EXPECT_EQ(w->Table->model()->data(w->Table->model()->index(1, BatchRows::State)).toString(),
+            forms::ToQString(rows.Text(1, BatchRows::State)));
+}
+
+TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
+  SetFault(standin::Fault::Html);
+  auto w = Open();
+  w->AddText(kLink1 + u" " + kLink2);
+  ASSERT_TRUE(AllDone(*w, 2));
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"no reply object");
+  EXPECT_TRUE(w->RetryButton->isEnabled());
+
+  SetFault(standin::Fault::None);
+  QTest::mouseClick(w->RetryButton, Qt::LeftButton);
+  ASSERT_TRUE(SpinUntil([&] { return w->Rows().CountIn(BatchRow::State::Result) == 2; }));
+  EXPECT_FALSE(w->RetryButton->isEnabled());
+  EXPECT_EQ(w->Count->text(), "2 of 2 done, 0 failed");
+}
+
+TEST_F(BatchWindowTest, CopiesAColumnOrWholeRowsOfTheSelectionOrOfAll) {
+  auto w = Open();
+  w->AddInputs({kLink1, kUnknown, kLink2});
+  ASSERT_TRUE(AllDone(*w, 3));
+  const std::u16string url1 = w->Rows().Text(0, BatchRows::TelecomUrl), url2 = w->Rows().Text(2, BatchRows::TelecomUrl);
+  ASSERT_FALSE(url1.empty());
+
+  // Nothing selected: every row; the failed row has no URL to give.
+  QTest::mouseClick(w->CopyColumnButton, Qt::LeftButton);
+  EXPECT_EQ(Clipboard(), forms::ToQString(url1 + u"\n" + url2 + u"\n"));
+
+  SelectRows(*w, {1, 2});
+  w->ColumnBox->setCurrentIndex(BatchRows::Input);
+  QTest::mouseClick(w->CopyColumnButton, Qt::LeftButton);
+  EXPECT_EQ(Clipboard(), forms::ToQString(kUnknown + u"\n" + kLink2 + u"\n"));
+
+  SelectRows(*w, {2});
+  QTest::mouseClick(w->CopyRowsButton, Qt::LeftButton);
+  QStringList fields = Clipboard().chopped(1).split('\t');
+  ASSERT_EQ(fields.size(), BatchRows::ColumnCount);
+  EXPECT_EQ(fields[BatchRows::Input], forms::ToQString(kLink2));
+  EXPECT_EQ(fields[BatchRows::TelecomUrl], forms::ToQString(url2));
+}
+
+TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
+  auto w = Open();
+  w->AddInputs({kLink1, kUnknown, kLink2});
+  ASSERT_TRUE(AllDone(*w, 3));
+  const std::string dir = ::testing::TempDir() + "vessa-batch-save-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  auto slurp = [](const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("(unreadable)");
+  };
+
+  w->MirrorBox->setCurrentIndex(2);
+  ASSERT_TRUE(w->SaveTo(QString::fromStdString(dir + "/urls.txt"), BatchWindow::SaveFormat::UrlLines));
+  EXPECT_EQ(slurp(dir + "/urls.txt"), forms::ToQString(w->Rows().Text(0, BatchRows::BackupUrl) + u"\n" +
+                                                       w->Rows().Text(2, BatchRows::BackupUrl) + u"\n"));
+
+  ASSERT_TRUE(w->SaveTo(QString::fromStdString(dir + "/rows.jsonl"), BatchWindow::SaveFormat::JsonLines));
+  QStringList lines = slurp(dir + "/rows.jsonl").split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  const char* outcomes[] = {"result", "serviceFailure", "result"};
+  for (int i = 0; i < 3; ++i) {
+    Value line = ParseJson(forms::FromQString(lines[i]));
+    ASSERT_TRUE(LastParseError().empty()) << lines[i].toStdString();
+    EXPECT_EQ(line.AsDictionary()->Item(u"outcome").AsText(), ToUtf16(outcomes[i]));
+    EXPECT_EQ(line.AsDictionary()->Item(u"input").AsText(), w->Rows().Text(i, BatchRows::Input));
+  }
+
+  EXPECT_FALSE(w->SaveTo(QString::fromStdString(dir + "/no/such/dir/x.txt"), BatchWindow::SaveFormat::UrlLines));
+  EXPECT_TRUE(w->StatusText().startsWith("Cannot write")) << w->StatusText().toStdString();
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(BatchWindowTest, ClipboardWatchTakesShareLinksOnlyAndNeverItsOwnCopies) {
+  auto w = Open();
+  EXPECT_FALSE(w->WatchBox->isChecked());  // off by default
+  SetClipboard(kLink1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->Rows().Size(), 0u);
+
+  w->WatchBox->setChecked(true);
+  SetClipboard(u"see " + kLink1 + u" and https://other.example.org/file/vessademo2 or vessademo2");
+  ASSERT_TRUE(SpinUntil([&] { return w->Rows().Size() == 1; }));
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::Input), kLink1);
+  SetClipboard(u"just words\nhttp://other.example.org/file/x");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->Rows().Size(), 1u);
+
+  ASSERT_TRUE(AllDone(*w, 1));
+  w->ColumnBox->setCurrentIndex(BatchRows::Input);
+  QTest::mouseClick(w->CopyColumnButton, Qt::LeftButton);  // the window's own copy of a share link
+  EXPECT_EQ(Clipboard(), forms::ToQString(kLink1 + u"\n"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->Rows().Size(), 1u);
+
+  m_settings.BatchClipboardWatch = true;  // the setting turns it on from the start
+  EXPECT_TRUE(Open()->WatchBox->isChecked());
+}
+
+TEST_F(BatchWindowTest, ClosingDropsTheWaitingRowsUnasked) {
+  SetFault(standin::Fault::Slow, 300);  // the first row is under way for a while
+  auto w = Open(1);
+  w->AddText(kLink1 + u" " + kLink2 + u" " + kLink1 + u" " + kLink2);
+  ASSERT_TRUE(SpinUntil([&] { return w->Rows().CountIn(BatchRow::State::Querying) == 1; }));
+  w.reset();
+  EXPECT_EQ(m_service.Requests().size(), 1u);
+}
+
+TEST_F(BatchWindowTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Verified) {
+  testing::Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start()) << "aria2c could not be started";
+  std::string error;
+  ASSERT_TRUE(ParseEndpointUrl(daemon.Endpoint().url, m_settings.DownloadManager, error)) << error;
+  m_settings.DownloadManager.Secret = daemon.Endpoint().secret;
+  // A download that this window did not hand off.
+  ASSERT_TRUE(Aria2Call(daemon.Endpoint(), "aria2.addUri", R"([["http://127.0.0.1:9/other"]])").ok);
+
+  auto w = Open();
+  w->AddInputs({kLink1, kLink2, kUnknown, kLink1});
+  ASSERT_TRUE(AllDone(*w, 4));
+  QTest::mouseClick(w->SendButton, Qt::LeftButton);
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        for (std::size_t row : {0, 1, 3})
+          if (w->Rows().Text(row, BatchRows::Download) != u"complete, SHA1 verified") return false;
+        return true;
+      },
+      30000))
+      << w->Rows()[0].Download.size() << " " << ToUtf8(w->Rows().Text(0, BatchRows::Download)) << " / "
+      << w->StatusText().toStdString();
+  EXPECT_EQ(w->Rows().Text(2, BatchRows::Download), u"");  // the failed row is not sent
+  EXPECT_EQ(w->StatusText(), "Handed 3 of 3 downloads to aria2.");
+  std::set<std::u16string> gids;
+  for (const auto& [gid, uri] : testing::KnownDownloads(daemon.Endpoint())) gids.insert(gid);
+  EXPECT_EQ(gids.size(), 4u);  // the three, and the other one, which no row shows
+}
+
+TEST_F(BatchWindowTest, HandOffWithoutADownloadManagerSaysSo) {
+  auto w = Open();
+  w->AddInputs({kLink1, kLink2});
+  ASSERT_TRUE(AllDone(*w, 2));
+  QTest::mouseClick(w->SendButton, Qt::LeftButton);
+  EXPECT_EQ(w->StatusText(), "No download manager is set: give downloadManager in the settings.");
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"");
+}
+
+}  // namespace
+}  // namespace vessa
