@@ -100,9 +100,16 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   Status->setTextFormat(Qt::PlainText);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  auto label = [this](const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, this);
+    l->setBuddy(buddy);
+    return l;
+  };
   auto* commands = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{PasteButton, RetryButton, ColumnBox, CopyColumnButton,
-                                                    CopyRowsButton, SaveButton, MirrorBox, SendButton})
+  for (QWidget* w : std::initializer_list<QWidget*>{PasteButton, RetryButton, label("Column:", ColumnBox),
+                                                    ColumnBox, CopyColumnButton, CopyRowsButton,
+                                                    label("Mirror:", MirrorBox), MirrorBox, SaveButton,
+                                                    SendButton})
     commands->addWidget(w);
   commands->addStretch(1);
   commands->addWidget(WatchBox);
@@ -141,10 +148,14 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   // Message boxes from a thousand queries would bury the window; each row says why it failed.
   options.Messages = nullptr;
   options.Started = [this](std::size_t job) {
-    QMetaObject::invokeMethod(this, [this, job] { Started(job); }, Qt::QueuedConnection);
+    std::lock_guard lock(m_inboxMutex);
+    m_startedIn.push_back(job);
+    PostDrainLocked();
   };
   options.Done = [this](const Resolved& resolved) {
-    QMetaObject::invokeMethod(this, [this, resolved] { Finished(resolved); }, Qt::QueuedConnection);
+    std::lock_guard lock(m_inboxMutex);
+    m_doneIn.push_back(resolved);
+    PostDrainLocked();
   };
   m_resolver = std::make_unique<Resolver>(m_settings, std::move(query), std::move(options));
   UpdateCount();
@@ -183,15 +194,27 @@ void BatchWindow::Submit(std::size_t row) {
   m_resolver->Submit(Rows()[row].Input);
 }
 
-void BatchWindow::Started(std::size_t job) {
-  m_model->SetQuerying(m_jobRow[job]);
+void BatchWindow::PostDrainLocked() {
+  // One drain for whatever arrives meanwhile: a thousand quick replies cost the GUI
+  // thread one pass, not a thousand events.
+  if (m_drainPosted) return;
+  m_drainPosted = true;
+  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
-void BatchWindow::Finished(Resolved resolved) {
-  std::size_t row = m_jobRow[resolved.Index];
-  m_model->SetResolved(row, std::move(resolved));
+void BatchWindow::Drain() {
+  std::vector<std::size_t> started;
+  std::vector<Resolved> done;
+  {
+    std::lock_guard lock(m_inboxMutex);
+    started.swap(m_startedIn);
+    done.swap(m_doneIn);
+    m_drainPosted = false;
+  }
+  for (std::size_t job : started) m_model->SetQuerying(m_jobRow[job]);
+  for (Resolved& resolved : done) m_model->SetResolved(m_jobRow[resolved.Index], std::move(resolved));
   UpdateCount();
-  if (Rows().Done() == Rows().Size() && AllDone) AllDone();
+  if (!done.empty() && Rows().Done() == Rows().Size() && AllDone) AllDone();
 }
 
 void BatchWindow::UpdateCount() {
@@ -345,6 +368,7 @@ void BatchWindow::Poll() {
     using S = Aria2Status::State;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Aria2Status& s = status[i];
+      if (Rows()[rows[i]].Gid != s.Gid) continue;  // handed off again meanwhile
       bool finished = s.Status == S::Complete || s.Status == S::Error || s.Status == S::Removed;
       m_model->SetDownloadText(rows[i], DescribeDownload(s, Rows()[rows[i]].ChecksumGiven), finished);
     }

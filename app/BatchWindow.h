@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ class BatchWindow : public QWidget {
 
  private:
   void Submit(std::size_t row);
-  void Started(std::size_t job);
-  void Finished(Resolved resolved);
+  void PostDrainLocked();
+  void Drain();
   void UpdateCount();
   void Poll();
   void PasteFromClipboard();
@@ -92,6 +93,11 @@ class BatchWindow : public QWidget {
   std::atomic<bool> m_cancel{false};
   BatchModel* m_model = nullptr;
   std::vector<std::size_t> m_jobRow;  ///< the row of each job submitted to the resolver
+  // What the workers report, taken over by Drain on the GUI thread.
+  std::mutex m_inboxMutex;
+  std::vector<std::size_t> m_startedIn;
+  std::vector<Resolved> m_doneIn;
+  bool m_drainPosted = false;
   std::unique_ptr<Resolver> m_resolver;
   std::unique_ptr<BatchDownloads> m_downloads;
   BatchClipboardWatch* m_watch = nullptr;
