@@ -47,7 +47,7 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
     : QWidget(parent, Qt::Window), m_settings(std::move(settings)) {
   setObjectName("BatchWindow");
   setWindowTitle(Q(m_settings.Caption) + " — batch");
-  resize(1000, 520);
+  resize(1100, 520);
 
   m_model = new BatchModel(this);
   Table = new QTableView(this);
@@ -59,8 +59,11 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   Table->setWordWrap(false);
   Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   Table->horizontalHeader()->setStretchLastSection(true);
-  const int widths[BatchRows::ColumnCount] = {230, 150, 150, 140, 220, 220, 220, 160};
+  const int widths[BatchRows::ColumnCount] = {210, 150, 140, 120, 210, 210, 210, 170};
   for (int c = 0; c < BatchRows::ColumnCount; ++c) Table->setColumnWidth(c, widths[c]);
+  // Shown beside the state, where it can be seen without scrolling; copies keep the
+  // model's order.
+  Table->horizontalHeader()->moveSection(BatchRows::Download, BatchRows::State + 1);
 
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
@@ -68,24 +71,24 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
     b->setAutoDefault(false);
     return b;
   };
-  PasteButton = button("paste", "Paste links");
-  RetryButton = button("retryFailed", "Retry failed");
+  PasteButton = button("paste", "&Paste links");
+  RetryButton = button("retryFailed", "&Retry failed");
   ColumnBox = new QComboBox(this);
   ColumnBox->setObjectName("column");
   for (int c = 0; c < BatchRows::ColumnCount; ++c) ColumnBox->addItem(Q(BatchRows::Header(c)));
   ColumnBox->setCurrentIndex(BatchRows::TelecomUrl);
-  CopyColumnButton = button("copyColumn", "Copy column");
+  CopyColumnButton = button("copyColumn", "Copy &column");
   CopyColumnButton->setShortcut(QKeySequence("Ctrl+Shift+C"));
   CopyColumnButton->setToolTip("Copy the chosen column of the selected rows, or of all (Ctrl+Shift+C)");
-  CopyRowsButton = button("copyRows", "Copy rows");
+  CopyRowsButton = button("copyRows", "Copy ro&ws");
   CopyRowsButton->setToolTip("Copy the selected rows, or all, as tab-separated text");
-  SaveButton = button("save", "Save…");
+  SaveButton = button("save", "&Save…");
   MirrorBox = new QComboBox(this);
   MirrorBox->setObjectName("mirror");
   for (int m = 0; m < 3; ++m) MirrorBox->addItem(Q(BatchRows::Header(BatchRows::TelecomUrl + m)));
-  SendButton = button("sendToAria2", "Send to aria2");
+  SendButton = button("sendToAria2", "Sen&d to aria2");
   SendButton->setToolTip("Hand the chosen mirror of the selected rows, or of all, to the download manager");
-  WatchBox = new QCheckBox("Watch clipboard", this);
+  WatchBox = new QCheckBox("&Watch clipboard", this);
   WatchBox->setObjectName("watchClipboard");
 
   Progress = new QProgressBar(this);
