@@ -130,6 +130,39 @@ TEST_P(BatchFromMainWindowTest, ThreeLinksOpenTheBatchWindowAndOneLinkStaysInThe
   if (GetParam() == Paste::DoubleClick) {
     EXPECT_EQ(main.txtCode->Text(), kLink2);
   }
+
+  // More links go to the same batch window as more rows.
+  Deliver(main, kLink1 + u" " + kLink2);
+  EXPECT_EQ(launcher.Window(), &batch);
+  EXPECT_EQ(batch.Rows().Size(), 5u);
+}
+
+TEST_F(BatchWindowTest, WithoutABatchWindowTheMainWindowPastesManyLinksAsBefore) {
+  forms::FormsDialogs dialogs(u"Vessa");
+  AutomationRegistry registry;
+  frmVessaConfig config = frmVessaConfig::FromSettings(m_settings);
+  config.OpenSession = [] { return true; };
+  frmVessa main(config, dialogs, registry);
+  main.show();
+  SetClipboard(u" " + kLink1 + u"\n" + kLink2 + u" ");
+  QPointF at = QRectF(main.txtCode->rect()).center();
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, main.txtCode->mapToGlobal(at), Qt::LeftButton,
+                  Qt::LeftButton, {});
+  QApplication::sendEvent(main.txtCode, &dbl);
+  EXPECT_EQ(main.txtCode->Text(), kLink1 + u"\n" + kLink2);  // trimmed of spaces only
+}
+
+TEST_F(BatchWindowTest, PastingIntoTheBatchWindowAddsRows) {
+  auto w = Open();
+  w->AddText(kLink1);
+  SetClipboard(kLink2 + u"\n" + kUnknown);
+  w->activateWindow();  // the paste key is the window's shortcut
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keyClick(w->Table, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(AllDone(*w, 3));
+  EXPECT_EQ(w->Rows().Text(2, BatchRows::Input), kUnknown);
+  QTest::mouseClick(w->PasteButton, Qt::LeftButton);
+  EXPECT_EQ(w->Rows().Size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BatchFromMainWindowTest,
