@@ -12,7 +12,9 @@ namespace vessa {
 
 BatchClipboardWatch::BatchClipboardWatch(std::u16string sharePrefix1, std::u16string sharePrefix2,
                                          LinksFn links, QObject* parent)
-    : QObject(parent), m_prefix1(std::move(sharePrefix1)), m_prefix2(std::move(sharePrefix2)),
+    : QObject(parent),
+      m_prefix1(std::move(sharePrefix1)),
+      m_prefix2(std::move(sharePrefix2)),
       m_links(std::move(links)) {
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &BatchClipboardWatch::Changed);
 }

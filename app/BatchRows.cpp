@@ -14,7 +14,8 @@ bool IsBlank(char16_t c) {
 }
 
 template <typename Take>
-void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<std::u16string>& out, Take take) {
+void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<std::u16string>& out,
+                  Take take) {
   std::size_t i = 0;
   while (i < text.size() && out.size() < maxPieces) {
     while (i < text.size() && IsBlank(text[i])) ++i;
@@ -148,7 +149,8 @@ std::u16string BatchRows::Text(std::size_t row, int column) const {
     case TelecomUrl:
     case NetcomUrl:
     case BackupUrl:
-      return r.Status == BatchRow::State::Result ? r.Outcome->Reply.Result[column - FileName] : std::u16string();
+      return r.Status == BatchRow::State::Result ? r.Outcome->Reply.Result[column - FileName]
+                                                 : std::u16string();
     case Download: return r.Download;
     default: return {};
   }

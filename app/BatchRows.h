@@ -43,8 +43,8 @@ struct BatchRow {
   std::u16string Failure;           ///< FailureText, for State::Failure
   std::string Gid;                  ///< the download handed off from this row, if any
   bool ChecksumGiven = false;
-  std::u16string Download;          ///< the download's state in words
-  bool DownloadFinished = false;    ///< complete, failed or gone: no longer asked about
+  std::u16string Download;        ///< the download's state in words
+  bool DownloadFinished = false;  ///< complete, failed or gone: no longer asked about
 };
 
 /// The rows and the texts of their columns.

@@ -109,10 +109,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
     return l;
   };
   auto* commands = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{PasteButton, RetryButton, label("Column:", ColumnBox),
-                                                    ColumnBox, CopyColumnButton, CopyRowsButton,
-                                                    label("Mirror:", MirrorBox), MirrorBox, SaveButton,
-                                                    SendButton})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           PasteButton, RetryButton, label("Column:", ColumnBox), ColumnBox, CopyColumnButton, CopyRowsButton,
+           label("Mirror:", MirrorBox), MirrorBox, SaveButton, SendButton})
     commands->addWidget(w);
   commands->addStretch(1);
   commands->addWidget(WatchBox);
@@ -202,7 +201,8 @@ void BatchWindow::PostDrainLocked() {
   // thread one pass, not a thousand events.
   if (m_drainPosted) return;
   m_drainPosted = true;
-  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void BatchWindow::Drain() {
@@ -325,25 +325,26 @@ void BatchWindow::HandOff() {
   for (const Aria2Task& task : tasks) checked.push_back(!task.checksum.empty());
   for (std::size_t row : rows) m_model->SetDownloadText(row, u"sending", true);
   SendButton->setEnabled(false);
-  m_downloads->AddAll(std::move(tasks), [this, rows, checked](std::vector<Aria2Added> added, std::string error) {
-    SendButton->setEnabled(true);
-    if (!error.empty()) {
-      for (std::size_t row : rows) m_model->SetDownloadText(row, u"not sent", true);
-      SetStatus(Q(u"Hand-off to aria2 failed: ") + QString::fromStdString(error));
-      return;
-    }
-    std::size_t sent = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (added[i].Ok) {
-        ++sent;
-        m_model->SetDownload(rows[i], added[i].Gid, checked[i], u"sent");
-      } else {
-        m_model->SetDownload(rows[i], {}, false, u"refused: " + ToUtf16(added[i].Message));
-      }
-    }
-    SetStatus(QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(rows.size()));
-    if (sent && !m_poll.isActive()) m_poll.start();
-  });
+  m_downloads->AddAll(
+      std::move(tasks), [this, rows, checked](std::vector<Aria2Added> added, std::string error) {
+        SendButton->setEnabled(true);
+        if (!error.empty()) {
+          for (std::size_t row : rows) m_model->SetDownloadText(row, u"not sent", true);
+          SetStatus(Q(u"Hand-off to aria2 failed: ") + QString::fromStdString(error));
+          return;
+        }
+        std::size_t sent = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (added[i].Ok) {
+            ++sent;
+            m_model->SetDownload(rows[i], added[i].Gid, checked[i], u"sent");
+          } else {
+            m_model->SetDownload(rows[i], {}, false, u"refused: " + ToUtf16(added[i].Message));
+          }
+        }
+        SetStatus(QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(rows.size()));
+        if (sent && !m_poll.isActive()) m_poll.start();
+      });
 }
 
 void BatchWindow::Poll() {
@@ -422,9 +423,8 @@ void ReportWhenDone(BatchWindow& window, std::function<void()> finish) {
   auto* timer = new QTimer(&window);
   timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, &window, [meter] {
-    meter->maxLateMs = std::max(meter->maxLateMs, meter->tick.restart() - 10);
-  });
+  QObject::connect(timer, &QTimer::timeout, &window,
+                   [meter] { meter->maxLateMs = std::max(meter->maxLateMs, meter->tick.restart() - 10); });
   timer->start();
   window.AllDone = [&window, meter, finish] {
     std::printf("batch-rows %zu\nbatch-failed %zu\nbatch-elapsed-ms %lld\ngui-max-stall-ms %lld\n",

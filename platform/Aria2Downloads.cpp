@@ -45,7 +45,8 @@ Aria2Reply Multicall(const Aria2Endpoint& endpoint, std::string_view method,
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i) calls += ',';
     calls += "{\"methodName\":" + JsonString(method) + ",\"params\":[";
-    if (!endpoint.secret.empty()) calls += JsonString("token:" + endpoint.secret) + (params[i].empty() ? "" : ",");
+    if (!endpoint.secret.empty())
+      calls += JsonString("token:" + endpoint.secret) + (params[i].empty() ? "" : ",");
     calls += params[i] + "]}";
   }
   calls += "]]";

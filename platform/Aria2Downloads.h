@@ -34,7 +34,7 @@ struct Aria2Status {
   std::string Gid;
   State Status = State::Unknown;  ///< Unknown also when aria2 does not know the GID
   std::int64_t TotalLength = 0, CompletedLength = 0, DownloadSpeed = 0;  ///< bytes, bytes/s
-  std::string ErrorCode;     ///< aria2's error code, for Error
+  std::string ErrorCode;                                                 ///< aria2's error code, for Error
   std::string ErrorMessage;  ///< aria2's message for Error, or why the GID is unknown
 };
 

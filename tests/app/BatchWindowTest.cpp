@@ -3,9 +3,9 @@
 // the hand-off to a real aria2c with the download states that follow.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCheckBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -60,7 +60,9 @@ class BatchWindowTest : public ::testing::Test {
     return SpinUntil([&] { return w.Rows().Size() == rows && w.Rows().Done() == rows; }, 20000);
   }
   static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
-  static void SetClipboard(std::u16string_view text) { QGuiApplication::clipboard()->setText(forms::ToQString(text)); }
+  static void SetClipboard(std::u16string_view text) {
+    QGuiApplication::clipboard()->setText(forms::ToQString(text));
+  }
   static void SelectRows(BatchWindow& w, std::initializer_list<int> rows) {
     w.Table->clearSelection();
     for (int row : rows)
@@ -209,7 +211,8 @@ TEST_F(BatchWindowTest, CopiesAColumnOrWholeRowsOfTheSelectionOrOfAll) {
   auto w = Open();
   w->AddInputs({kLink1, kUnknown, kLink2});
   ASSERT_TRUE(AllDone(*w, 3));
-  const std::u16string url1 = w->Rows().Text(0, BatchRows::TelecomUrl), url2 = w->Rows().Text(2, BatchRows::TelecomUrl);
+  const std::u16string url1 = w->Rows().Text(0, BatchRows::TelecomUrl),
+                       url2 = w->Rows().Text(2, BatchRows::TelecomUrl);
   ASSERT_FALSE(url1.empty());
 
   // Nothing selected: every row; the failed row has no URL to give.
@@ -256,7 +259,8 @@ TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
     EXPECT_EQ(line.AsDictionary()->Item(u"input").AsText(), w->Rows().Text(i, BatchRows::Input));
   }
 
-  EXPECT_FALSE(w->SaveTo(QString::fromStdString(dir + "/no/such/dir/x.txt"), BatchWindow::SaveFormat::UrlLines));
+  EXPECT_FALSE(
+      w->SaveTo(QString::fromStdString(dir + "/no/such/dir/x.txt"), BatchWindow::SaveFormat::UrlLines));
   EXPECT_TRUE(w->StatusText().startsWith("Cannot write")) << w->StatusText().toStdString();
   std::filesystem::remove_all(dir);
 }

@@ -32,8 +32,8 @@ class Aria2DownloadsTest : public ::testing::Test {
 
   // The URL of the stand-in's telecom copy of a demo file.
   std::u16string FileUrl(std::string_view pickCode) {
-    return ToUtf16(m_service.BaseUrl() + "/files/telecom/" + std::string(pickCode) + "/" + std::string(pickCode) +
-                   ".txt");
+    return ToUtf16(m_service.BaseUrl() + "/files/telecom/" + std::string(pickCode) + "/" +
+                   std::string(pickCode) + ".txt");
   }
 
   std::u16string Option(const std::string& gid, std::u16string_view key) {
@@ -93,7 +93,10 @@ TEST_F(Aria2DownloadsTest, ARightSha1CompletesVerifiedAndAWrongOneEndsInAria2sEr
   ASSERT_NE(file, nullptr);
   std::vector<Aria2Task> tasks(2);
   tasks[0] = {FileUrl("vessademo1"), u"right.txt", {}, {}, Aria2Sha1Checksum(ToUtf16(file->Sha1))};
-  tasks[1] = {FileUrl("vessademo1"), u"wrong.txt", {}, {},
+  tasks[1] = {FileUrl("vessademo1"),
+              u"wrong.txt",
+              {},
+              {},
               Aria2Sha1Checksum(u"0000000000000000000000000000000000000000")};
   std::string error;
   std::vector<Aria2Added> added = Aria2AddAll(m_daemon.Endpoint(), tasks, error);
@@ -175,7 +178,8 @@ TEST(DescribeDownload, StatesInWords) {
       {status(S::Active, 10, 20, 3 << 20), false, u"active 100% 3.0 MB/s"},
       {status(S::Complete), false, u"complete"},
       {status(S::Complete), true, u"complete, SHA1 verified"},
-      {status(S::Error, 0, 0, 0, "32", "Checksum validation failed."), true, u"error: Checksum validation failed."},
+      {status(S::Error, 0, 0, 0, "32", "Checksum validation failed."), true,
+       u"error: Checksum validation failed."},
       {status(S::Error, 0, 0, 0, "32", ""), true, u"error: checksum validation failed (aria2 error 32)"},
       {status(S::Error, 0, 0, 0, "1", ""), false, u"error: aria2 error 1"},
       {status(S::Removed), false, u"removed"},
