@@ -26,7 +26,10 @@ void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<s
 }
 
 std::string JsonText(std::u16string_view text) {
-  return "\"" + ToUtf8(EscapeJsonText(text)) + "\"";
+  std::string out(1, '"');
+  out += ToUtf8(EscapeJsonText(text));
+  out += '"';
+  return out;
 }
 
 std::u16string OneLine(std::u16string text) {
@@ -73,7 +76,8 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"telecomUrl\":" + JsonText(x[ExtractionResult::TelecomUrl]) +
          ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
          ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
-         ",\"message\":" + JsonText(r.Reply.Message) + "}";
+         ",\"message\":" + JsonText(r.Reply.Message) +
+         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) + "}";
 }
 
 std::u16string FailureText(const Resolved& r) {

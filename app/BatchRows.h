@@ -26,7 +26,7 @@ std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16strin
 /// The outcome's name in `vessa-cli resolve --json`.
 const char* OutcomeName(const Resolved& resolved);
 /// One line of `vessa-cli resolve --json` (without the line break): input, pickCode,
-/// outcome, the five results and the message.
+/// outcome, the five results, the message and why no reply came (failure).
 std::string ResolvedJsonLine(const Resolved& resolved);
 /// What the main window would say of an input that gave no result: its message box text,
 /// or why no reply came.

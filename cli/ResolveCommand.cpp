@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BatchRows.h"
 #include "app/Resolver.h"
 #include "app/Settings.h"
 #include "app/Workflow.h"
@@ -125,38 +126,8 @@ bool ReadLine(std::string& line, bool& tooLong) {
   return true;
 }
 
-const char* OutcomeName(const Resolved& r) {
-  if (!r.Queried) return "emptyPickCode";
-  switch (r.Reply.Outcome) {
-    case ReplyOutcome::NoReplyObject: return "noReplyObject";
-    case ReplyOutcome::ParseError: return "parseError";
-    case ReplyOutcome::ServiceFailure: return "serviceFailure";
-    case ReplyOutcome::Result: return "result";
-    case ReplyOutcome::MalformedReply: return "malformedReply";
-  }
-  return "";
-}
-
-std::string JsonText(std::u16string_view text) {
-  std::string out(1, '"');
-  out += ToUtf8(EscapeJsonText(text));
-  out += '"';
-  return out;
-}
-
 void PrintJson(const Resolved& r) {
-  const ExtractionResult& x = r.Reply.Result;
-  std::string line =
-      "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) + ",\"outcome\":\"" +
-      OutcomeName(r) + "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
-      ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
-      ",\"telecomUrl\":" + JsonText(x[ExtractionResult::TelecomUrl]) +
-      ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
-      ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
-      ",\"message\":" + JsonText(r.Reply.Message) +
-      ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
-      "}";
-  Line(stdout, line);
+  Line(stdout, ResolvedJsonLine(r));
 }
 
 // A message about one input on standard error: the program, the input quoted, the text.
@@ -197,17 +168,7 @@ void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
 // Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
 // hexadecimal digits, the checksum aria2 verifies the download against.
 bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
-  const ExtractionResult& x = r.Reply.Result;
-  Aria2Task task;
-  task.url = std::u16string(TrimSpaces(x[ExtractionResult::TelecomUrl + n - 1]));
-  task.out = x[ExtractionResult::FileName];
-  std::u16string sha1 = x[ExtractionResult::Sha1];
-  bool hex = sha1.size() == 40;
-  for (char16_t& c : sha1) {
-    if (c >= u'A' && c <= u'F') c = static_cast<char16_t>(c - u'A' + u'a');
-    hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
-  }
-  if (hex) task.checksum = u"sha-1=" + sha1;
+  Aria2Task task = HandOffTask(r.Reply.Result, n - 1);
   if (task.url.empty()) {
     InputMessage(r.Input, ": mirror " + std::to_string(n) + " is empty");
     return false;
