@@ -77,7 +77,8 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
          ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
          ",\"message\":" + JsonText(r.Reply.Message) +
-         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) + "}";
+         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
+         "}";
 }
 
 std::u16string FailureText(const Resolved& r) {
