@@ -181,15 +181,24 @@ std::u16string DescribeDownload(const Aria2Status& status, bool checksumGiven) {
       if (status.TotalLength > 0) {
         double share = static_cast<double>(status.CompletedLength) / static_cast<double>(status.TotalLength);
         int percent = static_cast<int>(std::min(share, 1.0) * 100.0);
-        text += u" " + ToUtf16(std::to_string(percent)) + u"%";
+        text += u' ';
+        text += ToUtf16(std::to_string(percent));
+        text += u'%';
       }
-      return text + u" " + Speed(status.DownloadSpeed);
+      text += u' ';
+      text += Speed(status.DownloadSpeed);
+      return text;
     }
     case S::Error: {
-      if (!status.ErrorMessage.empty()) return u"error: " + ToUtf16(status.ErrorMessage);
+      std::u16string text = u"error: ";
       // aria2 leaves the message empty for some failures; its code then says what happened.
-      if (status.ErrorCode == "32") return u"error: checksum validation failed (aria2 error 32)";
-      return u"error: aria2 error " + ToUtf16(status.ErrorCode);
+      if (!status.ErrorMessage.empty())
+        text += ToUtf16(status.ErrorMessage);
+      else if (status.ErrorCode == "32")
+        text += u"checksum validation failed (aria2 error 32)";
+      else
+        text += u"aria2 error " + ToUtf16(status.ErrorCode);
+      return text;
     }
     case S::Unknown: break;
   }
