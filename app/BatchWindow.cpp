@@ -404,6 +404,11 @@ BatchWindow& BatchLauncher::Open() {
   return *m_window;
 }
 
+void BatchLauncher::SetSettings(Settings settings) {
+  m_settings = std::move(settings);
+  if (m_window && !m_window->isVisible()) m_window.reset();  // closed: the next one starts afresh
+}
+
 void BatchLauncher::OpenWith(std::u16string_view text) {
   Open().AddText(text);
 }

@@ -113,6 +113,9 @@ class BatchLauncher {
   /// The batch window, made and shown on first use, raised after.
   BatchWindow& Open();
   void OpenWith(std::u16string_view text);
+  /// Settings saved while running: a batch window opened later takes them; one that is
+  /// open keeps the settings it started with (its rows are under way on them).
+  void SetSettings(Settings settings);
   /// The main window offers multi-link text to the batch window.
   void Attach(frmVessa& window);
   BatchWindow* Window() const { return m_window.get(); }

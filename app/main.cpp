@@ -189,10 +189,11 @@ int main(int argc, char** argv) {
   extrasOptions.Demo = demo;
   // Saved settings go to the running window; the demo keeps its own service.
   const std::u16string demoHost = settings.ApiHost;
-  extrasOptions.Applied = [&window, &registry, demo, demoHost](const vessa::Settings& saved) {
+  extrasOptions.Applied = [&window, &registry, &batchWindow, demo, demoHost](const vessa::Settings& saved) {
     vessa::Settings applied = saved;
     if (demo) applied.ApiHost = demoHost;
     window.SetConfig(vessa::frmVessaConfig::FromSettings(applied));
+    batchWindow.SetSettings(applied);
     std::optional<vessa::Aria2Endpoint> savedEndpoint;
     if (applied.DownloadManager.Configured())
       savedEndpoint = vessa::Aria2Endpoint{applied.DownloadManager.Url(), applied.DownloadManager.Secret};
