@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -289,6 +290,18 @@ TEST_F(BatchWindowTest, ClipboardWatchTakesShareLinksOnlyAndNeverItsOwnCopies) {
 
   m_settings.BatchClipboardWatch = true;  // the setting turns it on from the start
   EXPECT_TRUE(Open()->WatchBox->isChecked());
+}
+
+TEST_F(BatchWindowTest, ClosingEndsQueriesToASilentServer) {
+  SetFault(standin::Fault::Silent);
+  auto w = Open();
+  w->AddText(kLink1 + u" " + kLink2 + u" " + kLink1);
+  ASSERT_TRUE(SpinUntil([&] { return w->Rows().CountIn(BatchRow::State::Querying) == 3; }));
+  QElapsedTimer clock;
+  clock.start();
+  w.reset();
+  // A query waits up to 60 s for a reply; the close cancels them instead of waiting.
+  EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST_F(BatchWindowTest, ClosingDropsTheWaitingRowsUnasked) {
