@@ -42,6 +42,8 @@ void BatchModel::SetQuerying(std::size_t row) {
 
 void BatchModel::SetResolved(std::size_t row, Resolved resolved) {
   m_rows.SetResolved(row, std::move(resolved));
+  BatchRow& r = m_rows[row];
+  if (TranslateMessage && r.Status == BatchRow::State::Failure) r.Failure = TranslateMessage(r.Failure);
   RowChanged(row);
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/BatchClipboard.h"
 #include "app/BatchDownloads.h"
+#include "app/Languages.h"
 #include "app/frmVessa.h"
 #include "platform/Aria2Agent.h"
 #include "platform/Forms.h"
@@ -50,6 +51,19 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   resize(1100, 520);
 
   m_model = new BatchModel(this);
+  m_model->TranslateMessage = [](std::u16string_view text) {
+    // The main window's boxes go through TranslatedDialogs; a row's text takes the same road.
+    struct Capture : Dialogs {
+      std::u16string Text;
+      void MsgBox(std::u16string_view prompt, int, std::u16string_view) override { Text = prompt; }
+      std::u16string InputBox(std::u16string_view, std::u16string_view, std::u16string_view) override {
+        return {};
+      }
+      void SetHourglass(bool) override {}
+    } capture;
+    TranslatedDialogs(capture).MsgBox(text);
+    return capture.Text;
+  };
   Table = new QTableView(this);
   Table->setObjectName("rows");
   Table->setModel(m_model);

@@ -15,6 +15,6 @@ if(VESSA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/BatchModel.h
     ${CMAKE_CURRENT_LIST_DIR}/BatchWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BatchWindow.h)
-  target_link_libraries(vessa_batch PUBLIC vessa_options vessa_batchrows vessa_window vessa_platform_qt
+  target_link_libraries(vessa_batch PUBLIC vessa_options vessa_batchrows vessa_window vessa_ui vessa_platform_qt
                         Qt6::Widgets Threads::Threads)
 endif()

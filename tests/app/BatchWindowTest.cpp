@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTranslator>
 #include <filesystem>
 
 #include "app/BatchWindow.h"
+#include "app/Languages.h"
 #include "app/frmVessa.h"
 #include "json/JSON.h"
 #include "platform/FormsDialogs.h"
@@ -191,6 +193,20 @@ TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessage
   EXPECT_EQ(w->Progress->maximum(), 3);
   EXPECT_EQ(w->Table->model()->data(w->Table->model()->index(1, BatchRows::State)).toString(),
             forms::ToQString(rows.Text(1, BatchRows::State)));
+}
+
+TEST_F(BatchWindowTest, AFailedRowsMessageIsTranslatedAsTheMainWindowsBox) {
+  LoadedTranslations loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
+  ASSERT_NE(loaded.English, nullptr);
+  auto w = Open();
+  w->AddInputs({kUnknown});
+  ASSERT_TRUE(AllDone(*w, 1));
+  for (QTranslator* t : {loaded.QtStrings, loaded.English})
+    if (t) {
+      QCoreApplication::removeTranslator(t);
+      delete t;
+    }
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"Error: " + std::u16string(standin::kUnknownCodeMessage));
 }
 
 TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
