@@ -15,8 +15,13 @@ int BatchModel::columnCount(const QModelIndex& parent) const {
 
 QVariant BatchModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.Size()) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-    return forms::ToQString(m_rows.Text(index.row(), index.column()));
+  if (role == Qt::DisplayRole) return forms::ToQString(m_rows.Text(index.row(), index.column()));
+  if (role == Qt::ToolTipRole) {
+    // A tooltip that looks like markup is shown as rich text; outside text must stay text.
+    QString text = forms::ToQString(m_rows.Text(index.row(), index.column()));
+    if (text.isEmpty()) return {};
+    return "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
+  }
   return {};
 }
 

@@ -195,6 +195,19 @@ TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessage
             forms::ToQString(rows.Text(1, BatchRows::State)));
 }
 
+TEST_F(BatchWindowTest, OutsideTextIsShownAsTextEvenInTooltips) {
+  auto w = Open();
+  w->AddInputs({u"<img src=\"file:///etc/passwd\"><b>x</b>"});
+  ASSERT_TRUE(AllDone(*w, 1));
+  QAbstractItemModel* model = w->Table->model();
+  EXPECT_EQ(model->data(model->index(0, BatchRows::Input)).toString(),
+            "<img src=\"file:///etc/passwd\"><b>x</b>");
+  QString tip = model->data(model->index(0, BatchRows::Input), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains("&lt;img src=&quot;file:///etc/passwd&quot;&gt;&lt;b&gt;x&lt;/b&gt;"))
+      << tip.toStdString();
+  EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+}
+
 TEST_F(BatchWindowTest, AFailedRowsMessageIsTranslatedAsTheMainWindowsBox) {
   LoadedTranslations loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
   ASSERT_NE(loaded.English, nullptr);
