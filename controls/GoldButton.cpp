@@ -501,6 +501,13 @@ void GoldButton::UserControl_Resize() {
   Redraw();
 }
 
+void GoldButton::UserControl_CaptureLost() {
+  // Without the capture the move that leaves would not arrive: the button is no longer
+  // tracked as hot, and the next move over it enters anew.
+  m_Hovering = false;
+  m_Pressed = 0;
+}
+
 void GoldButton::UserControl_ExitFocus() {
   // The capture stays: the next move outside releases it.
   PaintLook(Look::Up);

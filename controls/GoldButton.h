@@ -145,6 +145,7 @@ class GoldButton : public UserControl {
   void UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
   void UserControl_Resize() override;
   void UserControl_ExitFocus() override;
+  void UserControl_CaptureLost() override;
   void UserControl_OLECompleteDrag(std::int32_t& Effect) override;
   void UserControl_OLEDragOver(DataObject& Data, std::int32_t& Effect, std::int16_t& Button,
                                std::int16_t& Shift, float& X, float& Y, std::int16_t& State) override;

@@ -137,6 +137,22 @@ void UserControl::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+void UserControl::DropCapture() {
+  if (QWidget::mouseGrabber() != this) return;
+  releaseMouse();
+  UserControl_CaptureLost();
+}
+
+void UserControl::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) DropCapture();
+  QWidget::changeEvent(event);
+}
+
+void UserControl::hideEvent(QHideEvent* event) {
+  DropCapture();
+  QWidget::hideEvent(event);
+}
+
 void UserControl::paintEvent(QPaintEvent*) {
   // On a screen of another pixel ratio the control paints itself anew at that ratio.
   if (m_surface.Scale() != devicePixelRatioF()) {

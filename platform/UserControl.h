@@ -86,6 +86,10 @@ class UserControl : public QWidget {
   virtual void UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
   virtual void UserControl_Resize() {}
   virtual void UserControl_ExitFocus() {}
+  /// The host took the mouse capture back because the control was disabled or hidden:
+  /// Qt sends a disabled or hidden widget no input, so a capture kept there would swallow
+  /// every click of the application.
+  virtual void UserControl_CaptureLost() {}
   virtual void UserControl_OLECompleteDrag(std::int32_t& Effect);
   virtual void UserControl_OLEDragOver(DataObject& Data, std::int32_t& Effect, std::int16_t& Button,
                                        std::int16_t& Shift, float& X, float& Y, std::int16_t& State);
@@ -100,6 +104,8 @@ class UserControl : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -107,6 +113,7 @@ class UserControl : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void DropCapture();
   void DragOver(QDragMoveEvent* event, std::int16_t state);
 
   DeviceContext m_surface;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 #include <csignal>
@@ -122,6 +123,38 @@ TEST_F(GoldButtonX11, PressDraggedOutAndBackClicksAndReleaseOutsideDoesNot) {
   ASSERT_TRUE(Logged("Up")) << m_log;
   EXPECT_EQ(m_log.find("Click"), std::string::npos) << m_log;
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A hot button holds the capture; disabling or hiding it must give the capture back, or
+// every later click of the application goes to a widget that Qt sends no input.
+TEST_F(GoldButtonX11, DisabledOrHiddenHotButtonGivesTheCaptureBack) {
+  struct Counter : QWidget {
+    using QWidget::QWidget;
+    int presses = 0;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+  };
+  auto* other = new Counter(m_window.get());
+  other->setGeometry(200, 120, 60, 40);
+  other->show();
+  const std::string otherAt = [&] {
+    const QPoint p = other->mapToGlobal(QPoint(30, 20));
+    return std::to_string(p.x()) + " " + std::to_string(p.y());
+  }();
+  const std::function<void()> takeAway[] = {[this] { m_button->SetEnabled(false); },
+                                            [this] { m_button->hide(); }};
+  for (const auto& action : takeAway) {
+    m_button->SetEnabled(true);
+    m_button->show();
+    Pointer("mousemove " + At(50, 15));
+    ASSERT_TRUE(Until([this] { return GetCapture() == m_button; })) << m_log;
+    action();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(m_button->Hovering());
+    const int before = other->presses;
+    Pointer("mousemove " + otherAt);
+    Pointer("click 1");
+    EXPECT_TRUE(Until([&] { return other->presses > before; })) << "the click was lost";
+  }
 }
 
 }  // namespace
