@@ -13,6 +13,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -32,6 +35,7 @@ namespace vessa {
 
 namespace {
 
+constexpr int kSha1Digits = 40;
 constexpr std::u16string_view kThunderAgent = u"ThunderAgent.Agent";
 constexpr std::u16string_view kBrowser = u"InternetExplorer.Application";
 
@@ -55,6 +59,30 @@ QFont FontOf(const PropertyValue& value, const QFont& fallback) {
   q.setFamilies(families);
   q.setStyleHint(QFont::SansSerif);
   return q;
+}
+
+// Narrows the box's font until `digits` of its widest hexadecimal digit fit the text
+// area: the layout was made for a face whose 40 SHA1 digits fit the SHA1 box, and the
+// faces that stand in for it are wider.
+void FitHexDigits(QLineEdit* box, int digits) {
+  QStyleOptionFrame option;
+  option.initFrom(box);
+  option.rect = box->rect();
+  option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+  const QMargins margins = box->textMargins();
+  // QLineEdit keeps 2 pixels on each side of the text besides its frame.
+  const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() -
+                   margins.left() - margins.right() - 4;
+  QFont font = box->font();
+  auto widest = [&] {
+    QFontMetricsF metrics(font);
+    qreal w = 0;
+    for (QChar c : QStringLiteral("0123456789ABCDEFabcdef"))
+      w = std::max(w, metrics.horizontalAdvance(QString(digits, c)));
+    return w;
+  };
+  for (int stretch = 100; stretch > 50 && widest() > room; stretch -= 5) font.setStretch(stretch - 5);
+  box->setFont(font);
 }
 
 Qt::Alignment AlignmentOf(std::int32_t alignment) {
@@ -96,6 +124,7 @@ frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& 
       m_dialogs(dialogs),
       m_registry(registry),
       m_monitorPower([] { SendMonitorPowerOff(); }) {
+  m_config.Query.Cancel = &m_cancel;
   InitWindowResources();
   setObjectName("frmVessa");
   setWindowTitle(forms::ToQString(m_config.Caption));
@@ -197,7 +226,7 @@ void frmVessa::BuildFromDefinition() {
       if (base == u"Label1") Label1.Add(label);
       widget = label;
     } else if (kind == u"TextBox" && Flag(bag, u"multiline", false)) {
-      auto* box = new QPlainTextEdit(parent);
+      auto* box = new forms::MultiLineTextBox(parent);
       box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       if (section.Name == u"Text1") Text1 = box;
@@ -225,7 +254,7 @@ void frmVessa::BuildFromDefinition() {
     if (kind != u"GoldButton") {
       widget->setGeometry(Long(bag, u"left"), Long(bag, u"top"), Long(bag, u"width"), Long(bag, u"height"));
       widget->setFont(FontOf(bag.ReadProperty(u"font"), parent->font()));
-      if (bag.Contains(u"tooltiptext")) widget->setToolTip(forms::ToQString(Text(bag, u"tooltiptext")));
+      if (bag.Contains(u"tooltiptext")) widget->setToolTip(forms::PlainToolTip(Text(bag, u"tooltiptext")));
     }
     if (!Flag(bag, u"visible", true)) widget->hide();
     if (index >= 0 && base != u"Label1" && base != u"Text3")
@@ -235,6 +264,7 @@ void frmVessa::BuildFromDefinition() {
   if (!txtCode || !Text1 || Text3.Count() != 5 || Label1.Count() != 6 || !LabelLinkTavrel || !Frame1 ||
       !cmdGetURL || !Command3 || !Command4 || !Command5 || !cmdTD1 || !cmdTD2 || !cmdTD3 || !GoldButton3)
     throw std::runtime_error("frmVessa.frm lacks a control of the window");
+  FitHexDigits(Text3(ExtractionResult::Sha1), kSha1Digits);
 }
 
 void frmVessa::ShowCentred() {
@@ -248,7 +278,7 @@ void frmVessa::ShowCentred() {
 }
 
 void frmVessa::Form_Load() {
-  Text1->setPlainText(QString());
+  Text1->SetText(u"");
   txtCode->SetToolTip(u"双击从剪贴板中复制...");
   for (forms::TextBox* box : Text3) box->SetToolTip(u"双击复制到剪贴板...");
   if (!(m_config.OpenSession ? m_config.OpenSession() : mGetJson::OpenSession()))
@@ -264,7 +294,9 @@ void frmVessa::Form_QueryUnload() {
 
 void frmVessa::closeEvent(QCloseEvent* event) {
   if (m_busy) {
-    // The query's worker still uses the handles: close once it has returned.
+    // The command's worker still uses the handles: its transfer is cancelled, and the
+    // close is carried out as soon as the command has returned.
+    m_cancel = true;
     m_closePending = true;
     event->ignore();
     return;
@@ -273,14 +305,11 @@ void frmVessa::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::u16string frmVessa::RunQuery(const std::u16string& pickCode) {
-  m_busy = true;
-  qApp->installEventFilter(this);
-  std::u16string reply;
+void frmVessa::RunBusy(const std::function<void()>& work) {
   std::atomic<bool> done{false};
   QEventLoop loop;
   std::thread worker([&] {
-    reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    work();
     done = true;
     // Posted to the loop's thread: it quits the loop even when posted before exec starts.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -290,9 +319,6 @@ std::u16string frmVessa::RunQuery(const std::u16string& pickCode) {
   // thread for its dialogs, so events go on until it is done.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
-  qApp->removeEventFilter(this);
-  m_busy = false;
-  return reply;
 }
 
 bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
@@ -309,7 +335,10 @@ bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::ContextMenu:
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
-      case QEvent::TouchEnd: return true;  // dropped: the window takes no input while a query runs
+      case QEvent::TouchEnd:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: return true;  // dropped: the window takes no input during a command
       default: break;
     }
   }
@@ -366,17 +395,34 @@ void frmVessa::cmdGetURL_Click() {
     txtCode->SetText(u"");
     return;
   }
+  // From here to the end of the display the window takes no input, so that a click made
+  // meanwhile neither runs a second query nor acts on half-shown results.
+  m_busy = true;
+  qApp->installEventFilter(this);
   cmdGetURL->LetProperty(u"Enabled", false);
-  std::u16string reply = RunQuery(pickCode);
-  Text1->setPlainText(forms::ToQString(reply));
+  std::u16string reply;
+  ReplyInterpretation outcome;
+  // The query and the reading of its reply run off the window's thread, so a large or
+  // slow reply keeps the window painting. The parser's error text is used by this
+  // command alone meanwhile.
+  RunBusy([&] {
+    reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    outcome = InterpretReply(reply);
+  });
+  Text1->SetText(reply);
   cmdGetURL->LetProperty(u"Enabled", true);
 
-  ReplyInterpretation outcome = InterpretReply(forms::FromQString(Text1->toPlainText()));
-  if (outcome.Outcome == ReplyOutcome::Result) {
-    for (int i = 0; i < Text3.Count(); ++i) Text3(i)->SetText(outcome.Result[i]);
-  } else if (auto message = MessageFor(outcome)) {
-    m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
+  if (!m_closePending) {
+    if (outcome.Outcome == ReplyOutcome::Result) {
+      for (int i = 0; i < Text3.Count(); ++i) Text3(i)->SetText(outcome.Result[i]);
+    } else if (auto message = MessageFor(outcome)) {
+      m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
+    }
   }
+  // Input that arrived during the command is dropped before the window takes input again.
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(this);
+  m_busy = false;
   if (m_closePending) close();
 }
 

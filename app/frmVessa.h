@@ -3,8 +3,8 @@
 // hand-off, monitor off, feedback link) to its controls.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,7 +67,7 @@ class frmVessa : public QWidget {
 
   // The controls, as the window's definition names them.
   forms::TextBox* txtCode = nullptr;
-  QPlainTextEdit* Text1 = nullptr;
+  forms::MultiLineTextBox* Text1 = nullptr;
   forms::ControlArray<forms::TextBox> Text3;
   forms::ControlArray<forms::Label> Label1;
   forms::Label* LabelLinkTavrel = nullptr;
@@ -99,8 +99,8 @@ class frmVessa : public QWidget {
   void HandOff(int index, std::u16string_view comment);
   void GoldButton3_Click();
   void LabelLinkTavrel_Click();
-  /// Runs the query on a worker thread; the window repaints meanwhile but takes no input.
-  std::u16string RunQuery(const std::u16string& pickCode);
+  /// Runs work on a worker thread; the window repaints meanwhile but takes no input.
+  void RunBusy(const std::function<void()>& work);
   /// Whether the text holds two or more links for the batch opener.
   bool ForBatch(std::u16string_view text) const;
   /// Hands text of two or more links to the batch opener; false for other text.
@@ -110,6 +110,7 @@ class frmVessa : public QWidget {
   Dialogs& m_dialogs;
   AutomationRegistry& m_registry;
   std::function<void()> m_monitorPower;
+  std::atomic<bool> m_cancel{false};  ///< set by a close during a query; ends its transfer
   bool m_busy = false;
   bool m_closePending = false;
   bool m_unloaded = false;

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTextDocument>
+#include <limits>
 
 namespace vessa::forms {
 
@@ -69,7 +71,50 @@ MousePointer CurrentMousePointer() {
   return busy ? MousePointer::Hourglass : MousePointer::Default;
 }
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+QString PlainToolTip(std::u16string_view text) {
+  QString q = ToQString(text);
+  if (!Qt::mightBeRichText(q)) return q;
+  return "<p style='white-space:pre-wrap'>" + q.toHtmlEscaped() + "</p>";
+}
+
+std::u16string BoundedText(std::u16string_view text, std::size_t maxChars, std::size_t maxLines) {
+  std::size_t end = 0, lines = 1;
+  while (end < text.size() && end < maxChars) {
+    if (text[end] == u'\n' && ++lines > maxLines) break;
+    ++end;
+  }
+  if (end == text.size()) return std::u16string(text);
+  // Never split a surrogate pair.
+  if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+  std::u16string out(text.substr(0, end));
+  while (!out.empty() && (out.back() == u'\r' || out.back() == u'\n')) out.pop_back();
+  return out + u"\n…";
+}
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());
+}
+
+void TextBox::SetText(std::u16string_view text) {
+  setText(ToQString(text));
+  setCursorPosition(0);
+}
+
+MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void MultiLineTextBox::SetText(std::u16string_view text) {
+  m_text = text;
+  m_shownStale = !isVisible();
+  if (!m_shownStale) setPlainText(ToQString(m_text));
+}
+
+void MultiLineTextBox::showEvent(QShowEvent* event) {
+  if (m_shownStale) {
+    m_shownStale = false;
+    setPlainText(ToQString(m_text));
+  }
+  QPlainTextEdit::showEvent(event);
+}
 
 void TextBox::SetColors(std::uint32_t backColor, std::uint32_t foreColor) {
   QPalette pal = palette();
@@ -86,6 +131,7 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
   // Moves without a pressed button reach the label only with tracking on.
   setMouseTracking(true);
 }

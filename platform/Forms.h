@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,14 +35,23 @@ MousePointer CurrentMousePointer();
 /// Runs fn on the GUI thread and waits for it; runs it at once when already there.
 void RunOnGuiThread(const std::function<void()>& fn);
 
-/// A text box with a double-click notification. Text and tooltip are QLineEdit's.
+/// A tooltip that shows the text as it stands: Qt takes a tooltip that looks like markup
+/// for rich text, so such a text is escaped (spaces and line breaks kept).
+QString PlainToolTip(std::u16string_view text);
+
+/// A text as a message box shows it: at most maxChars characters and maxLines lines from
+/// its beginning; a longer text ends in a line holding the elision mark "…".
+std::u16string BoundedText(std::u16string_view text, std::size_t maxChars = 2000, std::size_t maxLines = 25);
+
+/// A text box with a double-click notification. Text and tooltip are QLineEdit's, without
+/// its length limit; a text set from code shows its beginning.
 class TextBox : public QLineEdit {
   Q_OBJECT
  public:
   explicit TextBox(QWidget* parent = nullptr);
   std::u16string Text() const { return FromQString(text()); }
-  void SetText(std::u16string_view text) { setText(ToQString(text)); }
-  void SetToolTip(std::u16string_view text) { setToolTip(ToQString(text)); }
+  void SetText(std::u16string_view text);
+  void SetToolTip(std::u16string_view text) { setToolTip(PlainToolTip(text)); }
   /// Background and text colour as colour values.
   void SetColors(std::uint32_t backColor, std::uint32_t foreColor);
 
@@ -52,7 +62,25 @@ class TextBox : public QLineEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-/// A label with click and mouse-move notifications and a text colour.
+/// A multi-line text box whose text comes back exactly as it was set: a no-break space, a
+/// line or paragraph separator, CR LF and a lone CR stay what they are. What it shows is
+/// filled only while it is visible, so a large hidden text costs no layout.
+class MultiLineTextBox : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit MultiLineTextBox(QWidget* parent = nullptr);
+  const std::u16string& Text() const { return m_text; }
+  void SetText(std::u16string_view text);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::u16string m_text;
+  bool m_shownStale = false;
+};
+
+/// A label with click and mouse-move notifications and a text colour; its text is plain.
 class Label : public QLabel {
   Q_OBJECT
  public:

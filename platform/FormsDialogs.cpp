@@ -4,6 +4,9 @@
 #include "platform/FormsDialogs.h"
 
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <limits>
 
 #include "platform/Forms.h"
 
@@ -23,13 +26,16 @@ QMessageBox::Icon FormsDialogs::IconForStyle(int style) {
 }
 
 void FormsDialogs::MsgBox(std::u16string_view prompt, int style, std::u16string_view title) {
-  QString qPrompt = ToQString(prompt);
+  // Prompts may quote outside text (a reply's message, a parser's error text): shown as
+  // plain text, and bounded so that a huge one still gives a usable box.
+  QString qPrompt = ToQString(BoundedText(prompt));
   QString qTitle = ToQString(title.empty() ? std::u16string_view(m_appTitle) : title);
   RunOnGuiThread([&] {
     QMessageBox box(IconForStyle(style), qTitle, qPrompt, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
     if (m_hook) {
-      m_hook(ModalBox{
-          ModalBox::Message, FromQString(box.text()), FromQString(box.windowTitle()), box.icon(), {}});
+      m_hook(ModalBox{ModalBox::Message, FromQString(box.text()), box.textFormat(),
+                      FromQString(box.windowTitle()), box.icon(), {}});
       return;
     }
     box.exec();
@@ -39,7 +45,7 @@ void FormsDialogs::MsgBox(std::u16string_view prompt, int style, std::u16string_
 std::u16string FormsDialogs::InputBox(std::u16string_view prompt, std::u16string_view title,
                                       std::u16string_view defaultText) {
   std::u16string result;
-  QString qPrompt = ToQString(prompt);
+  QString qPrompt = ToQString(BoundedText(prompt));
   QString qTitle = ToQString(title.empty() ? std::u16string_view(m_appTitle) : title);
   QString qDefault = ToQString(defaultText);
   RunOnGuiThread([&] {
@@ -47,8 +53,13 @@ std::u16string FormsDialogs::InputBox(std::u16string_view prompt, std::u16string
     box.setWindowTitle(qTitle);
     box.setLabelText(qPrompt);
     box.setTextValue(qDefault);
+    // The dialog's prompt is a label of its own, made by setLabelText.
+    QLabel* label = box.findChild<QLabel*>();
+    if (label) label->setTextFormat(Qt::PlainText);
+    if (QLineEdit* edit = box.findChild<QLineEdit*>()) edit->setMaxLength(std::numeric_limits<int>::max());
     if (m_hook) {
-      result = m_hook(ModalBox{ModalBox::Input, FromQString(box.labelText()), FromQString(box.windowTitle()),
+      result = m_hook(ModalBox{ModalBox::Input, FromQString(box.labelText()),
+                               label ? label->textFormat() : Qt::AutoText, FromQString(box.windowTitle()),
                                QMessageBox::NoIcon, FromQString(box.textValue())});
       return;
     }

@@ -5,11 +5,13 @@
 #include <httplib.h>
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <thread>
 
 #include "app/Settings.h"
@@ -131,6 +133,37 @@ class frmVessaTest : public ::testing::Test {
   }
   std::u16string Code(std::string_view pickCode) { return m_settings.SharePrefix1 + ToUtf16(pickCode); }
 
+  // A loopback server that answers every query with `body`; the config points at it.
+  struct BodyServer {
+    httplib::Server server;
+    std::string body;
+    std::atomic<int> served{0};
+    std::thread serving;
+    int port = 0;
+    BodyServer() {
+      server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "text/plain");
+        ++served;
+      });
+      port = server.bind_to_any_port("127.0.0.1");
+      serving = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~BodyServer() {
+      server.stop();
+      serving.join();
+    }
+    std::u16string HostPort() const { return u"127.0.0.1:" + ToUtf16(std::to_string(port)); }
+  };
+  frmVessaConfig ConfigFor(const BodyServer& server) {
+    frmVessaConfig config = Config();
+    config.Query.ApiHost = server.HostPort();
+    return config;
+  }
+  static std::string Reply(std::string_view fileName, std::string_view sha1, std::string_view url) {
+    return R"({"State":true,"FileName":")" + std::string(fileName) + R"(","Sha1":")" + std::string(sha1) +
+           R"(","DownloadUrl":[{"Url":")" + std::string(url) + R"("},{"Url":"n"},{"Url":"b"}]})";
+  }
+
   standin::Service m_service;
   Settings m_settings;
   forms::FormsDialogs m_dialogs{u"Vessa"};
@@ -214,7 +247,7 @@ TEST_F(frmVessaTest, ReadFillsTheFiveBoxes) {
   EXPECT_EQ(w->Text3(3)->Text(), ToUtf16(base + "netcom/vessademo1/vessademo1.txt"));
   EXPECT_EQ(w->Text3(4)->Text(), ToUtf16(base + "backup/vessademo1/vessademo1.txt"));
   EXPECT_TRUE(w->cmdGetURL->Enabled());
-  EXPECT_TRUE(w->Text1->toPlainText().startsWith("{\"State\":true"));
+  EXPECT_EQ(w->Text1->Text().rfind(u"{\"State\":true", 0), 0u);
   EXPECT_EQ(w->txtCode->Text(), u"  " + Code("vessademo1") + u" ") << "the input stays as typed";
   ASSERT_EQ(m_service.Requests().size(), 1u);
   EXPECT_NE(m_service.Requests()[0].Target.find("pickcode=vessademo1&"), std::string::npos);
@@ -231,7 +264,7 @@ TEST_F(frmVessaTest, InputWithoutAPickCodeEmptiesTheBoxAndSendsNothing) {
   }
   EXPECT_TRUE(m_service.Requests().empty());
   EXPECT_TRUE(m_boxes.empty());
-  EXPECT_TRUE(w->Text1->toPlainText().isEmpty());
+  EXPECT_TRUE(w->Text1->Text().empty());
 }
 
 TEST_F(frmVessaTest, RepliesWithoutAnObjectShowNothingAndKeepTheBoxes) {
@@ -257,7 +290,7 @@ TEST_F(frmVessaTest, RepliesWithoutAnObjectShowNothingAndKeepTheBoxes) {
     EXPECT_TRUE(m_boxes.empty()) << c.name;
     EXPECT_EQ(Boxes(*w)[0], u"earlier") << c.name;
     EXPECT_TRUE(w->cmdGetURL->Enabled()) << c.name;
-    EXPECT_EQ(w->Text1->toPlainText().isEmpty(), !c.reachable) << c.name;
+    EXPECT_EQ(w->Text1->Text().empty(), !c.reachable) << c.name;
   }
 }
 
@@ -272,7 +305,7 @@ TEST_F(frmVessaTest, CutOffReplyShowsTheParserText) {
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].title, u"解析出错");
   EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
-  ReplyInterpretation expected = InterpretReply(forms::FromQString(w->Text1->toPlainText()));
+  ReplyInterpretation expected = InterpretReply(w->Text1->Text());
   ASSERT_EQ(expected.Outcome, ReplyOutcome::ParseError);
   EXPECT_FALSE(m_boxes[0].prompt.empty());
   EXPECT_EQ(m_boxes[0].prompt, expected.Message);
@@ -307,27 +340,111 @@ TEST_F(frmVessaTest, MalformedRepliesLeaveReadUsable) {
       R"({"State":true,"FileName":{},"DownloadUrl":)" + urls + "}",
       R"({"State":true,"DownloadUrl":[1,2,3]})",
   };
-  httplib::Server server;
-  std::string body;
-  server.Get("/",
-             [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
-  int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  frmVessaConfig config = Config();
-  config.Query.ApiHost = u"127.0.0.1:" + ToUtf16(std::to_string(port));
-  auto w = Open(config);
+  BodyServer server;
+  auto w = Open(ConfigFor(server));
   for (const std::string& reply : replies) {
-    body = reply;
+    server.body = reply;
     FillBoxes(*w, u"earlier");
     w->txtCode->SetText(u"vessademo1");
     Click(w->cmdGetURL);
     EXPECT_TRUE(w->cmdGetURL->Enabled()) << reply;
     EXPECT_EQ(Boxes(*w)[2], u"earlier") << reply;
-    EXPECT_EQ(w->Text1->toPlainText().toStdString(), reply);
+    EXPECT_EQ(w->Text1->Text(), ToUtf16(reply));
   }
   w.reset();  // closes the kept-alive connection, so the server stops at once
-  server.stop();
-  serving.join();
+}
+
+// The reply reaches the boxes and the clipboard exactly: no-break space, line separator,
+// CR LF and a lone CR stay; a 40,028-character URL is not cut; the boxes show the
+// beginning of their texts, and the 40 SHA1 digits fit their box.
+TEST_F(frmVessaTest, ResultsKeepTheReplyExactly) {
+  const std::string sha1 = "1F0A7C3E9B2D4F6A8C0E1B3D5F7A9C2E4B6D8F0A";
+  const std::string url = "http://h.example.com/" + std::string(40028 - 21, 'a');
+  BodyServer server;
+  server.body = Reply(R"(A\u00a0B\u2028C\r\nD\rE)", sha1, url);
+  auto w = Open(ConfigFor(server));
+  w->txtCode->SetText(u"vessademo1");
+  Click(w->cmdGetURL);
+  const std::u16string fileName = u"A\u00A0B\u2028C\r\nD\rE";
+  EXPECT_EQ(InterpretReply(ToUtf16(server.body)).Result[0], fileName) << "what vessa-cli reports";
+  EXPECT_EQ(w->Text1->Text(), ToUtf16(server.body));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Text3(i)->cursorPosition(), 0) << "box " << i << " shows its start";
+  QFontMetricsF metrics(w->Text3(1)->font());
+  EXPECT_LE(metrics.horizontalAdvance(QString(40, 'D')), w->Text3(1)->width() - 6) << "widest digits fit";
+  DoubleClick(w->Text3(0));
+  EXPECT_EQ(forms::GetClipboardText(), fileName);
+  Click(w->Command3);
+  EXPECT_EQ(forms::GetClipboardText().size(), url.size());
+  w.reset();
+}
+
+// A service message full of markup is shown as the characters it holds.
+TEST_F(frmVessaTest, ServiceMessageIsPlainText) {
+  BodyServer server;
+  server.body = R"({"State":false,"Message":"<b>bold</b> <a href='file:///etc/passwd'>x</a>"})";
+  auto w = Open(ConfigFor(server));
+  w->txtCode->SetText(u"vessademo1");
+  Click(w->cmdGetURL);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].prompt, u"出错信息：<b>bold</b> <a href='file:///etc/passwd'>x</a>");
+  EXPECT_EQ(m_boxes[0].format, Qt::PlainText);
+  w.reset();
+}
+
+// A large reply of many small errors: parsed off the window's thread, so the window
+// keeps painting and a click made meanwhile is dropped rather than run afterwards; the
+// message box shows the beginning of the error text, bounded.
+TEST_F(frmVessaTest, LargeReplyOfManyErrorsKeepsTheWindowUsable) {
+  BodyServer server;
+  server.body = "{";
+  for (int i = 0; i < 300000; ++i) server.body += "\"k" + std::to_string(i) + "\" 1,";
+  server.body += "}";
+  auto w = Open(ConfigFor(server));
+  w->txtCode->SetText(u"vessademo1");
+  int paintsAfterReply = 0;
+  struct PaintCounter : QObject {
+    BodyServer* server;
+    int* count;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && server->served > 0 &&
+          forms::CurrentMousePointer() == forms::MousePointer::Default)
+        ++*count;
+      return false;
+    }
+  } counter;
+  counter.server = &server;
+  counter.count = &paintsAfterReply;
+  w->installEventFilter(&counter);
+  bool clicked = false;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    // The query is over once its hourglass is gone: the command is reading the reply.
+    if (!w->Busy() || server.served == 0 || forms::CurrentMousePointer() != forms::MousePointer::Default)
+      return;
+    w->update();
+    if (clicked) return;
+    clicked = true;
+    // Posted like a click of the user's, to be delivered when the window takes events.
+    const QPointF at = QRectF(w->cmdGetURL->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(
+          w->cmdGetURL, new QMouseEvent(type, at, w->cmdGetURL->mapToGlobal(at), Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+  });
+  probe.start();
+  Click(w->cmdGetURL);
+  probe.stop();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.served, 1) << "the click during the command ran a second query";
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].title, u"解析出错");
+  EXPECT_LT(m_boxes[0].prompt.size(), 3000u);
+  EXPECT_EQ(m_boxes[0].prompt.rfind(u"Invalid Key at position ", 0), 0u);
+  EXPECT_EQ(m_boxes[0].prompt.substr(m_boxes[0].prompt.size() - 2), u"\n…");
+  EXPECT_TRUE(clicked) << "the window took no events while the reply was read";
+  EXPECT_GT(paintsAfterReply, 0) << "the window must keep painting while the reply is read";
+  w.reset();
 }
 
 TEST_F(frmVessaTest, PasteTakesTheTrimmedClipboardText) {
@@ -535,11 +652,12 @@ TEST_F(frmVessaTest, InputIsDroppedWhileAQueryRuns) {
   EXPECT_TRUE(w->cmdGetURL->Enabled());
 }
 
-// A close asked for while the query's worker still uses the handles is carried out once
-// the query has returned, with its result shown.
-TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
+// A close asked for while the query's worker still uses the handles cancels the transfer
+// and is carried out once the command has returned; nothing of the reply is shown then.
+TEST_F(frmVessaTest, CloseDuringAQueryCancelsItAndClosesAfter) {
   SlowReplies();
   auto w = Open();
+  FillBoxes(*w, u"earlier");
   w->txtCode->SetText(u"vessademo1");
   bool closedWhileBusy = true;
   const bool asked = ClickReadAndDuringTheQuery(w.get(), [&] {
@@ -547,9 +665,10 @@ TEST_F(frmVessaTest, CloseDuringAQueryWaitsForIt) {
     closedWhileBusy = !w->isVisible();
   });
   ASSERT_TRUE(asked) << "the query ended before the probe ran";
-  EXPECT_FALSE(closedWhileBusy);
+  EXPECT_FALSE(closedWhileBusy) << "the handles were still in use";
   EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(w->Text3(0)->Text(), standin::FindDemoFile("vessademo1")->FileName);
+  EXPECT_EQ(Boxes(*w)[0], u"earlier");
+  EXPECT_TRUE(m_boxes.empty());
   EXPECT_EQ(mGetJson::hSession, 0u) << "the close released the handles";
 }
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <thread>
@@ -52,6 +53,97 @@ TEST_F(FormsTest, MessageBoxTitleAndIconByStyle) {
     EXPECT_EQ(seen[i].icon, cases[i].icon) << "style " << cases[i].style;
     EXPECT_EQ(seen[i].title, cases[i].shown) << "style " << cases[i].style;
   }
+}
+
+// Outside text in a box is shown as it stands, never as markup: the hook reads the format
+// from the box that would show, and a real box renders the tags as characters.
+TEST_F(FormsTest, BoxesShowOutsideTextAsPlainText) {
+  const std::u16string markup =
+      u"<font size=6 color=red>big</font> <a href='file:///etc/passwd'>x</a><img src='/tmp/i.png'> &lt;  a\n b";
+  FormsDialogs dialogs(u"Vessa");
+  std::vector<ModalBox> seen;
+  dialogs.SetModalHook([&](const ModalBox& box) {
+    seen.push_back(box);
+    return std::u16string();
+  });
+  dialogs.MsgBox(markup, vbInformation, u"错误");
+  dialogs.InputBox(markup, u"Ask");
+  ASSERT_EQ(seen.size(), 2u);
+  for (const ModalBox& box : seen) {
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(box.prompt, markup);
+  }
+
+  dialogs.SetModalHook({});
+  QString rendered;
+  QTimer::singleShot(0, [&] {
+    SpinUntil([] { return QApplication::activeModalWidget() != nullptr; });
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label->textFormat() == Qt::PlainText && !label->text().isEmpty()) rendered = label->text();
+    box->accept();
+  });
+  dialogs.MsgBox(markup);
+  EXPECT_EQ(rendered.toStdU16String(), markup);
+
+  Label label;
+  label.setText(ToQString(markup));
+  EXPECT_EQ(label.textFormat(), Qt::PlainText);
+  TextBox tip;
+  tip.SetToolTip(markup);
+  QTextDocument shown;
+  shown.setHtml(tip.toolTip());
+  EXPECT_EQ(shown.toPlainText().toStdU16String(), markup) << "the tooltip shows the characters";
+  tip.SetToolTip(u"双击复制到剪贴板...");
+  EXPECT_EQ(tip.toolTip(), "双击复制到剪贴板...") << "plain tooltips stay as they are";
+}
+
+// A huge prompt shows its beginning and a visible elision mark; a short one is untouched.
+TEST_F(FormsTest, BoundedTextKeepsTheBeginning) {
+  struct Case {
+    std::u16string text, shown;
+  } cases[] = {
+      {u"short", u"short"},
+      {std::u16string(2000, u'x'), std::u16string(2000, u'x')},
+      {std::u16string(2001, u'x'), std::u16string(2000, u'x') + u"\n…"},
+      {u"a\r\nb\r\nc\r\nd", u"a\r\nb\n…"},                                   // two lines at most
+      {std::u16string(1999, u'x') + u"\U0001F600", std::u16string(1999, u'x') + u"\n…"},  // no half pair
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoundedText(c.text, 2000, 2), c.shown) << c.text.size();
+
+  FormsDialogs dialogs(u"Vessa");
+  std::u16string shown;
+  dialogs.SetModalHook([&](const ModalBox& box) {
+    shown = box.prompt;
+    return std::u16string();
+  });
+  std::u16string huge;
+  for (int i = 0; i < 200000; ++i) huge += u"Type mismatch: }\r\n";
+  dialogs.MsgBox(huge);
+  EXPECT_LT(shown.size(), 3000u);
+  EXPECT_EQ(shown.substr(0, 18), huge.substr(0, 18));
+  EXPECT_EQ(shown.substr(shown.size() - 2), u"\n…");
+}
+
+// The multi-line box gives its text back exactly; the one-line box has no length limit
+// and shows the beginning of a text set from code.
+TEST_F(FormsTest, TextBoxesKeepTheirTextWhole) {
+  const std::u16string odd = u"A\u00A0B\u2028C\r\nD\rE";
+  MultiLineTextBox multi;
+  multi.SetText(odd);
+  EXPECT_EQ(multi.Text(), odd);
+  multi.show();
+  EXPECT_FALSE(multi.toPlainText().isEmpty()) << "shown once visible";
+
+  TextBox box;
+  box.resize(100, 23);
+  const std::u16string longUrl = u"http://h/" + std::u16string(40028 - 9, u'a');
+  box.SetText(longUrl);
+  EXPECT_EQ(box.Text(), longUrl);
+  EXPECT_EQ(box.cursorPosition(), 0) << "the beginning shows";
+  box.SetText(odd);
+  EXPECT_EQ(box.Text(), odd);
 }
 
 // Without the hook the boxes are real modal dialogs; a timer plays the user.
