@@ -103,29 +103,39 @@ TEST(InterpretReplyTest, ServiceFailureMessageBox) {
   EXPECT_EQ(box->Style, vbInformation);
 }
 
+// Each shape gives its own whole message, so a check that lets a shape through to a later
+// check (two entries read as three, say) shows.
 TEST(InterpretReplyTest, OtherShapesAreMalformedNotRaised) {
-  const char* cases[] = {
-      R"([1,2,3])",
-      R"({"State":"true"})",
-      R"({"State":null})",
-      R"({"State":{}})",
-      R"({"State":true,"FileName":"a","Sha1":"b"})",
-      R"({"State":true,"DownloadUrl":"http://x"})",
-      R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":"b"}]})",
-      R"({"State":true,"DownloadUrl":[{"Url":"a"},"b",{"Url":"c"}]})",
-      R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":null},{"Url":"c"}]})",
-      R"({"State":true,"FileName":null,"DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}]})",
-      R"({"State":true,"Sha1":["x"],"DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}]})",
-      R"({"State":false,"Message":{"text":"x"}})",
+  const std::string urls = R"("DownloadUrl":[{"Url":"a"},{"Url":"b"},{"Url":"c"}])";
+  struct Case {
+    std::string reply;
+    std::u16string message;
+  } cases[] = {
+      {R"([1,2,3])", u"顶层是数组，不是对象"},
+      {R"({"State":"true"})", u"\"State\" 不是真假值"},
+      {R"({"State":null})", u"\"State\" 不是真假值"},
+      {R"({"State":{}})", u"\"State\" 不是真假值"},
+      {R"({"State":true,"FileName":"a","Sha1":"b"})", u"缺少 \"DownloadUrl\""},
+      {R"({"State":true,"DownloadUrl":"http://x"})", u"\"DownloadUrl\" 不是数组"},
+      {R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":"b"}]})", u"\"DownloadUrl\" 不足三项"},
+      {R"({"State":true,"DownloadUrl":[]})", u"\"DownloadUrl\" 不足三项"},
+      {R"({"State":true,"DownloadUrl":[{"Url":"a"},"b",{"Url":"c"}]})", u"\"DownloadUrl\" 第 2 项不是对象"},
+      {R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":"b"},7]})", u"\"DownloadUrl\" 第 3 项不是对象"},
+      {R"({"State":true,"DownloadUrl":[{"Url":"a"},{"Url":null},{"Url":"c"}]})",
+       u"\"DownloadUrl\" 第 2 项的 \"Url\" 不是文本"},
+      {R"({"State":true,"FileName":null,)" + urls + "}", u"\"FileName\" 不是文本"},
+      {R"({"State":true,"Sha1":["x"],)" + urls + "}", u"\"Sha1\" 不是文本"},
+      {R"({"State":false,"Message":{"text":"x"}})", u"\"Message\" 不是文本"},
   };
-  for (const char* reply : cases) {
-    SCOPED_TRACE(reply);
-    ReplyInterpretation r = InterpretReply(Reply(reply));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ReplyInterpretation r = InterpretReply(Reply(c.reply));
     EXPECT_EQ(r.Outcome, ReplyOutcome::MalformedReply);
-    EXPECT_EQ(r.Message.rfind(u"回复格式不对：", 0), 0u) << ToUtf8(r.Message);
+    EXPECT_EQ(r.Message, u"回复格式不对：" + c.message) << ToUtf8(r.Message);
     auto box = MessageFor(r);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->Title, u"解析出错");
+    EXPECT_EQ(box->Prompt, r.Message);
   }
 }
 

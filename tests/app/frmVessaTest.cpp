@@ -594,14 +594,38 @@ TEST_F(frmVessaTest, FeedbackLinkNavigatesAVisibleBrowser) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// Moves arrive as the platform delivers them: to the control under the pointer, which
+// here keeps them (Qt passes no tracking move from a child up to the window), and a move
+// that the window gets itself at a point over a control, such as one over a control that
+// takes no input, must change nothing either.
 TEST_F(frmVessaTest, LabelColoursFollowThePointer) {
   auto w = Open();
-  MoveOver(w->Frame1, {300, 5});  // another control: no change
-  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0xC00000u);
+  ASSERT_TRUE(SpinUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+  struct Step {
+    QWidget* over;
+    QPoint at;
+    std::uint32_t colour;
+  } steps[] = {
+      {w->Frame1, {300, 5}, 0xC00000u},         // another control
+      {w->Text3(1), {10, 10}, 0xC00000u},       // a box
+      {w->LabelLinkTavrel, {5, 5}, 0x0000FFu},  // the label
+      {w->Frame1, {300, 5}, 0x0000FFu},         // another control again
+      {w.get(), {400, 165}, 0xFF0000u},         // the bare surface
+      {w->Label1(0), {5, 5}, 0xFF0000u},        // another label
+  };
+  for (const Step& step : steps) {
+    QTest::mouseMove(w->windowHandle(), step.over->mapTo(w.get(), step.at));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), step.colour) << "over " << step.over->objectName().toStdString();
+  }
+  EXPECT_EQ(w->LabelLinkTavrel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
   MoveOver(w->LabelLinkTavrel, {5, 5});
-  EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0x0000FFu);
-  EXPECT_EQ(w->LabelLinkTavrel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-  MoveOver(w.get(), {400, 165});  // the bare surface
+  for (QWidget* control : {static_cast<QWidget*>(w->Frame1), static_cast<QWidget*>(w->cmdGetURL)}) {
+    MoveOver(w.get(), control->mapTo(w.get(), QPoint(5, 5)));  // the window's own move over a control
+    EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0x0000FFu) << control->objectName().toStdString();
+  }
+  MoveOver(w.get(), {400, 165});
   EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), 0xFF0000u);
 }
 
