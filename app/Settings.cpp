@@ -1,10 +1,16 @@
 // Reading the settings file; defaults are neutral example.com placeholders.
 #include "app/Settings.h"
 
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <memory>
 
 #include "json/JSON.h"
 #include "net/mGetJson.h"
@@ -35,11 +41,6 @@ SettingsResult Failed(SettingsResult r, const std::string& message) {
   return r;
 }
 
-bool Fail(SettingsResult& r, const std::string& message) {
-  r = Failed(std::move(r), message);
-  return false;
-}
-
 bool ParsePort(std::string_view text, uint16_t& port) {
   unsigned value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -48,21 +49,264 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
+// Line and column (1-based, in characters) of a place in the text.
+struct Place {
+  std::size_t Line = 1, Column = 1;
+  std::string ToString() const { return std::to_string(Line) + ":" + std::to_string(Column); }
+};
+
+Place PlaceOf(std::u16string_view text, std::size_t index) {
+  Place p;
+  for (std::size_t k = 0; k < index && k < text.size(); ++k) {
+    if (text[k] == u'\n') {
+      ++p.Line;
+      p.Column = 1;
+    } else if (text[k] < 0xDC00 || text[k] > 0xDFFF) {  // a surrogate pair is one character
+      ++p.Column;
+    }
+  }
+  return p;
+}
+
+bool IsKnownKey(std::u16string_view key) {
+  for (const TextKey& k : kTextKeys)
+    if (key == k.Key) return true;
+  return key == u"codePage" || key == u"downloadManager" || key == u"endpoint" || key == u"host" ||
+         key == u"port" || key == u"path" || key == u"secret" || key == u"scheme";
+}
+
+// Where each member of a settings object stands, found by a scan of the text that also
+// explains the commonest hand-editing mistakes with their place. The parser stays the
+// judge of what the settings hold; this scan only says where. Messages never quote the
+// text, only the names of known settings.
+struct Member {
+  std::u16string Key;
+  std::size_t KeyAt = 0, ValueAt = 0;
+  std::vector<Member> Members;  ///< when the value is an object
+};
+
+class SettingsScan {
+ public:
+  explicit SettingsScan(std::u16string_view text) : t(text) {}
+
+  /// Scans the top-level object; false with Why and At set on the first problem.
+  bool Run() {
+    Blanks();
+    if (i >= t.size() || t[i] != u'{') return Fail(i, "the settings must be a JSON object");
+    return Object(&Top);
+  }
+
+  std::vector<Member> Top;
+  std::size_t At = 0;
+  std::string Why;
+
+ private:
+  bool Fail(std::size_t at, std::string why) {
+    At = at;
+    Why = std::move(why);
+    return false;
+  }
+
+  // Blanks as the parser skips them: spaces, line breaks, tabs, "(" and ")", "//" comments
+  // to the line end and "/*" comments to "*/".
+  void Blanks() {
+    bool inBlock = false, marker = false, inComment = false;
+    for (; i < t.size(); ++i) {
+      const char16_t c = t[i];
+      if (c == u'\r' || c == u'\n') {
+        if (!inBlock) marker = inComment = false;
+      } else if (c == u'\t' || c == u' ' || c == u'(' || c == u')') {
+      } else if (c == u'/') {
+        if (!inBlock) {
+          inComment = marker;
+          marker = !marker;
+        } else if (marker) {
+          inBlock = marker = inComment = false;
+        }
+      } else if (c == u'*') {
+        if (marker) {
+          marker = false;
+          inComment = inBlock = true;
+        } else {
+          marker = true;
+        }
+      } else if (!inComment) {
+        return;
+      }
+    }
+  }
+
+  bool String(std::u16string* out) {
+    const std::size_t open = i;
+    const char16_t quote = t[i++];
+    while (i < t.size()) {
+      const char16_t c = t[i];
+      if (c == u'\\') {
+        i += i + 1 < t.size() && t[i + 1] == u'u' ? 6 : 2;
+        if (out) out->push_back(u'?');
+      } else if (c == quote) {
+        ++i;
+        return true;
+      } else {
+        if (out && c != u'\r' && c != u'\n' && c != u'\t' && c != u' ') out->push_back(c);
+        ++i;
+      }
+    }
+    return Fail(open, "unterminated string");
+  }
+
+  bool Word(std::u16string_view word) {
+    if (t.substr(i, word.size()) != word) return Fail(i, "not a value (a text in quotes, a number, true, false or null)");
+    i += word.size();
+    return true;
+  }
+
+  bool Value(std::vector<Member>* members) {
+    Blanks();
+    if (i >= t.size()) return Fail(i, "a value is missing at the end");
+    switch (t[i]) {
+      case u'{': return Object(members);
+      case u'[': return Array();
+      case u'"':
+      case u'\'': return String(nullptr);
+      case u't': return Word(u"true");
+      case u'f': return Word(u"false");
+      case u'n': return Word(u"null");
+      default: break;
+    }
+    const std::size_t start = i;
+    std::string token;
+    while (i < t.size() && std::u16string_view(u"+-0123456789.eE").find(t[i]) != std::u16string_view::npos)
+      token.push_back(static_cast<char>(t[i++]));
+    if (token.empty()) return Fail(start, "not a value (a text in quotes, a number, true, false or null)");
+    double number = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), number);
+    if (ec != std::errc() || end != token.data() + token.size()) return Fail(start, "not a number");
+    return true;
+  }
+
+  // After a member or element: "," (not before the closing bracket) or the closing bracket.
+  bool Next(std::size_t open, char16_t close, bool& more) {
+    const std::string closing = close == u'}' ? "'}'" : "']'";
+    Blanks();
+    if (i >= t.size()) return Fail(i, closing + " missing at the end");
+    if (t[i] == close) {
+      ++i;
+      more = false;
+      return true;
+    }
+    if (t[i] != u',') return Fail(i, "',' or " + closing + " expected");
+    const std::size_t comma = i++;
+    Blanks();
+    if (i < t.size() && t[i] == close) return Fail(comma, "trailing comma before " + closing);
+    (void)open;
+    more = true;
+    return true;
+  }
+
+  bool Array() {
+    const std::size_t open = i++;
+    Blanks();
+    if (i < t.size() && t[i] == u']') return ++i, true;
+    for (bool more = true; more;) {
+      if (!Value(nullptr) || !Next(open, u']', more)) return false;
+    }
+    return true;
+  }
+
+  bool Object(std::vector<Member>* members) {
+    const std::size_t open = i++;
+    std::vector<Member> own;
+    if (!members) members = &own;
+    Blanks();
+    if (i < t.size() && t[i] == u'}') return ++i, true;
+    for (bool more = true; more;) {
+      Blanks();
+      if (i >= t.size()) return Fail(i, "'}' missing at the end");
+      Member m;
+      m.KeyAt = i;
+      if (t[i] == u'"' || t[i] == u'\'') {
+        if (!String(&m.Key)) return false;
+      } else {
+        while (i < t.size() && t[i] != u':' && t[i] != u',' && t[i] != u'}' && t[i] != u'\n') {
+          if (t[i] != u' ' && t[i] != u'\t' && t[i] != u'\r') m.Key.push_back(t[i]);
+          ++i;
+        }
+        if (m.Key.empty()) return Fail(m.KeyAt, "a key in quotes expected");
+      }
+      Blanks();
+      if (i >= t.size()) return Fail(i, "'}' missing at the end");
+      if (t[i] != u':') return Fail(i, "':' missing after a key");
+      ++i;
+      for (const Member& earlier : *members)
+        if (earlier.Key == m.Key)
+          return Fail(m.KeyAt, IsKnownKey(m.Key) ? "duplicate key \"" + ToUtf8(m.Key) + "\"" : "duplicate key");
+      Blanks();
+      m.ValueAt = i;
+      if (!Value(&m.Members)) return false;
+      members->push_back(std::move(m));
+      if (!Next(open, u'}', more)) return false;
+    }
+    return true;
+  }
+
+  std::u16string_view t;
+  std::size_t i = 0;
+};
+
+// Reads the parsed settings; messages carry the place of the member they are about.
+class Reader {
+ public:
+  Reader(SettingsResult& r, std::u16string_view text, const std::vector<Member>* members)
+      : m_r(r), m_text(text), m_members(members) {}
+
+  /// "PATH:LINE:COLUMN: message" at the member's value (or key), "PATH: message" when the
+  /// place is not known.
+  bool Fail(const Member* at, const std::string& message, bool atKey = false) {
+    m_r.Ok = false;
+    m_r.Error = m_r.Path + Where(at, atKey) + message;
+    return false;
+  }
+  void Warn(const Member* at, const std::string& message) {
+    m_r.Warnings.push_back(m_r.Path + Where(at, true) + message);
+  }
+  const Member* Find(std::u16string_view key, const std::vector<Member>* in) const {
+    if (!in) return nullptr;
+    for (const Member& m : *in)
+      if (m.Key == key) return &m;
+    return nullptr;
+  }
+  const std::vector<Member>* Top() const { return m_members; }
+
+ private:
+  std::string Where(const Member* at, bool atKey) const {
+    if (!at) return ": ";
+    return ":" + PlaceOf(m_text, atKey ? at->KeyAt : at->ValueAt).ToString() + ": ";
+  }
+
+  SettingsResult& m_r;
+  std::u16string_view m_text;
+  const std::vector<Member>* m_members;
+};
+
 // The download manager given as an object of fields (an "endpoint" URL first, the
 // other fields over it).
-bool ReadEndpointObject(const Dictionary& d, DownloadManagerEndpoint& e, SettingsResult& r) {
+bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEndpoint& e, Reader& reader) {
+  const std::vector<Member>* fields = at ? &at->Members : nullptr;
   const Value& url = d.Item(u"endpoint");
   if (!url.IsEmpty()) {
+    const Member* where = reader.Find(u"endpoint", fields);
     std::string error;
-    if (!url.IsText()) return Fail(r, "\"downloadManager.endpoint\" must be a text");
+    if (!url.IsText()) return reader.Fail(where, "\"downloadManager.endpoint\" must be a text");
     if (!ParseEndpointUrl(ToUtf8(url.AsText()), e, error))
-      return Fail(r, "\"downloadManager.endpoint\": " + error);
+      return reader.Fail(where, "\"downloadManager.endpoint\": " + error);
   }
   for (const Dictionary::Entry& entry : d.Entries()) {
     std::u16string_view key = entry.Key.AsText();
     const Value& v = entry.Item;
-    std::string name = "\"downloadManager." + ToUtf8(key) + "\"";
+    const Member* where = reader.Find(key, fields);
     if (key == u"endpoint") continue;
+    const std::string name = IsKnownKey(key) ? "\"downloadManager." + ToUtf8(key) + "\"" : "";
     if (key == u"port") {
       bool ok = false;
       if (v.IsNumber()) {
@@ -72,7 +316,7 @@ bool ReadEndpointObject(const Dictionary& d, DownloadManagerEndpoint& e, Setting
       } else if (v.IsText()) {
         ok = ParsePort(ToUtf8(v.AsText()), e.Port);
       }
-      if (!ok) return Fail(r, name + " must be a port number from 1 to 65535");
+      if (!ok) return reader.Fail(where, name + " must be a port number from 1 to 65535");
       continue;
     }
     std::string* field = nullptr;
@@ -81,40 +325,36 @@ bool ReadEndpointObject(const Dictionary& d, DownloadManagerEndpoint& e, Setting
     if (key == u"secret") field = &e.Secret;
     if (key == u"scheme") field = &e.Scheme;
     if (!field) {
-      r.Warnings.push_back(r.Path + ": unknown setting " + name + " is ignored");
+      reader.Warn(where, "unknown setting in \"downloadManager\" is ignored");
       continue;
     }
-    if (!v.IsText()) return Fail(r, name + " must be a text");
+    if (!v.IsText()) return reader.Fail(where, name + " must be a text");
     *field = ToUtf8(v.AsText());
   }
   if (e.Scheme != "http" && e.Scheme != "https")
-    return Fail(r, "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+    return reader.Fail(reader.Find(u"scheme", fields), "\"downloadManager.scheme\" must be \"http\" or \"https\"");
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
   return true;
 }
 
-// The parser's first message as ":line:column: message" (or ": message"), to follow the path. Its echo of the
-// text after the position is dropped: it could show a secret.
-std::string PositionedMessage(std::u16string_view error, std::u16string_view text) {
-  std::u16string_view first = error.substr(0, error.find(u'\r'));
-  constexpr std::u16string_view kAt = u" at position ";
-  auto at = first.find(kAt);
-  if (at == std::u16string_view::npos) return ": " + ToUtf8(first);
-  std::u16string_view number = first.substr(at + kAt.size());
-  size_t position = 0, i = 0;
-  for (; i < number.size() && number[i] >= u'0' && number[i] <= u'9'; ++i)
-    position = position * 10 + (number[i] - u'0');
-  size_t line = 1, column = 1;
-  for (size_t k = 0; k + 1 < position && k < text.size(); ++k) {
-    if (text[k] == u'\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
+// Whether ASCII is one byte per character in the code page, both ways: the request and
+// the reply are read as ASCII on the wire.
+bool AsciiIsOneBytePerCharacter(const std::string& codePage) {
+  std::u16string ascii;
+  std::string bytes;
+  for (char c = 0x20; c < 0x7F; ++c) {
+    ascii.push_back(static_cast<char16_t>(c));
+    bytes.push_back(c);
   }
-  return ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-         ToUtf8(first.substr(0, at + kAt.size() + i));
+  return ToCodePage(ascii, codePage) == bytes && FromCodePage(bytes, codePage) == ascii;
+}
+
+// The request carries the checksum as it is: a space ends the request line and "#" the
+// URL, so neither may stand in it, nor a control character.
+bool IsUsableChecksum(std::u16string_view checksum) {
+  for (char16_t c : checksum)
+    if (c <= u' ' || c == u'#' || c == 0x7F) return false;
+  return true;
 }
 
 }  // namespace
@@ -131,45 +371,58 @@ std::string DownloadManagerEndpoint::Url() const {
 }
 
 bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::string& error) {
-  DownloadManagerEndpoint out;
-  auto scheme = url.find("://");
+  const auto scheme = url.find("://");
   if (scheme == std::string_view::npos)
     return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
-  out.Scheme = std::string(url.substr(0, scheme));
+  // A secret may hold "/", "?", "#" or "@" as they stand: the user part runs to the last
+  // "@", and those characters are encoded before the URL is parsed.
+  std::string text(url);
+  if (const auto at = text.rfind('@'); at != std::string::npos && at > scheme) {
+    std::string user;
+    for (std::size_t k = scheme + 3; k < at; ++k) {
+      const char c = text[k];
+      static constexpr char hex[] = "0123456789ABCDEF";
+      if (c == '/' || c == '?' || c == '#' || c == '@')
+        user += {'%', hex[static_cast<unsigned char>(c) >> 4], hex[c & 0xF]};
+      else
+        user += c;
+    }
+    text = text.substr(0, scheme + 3) + user + text.substr(at);
+  }
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+  if (!handle) return error = "out of memory", false;
+  const CURLUcode set = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (set == CURLUE_BAD_PORT_NUMBER) return error = "the port must be a number from 1 to 65535", false;
+  if (set != CURLUE_OK) return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
+  auto part = [&](CURLUPart which, unsigned flags, std::string& out) {
+    char* value = nullptr;
+    const CURLUcode rc = curl_url_get(handle.get(), which, &value, flags);
+    if (rc == CURLUE_OK && value) out = value;
+    curl_free(value);
+    return rc;
+  };
+  DownloadManagerEndpoint out;
+  part(CURLUPART_SCHEME, 0, out.Scheme);
   if (out.Scheme != "http" && out.Scheme != "https") return error = "the scheme must be http or https", false;
-  out.Port = out.Scheme == "https" ? 443 : 80;
-  std::string_view rest = url.substr(scheme + 3);
-  std::string_view authority = rest.substr(0, rest.find('/'));
-  out.Path = authority.size() < rest.size() ? std::string(rest.substr(authority.size())) : "/jsonrpc";
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-    std::string_view user = authority.substr(0, at);
-    authority = authority.substr(at + 1);
-    auto colon = user.find(':');
-    if (user.substr(0, colon) != "token" || colon == std::string_view::npos)
-      return error = "the user part must be \"token:\" followed by the secret", false;
-    out.Secret = std::string(user.substr(colon + 1));
-  }
-  std::string_view host = authority, port;
-  if (host.starts_with('[')) {
-    auto close = host.find(']');
-    if (close == std::string_view::npos) return error = "unclosed \"[\" in the host", false;
-    port = host.substr(close + 1);
-    host = host.substr(1, close - 1);
-    if (!port.empty() && !port.starts_with(':')) return error = "text after the host", false;
-    if (!port.empty()) port.remove_prefix(1);
-  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-  }
-  if (host.empty()) return error = "no host", false;
-  if (!port.empty() && !ParsePort(port, out.Port))
+  std::string user, port;
+  const bool hasUser = part(CURLUPART_USER, CURLU_URLDECODE, user) == CURLUE_OK;
+  const bool hasPassword = part(CURLUPART_PASSWORD, CURLU_URLDECODE, out.Secret) == CURLUE_OK;
+  if ((hasUser || hasPassword) && (user != "token" || !hasPassword))
+    return error = "the user part must be \"token:\" followed by the secret", false;
+  if (part(CURLUPART_HOST, 0, out.Host) != CURLUE_OK || out.Host.empty()) return error = "no host", false;
+  if (out.Host.starts_with('[') && out.Host.ends_with(']')) out.Host = out.Host.substr(1, out.Host.size() - 2);
+  if (part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port) != CURLUE_OK || !ParsePort(port, out.Port))
     return error = "the port must be a number from 1 to 65535", false;
-  out.Host = std::string(host);
+  std::string path, query;
+  part(CURLUPART_PATH, 0, path);
+  if (part(CURLUPART_QUERY, 0, query) == CURLUE_OK && !query.empty()) path += "?" + query;
+  out.Path = path.empty() || path == "/" ? "/jsonrpc" : path;
   e = std::move(out);
   return true;
 }
 
 std::string DefaultSettingsPath() {
+  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/settings.json";
   const char* home = std::getenv("HOME");
@@ -177,16 +430,36 @@ std::string DefaultSettingsPath() {
 }
 
 SettingsResult LoadSettings(const std::string& path, bool mustExist) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SettingsResult r;
-    r.Path = path;
-    if (!mustExist) return r;
-    return Failed(r, "cannot read the file");
+  SettingsResult r;
+  r.Path = path;
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT && !mustExist) return r;
+    return Failed(r, "cannot be read: " + std::string(std::strerror(error)));
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Failed(r, "cannot be read: " + std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) return Failed(r, "is a directory, not a settings file");
+  if (!S_ISREG(info.st_mode)) return Failed(r, "is not a regular file (a FIFO, a device or a socket)");
+  if (info.st_size > static_cast<off_t>(kMaxSettingsBytes))
+    return Failed(r, "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed(r, "cannot be read: " + std::string(std::strerror(errno)));
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxSettingsBytes)  // the file grew while it was read
+      return Failed(r, "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return ParseSettings(ToUtf16(text), path);
 }
@@ -195,23 +468,33 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
   SettingsResult r;
   r.Path = path;
   Value parsed = ParseJson(text);
-  if (!LastParseError().empty() && !parsed.IsNothing()) {
+  SettingsScan scan(text);
+  const bool scanned = scan.Run();
+  const Dictionary* d = parsed.AsDictionary();
+  if (!LastParseError().empty() || !d) {
     r.Ok = false;
-    r.Error = path + PositionedMessage(LastParseError(), text);
+    if (!scanned)
+      r.Error = path + ":" + PlaceOf(text, scan.At).ToString() + ": " + scan.Why;
+    else if (!d)
+      r.Error = path + ": the settings must be a JSON object";
+    else  // the parser found what the scan did not: its message, without the text it quotes
+      r.Error = path + ": " + ToUtf8(LastParseError().substr(0, LastParseError().find_first_of(u":\r")));
     return r;
   }
-  const Dictionary* d = parsed.AsDictionary();
-  if (!d) return Failed(r, "the settings must be a JSON object");
+  Reader reader(r, text, scanned ? &scan.Top : nullptr);
 
   Settings& s = r.Values;
   for (const Dictionary::Entry& entry : d->Entries()) {
     std::u16string_view key = entry.Key.AsText();
     const Value& v = entry.Item;
+    const Member* at = reader.Find(key, reader.Top());
     if (key == u"codePage") {
-      if (!v.IsText()) return Failed(r, "\"codePage\" must be a text");
+      if (!v.IsText()) return reader.Fail(at, "\"codePage\" must be a text"), r;
       std::string cp = ToUtf8(v.AsText());
       if (cp.empty()) continue;  // the locale's
-      if (!IsKnownCodePage(cp)) return Failed(r, "\"codePage\": unknown code page \"" + cp + "\"");
+      if (!IsKnownCodePage(cp)) return reader.Fail(at, "\"codePage\": unknown code page"), r;
+      if (!AsciiIsOneBytePerCharacter(cp))
+        return reader.Fail(at, "\"codePage\": a code page in which ASCII is not one byte per character"), r;
       s.CodePage = cp;
       continue;
     }
@@ -219,11 +502,11 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
       if (v.IsText()) {
         std::string error;
         if (!ParseEndpointUrl(ToUtf8(v.AsText()), s.DownloadManager, error))
-          return Failed(r, "\"downloadManager\": " + error);
+          return reader.Fail(at, "\"downloadManager\": " + error), r;
       } else if (const Dictionary* fields = v.AsDictionary()) {
-        if (!ReadEndpointObject(*fields, s.DownloadManager, r)) return r;
+        if (!ReadEndpointObject(*fields, at, s.DownloadManager, reader)) return r;
       } else if (!v.IsNull()) {
-        return Failed(r, "\"downloadManager\" must be a URL text or an object");
+        return reader.Fail(at, "\"downloadManager\" must be a URL text or an object"), r;
       }
       continue;
     }
@@ -250,15 +533,17 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     for (const TextKey& k : kTextKeys)
       if (key == k.Key) known = &k;
     if (!known) {
-      r.Warnings.push_back(path + ": unknown setting " + Quoted(key) + " is ignored");
+      reader.Warn(at, "unknown setting is ignored");
       continue;
     }
-    if (!v.IsText()) return Failed(r, Quoted(key) + " must be a text");
+    if (!v.IsText()) return reader.Fail(at, Quoted(key) + " must be a text"), r;
     s.*(known->Member) = v.AsText();
+    if (known->Member == &Settings::Checksum && !IsUsableChecksum(s.Checksum))
+      return reader.Fail(at, "\"checksum\" must not hold a space, '#' or a control character"), r;
   }
   mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(s.ApiHost));
   if (api.Host.empty() || api.Port == 0)
-    return Failed(r, "\"apiHost\" must be host or host:port (port 1 to 65535)");
+    return reader.Fail(reader.Find(u"apiHost", reader.Top()), "\"apiHost\" must be host or host:port (port 1 to 65535)"), r;
   return r;
 }
 

@@ -2,6 +2,7 @@
 // download manager's endpoint, read from JSON by our own lenient parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,8 +28,9 @@ struct DownloadManagerEndpoint {
 };
 
 /// Reads an endpoint URL, "http://token:SECRET@host:port/path" (the user part, when
-/// present, must be "token"; port 80/443 when absent, path "/jsonrpc" when absent).
-/// False with a message (that never repeats the URL, which may hold the secret).
+/// present, must be "token"; the secret percent-decoded, and it may hold "/" as it
+/// stands; port 80/443 when absent, path "/jsonrpc" when absent). False with a message
+/// (that never repeats the URL, which may hold the secret).
 bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& endpoint, std::string& error);
 
 struct Settings {
@@ -69,11 +71,16 @@ struct SettingsTextKey {
 };
 std::span<const SettingsTextKey> SettingsTextKeys();
 
-/// $XDG_CONFIG_HOME/vessa/settings.json, else ~/.config/vessa/settings.json.
+/// The largest settings file read.
+inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
+/// $XDG_CONFIG_HOME/vessa/settings.json when that is an absolute path, else
+/// ~/.config/vessa/settings.json.
 std::string DefaultSettingsPath();
 
-/// Reads the file. A missing file gives the defaults unless mustExist (a file named on
-/// the command line) is set.
+/// Reads the file: a regular file of at most kMaxSettingsBytes, else a clear error. A
+/// missing file gives the defaults unless mustExist (a file named on the command line)
+/// is set; a file that exists but cannot be read is an error either way.
 SettingsResult LoadSettings(const std::string& path, bool mustExist);
 
 /// Reads settings from JSON text; path only names it in messages.

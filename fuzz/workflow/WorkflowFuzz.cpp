@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reply.Outcome == vessa::ReplyOutcome::Result && reply.Result.Text.size() != 5) std::abort();
   (void)vessa::MessageFor(reply);
   (void)vessa::NormalizePickCode(text, u"http://share1.example.com/file/", u"");
-  (void)vessa::ParseSettings(text, "fuzz.json");
+  // An error always names the file first.
+  const vessa::SettingsResult settings = vessa::ParseSettings(text, "fuzz.json");
+  if (!settings.Ok && settings.Error.rfind("fuzz.json:", 0) != 0) std::abort();
   return 0;
 }

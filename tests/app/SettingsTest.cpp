@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/Settings.h"
 #include "text/Utf.h"
@@ -94,38 +96,108 @@ TEST(SettingsTest, DownloadManagerAsFields) {
   }
 }
 
+// The URL form goes through a real URL parser: the secret is percent-decoded and may hold
+// "/", "@" or "#" as they stand.
+TEST(SettingsTest, DownloadManagerUrlForms) {
+  struct Case {
+    std::string url, endpoint, secret;
+  } cases[] = {
+      {"http://token:s3cret@127.0.0.1:6801/jsonrpc", "http://127.0.0.1:6801/jsonrpc", "s3cret"},
+      {"http://token:a%2Fb%40c%25@h:6800/jsonrpc", "http://h:6800/jsonrpc", "a/b@c%"},
+      {"http://token:a/b@h:6800/jsonrpc", "http://h:6800/jsonrpc", "a/b"},
+      {"http://token:p@ss#1@h:6800/x", "http://h:6800/x", "p@ss#1"},
+      {"https://h", "https://h:443/jsonrpc", ""},
+      {"http://[::1]:7000", "http://[::1]:7000/jsonrpc", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    DownloadManagerEndpoint e;
+    std::string error;
+    ASSERT_TRUE(ParseEndpointUrl(c.url, e, error)) << error;
+    EXPECT_EQ(e.Url(), c.endpoint);
+    EXPECT_EQ(e.Secret, c.secret);
+  }
+  const char* bad[] = {"h:6800", "ftp://h/", "http://token:x@h:0/", "http://user:x@h/", "http://token@h/"};
+  for (const char* url : bad) {
+    DownloadManagerEndpoint e;
+    std::string error;
+    EXPECT_FALSE(ParseEndpointUrl(url, e, error)) << url;
+    EXPECT_EQ(error.find('x'), error.find("x")) << error;
+    EXPECT_EQ(error.find(":x@"), std::string::npos) << error;
+  }
+}
+
+// Every error names the file, the line and the column of the member (both counted from
+// 1, in characters) and what is wrong, and never quotes what the file holds.
 TEST(SettingsTest, ErrorsNameTheFileAndThePlaceButNoSecret) {
   struct Case {
     std::string json, error;
   } cases[] = {
-      {"{\n  \"credential\": \"s3cret\",\n  \"apiHost\" \"x\" }", "/tmp/s.json:3:"},
-      {R"({"apiHost": 8080})", "/tmp/s.json: \"apiHost\" must be a text"},
-      {R"({"apiHost": "h:0"})", "/tmp/s.json: \"apiHost\" must be host or host:port"},
-      {R"({"codePage": "NO-SUCH"})", "/tmp/s.json: \"codePage\": unknown code page"},
+      {"{\n  \"credential\": \"s3cret\",\n  \"apiHost\" \"x\" }", "/tmp/s.json:3:13: ':' missing after a key"},
+      {R"({"apiHost": 8080})", "/tmp/s.json:1:13: \"apiHost\" must be a text"},
+      {R"({"文件": 1, "apiHost": 8080})", "/tmp/s.json:1:22: \"apiHost\" must be a text"},
+      {"{\"caption\":\"\xF0\x9F\x98\x80\", \"apiHost\": 1}", "/tmp/s.json:1:28: \"apiHost\" must be a text"},
+      {R"({"apiHost": "h:0"})", "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
+      {R"({"codePage": "NO-SUCH"})", "/tmp/s.json:1:14: \"codePage\": unknown code page"},
+      {R"({"codePage": "UTF-16"})",
+       "/tmp/s.json:1:14: \"codePage\": a code page in which ASCII is not one byte per character"},
+      {R"({"checksum": "ab#cdef"})",
+       "/tmp/s.json:1:14: \"checksum\" must not hold a space, '#' or a control character"},
+      {R"({"checksum": "ab cdef"})",
+       "/tmp/s.json:1:14: \"checksum\" must not hold a space, '#' or a control character"},
       {R"({"downloadManager": "http://root:s3cret@h:1/"})",
-       "/tmp/s.json: \"downloadManager\": the user part"},
+       "/tmp/s.json:1:21: \"downloadManager\": the user part must be \"token:\" followed by the secret"},
       {R"({"downloadManager": "http://token:s3cret@h:99999/"})",
-       "/tmp/s.json: \"downloadManager\": the port"},
-      {R"({"downloadManager": {"port": 0, "secret": "s3cret"}})", "/tmp/s.json: \"downloadManager.port\""},
-      {R"(["apiHost"])", "/tmp/s.json: the settings must be a JSON object"},
-      {"apiHost = x", "/tmp/s.json: the settings must be a JSON object"},
+       "/tmp/s.json:1:21: \"downloadManager\": the port must be a number from 1 to 65535"},
+      {R"({"downloadManager": {"port": 0, "secret": "s3cret"}})",
+       "/tmp/s.json:1:30: \"downloadManager.port\" must be a port number from 1 to 65535"},
+      {R"(["apiHost"])", "/tmp/s.json:1:1: the settings must be a JSON object"},
+      {"apiHost = x", "/tmp/s.json:1:1: the settings must be a JSON object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     SettingsResult r = Parse(c.json);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Error.rfind(c.error, 0), 0u) << r.Error;
+    EXPECT_EQ(r.Error, c.error);
     EXPECT_EQ(r.Error.find("s3cret"), std::string::npos) << r.Error;
   }
 }
 
-TEST(SettingsTest, UnknownKeysAreReported) {
-  SettingsResult r = Parse(R"({"apiHost":"h","apihost":"x","downloadManager":{"host":"h","tokn":"x"}})");
+// The commonest hand-editing mistakes, each with its place and a plain explanation; the
+// text of the file (here a credential) is never quoted.
+TEST(SettingsTest, HandEditingMistakesAreExplained) {
+  struct Case {
+    std::string json, error;
+  } cases[] = {
+      {"{\n  \"credential\": \"s3cret\",\n}", "2:25: trailing comma before '}'"},
+      {"{\"apiHost\": \"h\",\n \"credential\": \"s3cret\"\n", "3:1: '}' missing at the end"},
+      {"{\"apiHost\": \"h\",\n \"credential\": \"s3cret\n}", "2:16: unterminated string"},
+      {"{\"apiHost\": \"h\",\n \"apiHost\": \"s3cret\"}", "2:2: duplicate key \"apiHost\""},
+      {"{\"s3cret\": 1, \"s3cret\": 2}", "1:15: duplicate key"},
+      {"{\"downloadManager\": {\"host\": \"h\", \"host\": \"s3cret\"}}", "1:35: duplicate key \"host\""},
+      {"{\"x\": [1, s3cret], \"credential\": \"s3cret\"}", "1:11: not a value (a text in quotes, a number, true, false or null)"},
+      {"{\"x\": [1, 2,], \"credential\": \"s3cret\"}", "1:12: trailing comma before ']'"},
+      {"{\"x\": [1, 2 \"credential\": \"s3cret\"}", "1:13: ',' or ']' expected"},
+      {"{\"x\": 1e999e, \"credential\": \"s3cret\"}", "1:7: not a number"},
+      {"{\"x\": tru, \"credential\": \"s3cret\"}", "1:7: not a value (a text in quotes, a number, true, false or null)"},
+      {"{\n/* a comment */ \"x\": [1, 2,]}", "2:27: trailing comma before ']'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    SettingsResult r = Parse(c.json);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, "/tmp/s.json:" + c.error);
+    EXPECT_EQ(r.Error.find("s3cret"), std::string::npos) << r.Error;
+  }
+}
+
+TEST(SettingsTest, UnknownKeysAreReportedByPlace) {
+  SettingsResult r = Parse("{\"apiHost\":\"h\",\n \"apihost\":\"x\",\"downloadManager\":{\"host\":\"h\",\"tokn\":\"x\"}}");
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Values.ApiHost, u"h");
   ASSERT_EQ(r.Warnings.size(), 2u);
-  EXPECT_EQ(r.Warnings[0], "/tmp/s.json: unknown setting \"apihost\" is ignored");
-  EXPECT_EQ(r.Warnings[1], "/tmp/s.json: unknown setting \"downloadManager.tokn\" is ignored");
+  EXPECT_EQ(r.Warnings[0], "/tmp/s.json:2:2: unknown setting is ignored");
+  EXPECT_EQ(r.Warnings[1], "/tmp/s.json:2:46: unknown setting in \"downloadManager\" is ignored");
 }
 
 TEST(SettingsTest, DescriptionHidesSecrets) {
@@ -141,26 +213,87 @@ TEST(SettingsTest, DescriptionHidesSecrets) {
   EXPECT_EQ(all.find("t0ken"), std::string::npos);
 }
 
-TEST(SettingsTest, FilesAndTheirPaths) {
-  std::string dir = ::testing::TempDir() + "vessa-settings-" + std::to_string(::getpid());
-  std::string path = dir + "/settings.json";
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = ::testing::TempDir() + "vessa-settings-" + std::to_string(::getpid());
+    ::mkdir(m_dir.c_str(), 0700);
+  }
+  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+  std::string m_dir;
+};
+
+TEST_F(SettingsFileTest, FilesAndTheirPaths) {
+  std::string path = m_dir + "/settings.json";
   EXPECT_TRUE(LoadSettings(path, false).Ok) << "a missing default file gives the defaults";
   SettingsResult missing = LoadSettings(path, true);
   EXPECT_FALSE(missing.Ok);
-  EXPECT_EQ(missing.Error, path + ": cannot read the file");
+  EXPECT_EQ(missing.Error, path + ": cannot be read: No such file or directory");
 
-  std::system(("mkdir -p '" + dir + "'").c_str());
   std::ofstream(path) << "\xEF\xBB\xBF{\"caption\": \"\xE6\x96\x87\"}";
   SettingsResult r = LoadSettings(path, true);
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Values.Caption, u"文");
-  std::remove(path.c_str());
+}
 
-  ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
-  EXPECT_EQ(DefaultSettingsPath(), "/x/config/vessa/settings.json");
-  ::unsetenv("XDG_CONFIG_HOME");
+// Only a regular file of bounded size is read; every other case is reported clearly, and
+// a default file that is there but cannot be read is not taken for a missing one.
+TEST_F(SettingsFileTest, OnlyBoundedRegularFilesAreRead) {
+  const std::string fifo = m_dir + "/fifo.json", big = m_dir + "/big.json", plain = m_dir + "/plain";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream out(big);
+    out << "{\"caption\": \"" << std::string(kMaxSettingsBytes, 'x') << "\"}";
+  }
+  std::ofstream(plain) << "{}";
+  struct Case {
+    std::string path;
+    bool mustExist;
+    std::string error;
+  } cases[] = {
+      {fifo, true, ": is not a regular file (a FIFO, a device or a socket)"},
+      {fifo, false, ": is not a regular file (a FIFO, a device or a socket)"},
+      {"/dev/zero", true, ": is not a regular file (a FIFO, a device or a socket)"},
+      {m_dir, true, ": is a directory, not a settings file"},
+      {big, true, ": is larger than 1024 KiB"},
+      {plain + "/settings.json", false, ": cannot be read: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SettingsResult r = LoadSettings(c.path, c.mustExist);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, c.path + c.error);
+  }
+  if (::geteuid() != 0) {  // root reads any file
+    ::chmod(plain.c_str(), 0);
+    SettingsResult r = LoadSettings(plain, false);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, plain + ": cannot be read: Permission denied");
+  }
+}
+
+TEST(SettingsTest, DefaultPathFollowsAnAbsoluteXdgConfigHomeOnly) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
   ::setenv("HOME", "/home/u", 1);
-  EXPECT_EQ(DefaultSettingsPath(), "/home/u/.config/vessa/settings.json");
+  struct Case {
+    const char* xdg;
+    std::string path;
+  } cases[] = {
+      {"/x/config", "/x/config/vessa/settings.json"},
+      {"relative/config", "/home/u/.config/vessa/settings.json"},
+      {"", "/home/u/.config/vessa/settings.json"},
+      {nullptr, "/home/u/.config/vessa/settings.json"},
+  };
+  for (const Case& c : cases) {
+    if (c.xdg)
+      ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultSettingsPath(), c.path) << (c.xdg ? c.xdg : "(unset)");
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", home.c_str(), 1);
 }
 
 }  // namespace
