@@ -36,7 +36,6 @@ struct SettingsDocument {
 /// Reads the document at path; a missing file gives the defaults with Exists false.
 /// Files larger than kMaxSettingsBytes are refused as unreadable.
 SettingsDocument ReadSettingsDocument(const std::string& path);
-inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 /// Whether JSON text holds a "//" or "/*" comment outside its strings.
 bool HasJsonComments(std::u16string_view text);

@@ -1,15 +1,16 @@
 // vessa: the main window. --demo serves the upload API from the stand-in service inside
 // this process and points the window at it.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
@@ -25,18 +26,54 @@
 
 namespace {
 
-int Usage(FILE* out) {
-  std::fputs(
-      "usage: vessa [--demo] [--settings FILE] [--configure] [--batch [FILE | -]]\n"
-      "  --demo           serve the upload API from the built-in stand-in service and show a demo link\n"
-      "  --configure      open the settings dialog alone; the window does not open\n"
-      "  --settings FILE  read the settings from FILE instead of the default path\n"
-      "  --batch [FILE | -]  open the batch window, with one row per link of FILE or standard input\n"
-      "  --batch-report   with --batch: print the time, the longest GUI stall and memory once all rows are "
-      "done, then quit\n"
-      "  --first-paint-report  print the wall clock and resident memory at the first paint, then quit\n",
-      out);
-  return out == stdout ? 0 : 2;
+constexpr char kTryHelp[] = "Try 'vessa --help' for more information.\n";
+
+// The options of the window; Qt's own (-platform, -style, -reverse, ...) are taken by
+// QApplication before these are parsed.
+struct WindowOptions {
+  QCommandLineOption demo{"demo", "Serve the upload API from the built-in stand-in service and show a demo link."};
+  QCommandLineOption settings{"settings", "Read the settings from FILE instead of the default path.", "FILE"};
+  QCommandLineOption configure{"configure", "Open the settings dialog alone; the window does not open."};
+  QCommandLineOption batch{"batch", "Open the batch window, with one row per link of FILE, or of standard input for \"-\"."};
+  QCommandLineOption batchReport{"batch-report",
+                                 "With --batch: print the time, the longest GUI stall and memory once all rows are "
+                                 "done, then quit."};
+  QCommandLineOption firstPaintReport{"first-paint-report"};  // for measurements; not in the help
+  QCommandLineOption help = QCommandLineOption({"h", "help"}, "Show this help and exit.");
+  QCommandLineOption version = QCommandLineOption({"v", "version"}, "Show the version and exit.");
+
+  explicit WindowOptions(QCommandLineParser& parser) {
+    firstPaintReport.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.setApplicationDescription(
+        "Turns a share link or pick code into the file's name, SHA1 and download URLs.\n"
+        "Qt's own options (-platform, -style, -reverse, ...) are accepted as well.\n"
+        "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error.");
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, help, version});
+    parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).", "[FILE | -]");
+  }
+};
+
+// --help and --version need no display: they are answered before QApplication, which
+// would stop the program when no display can be reached.
+std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      QCoreApplication core(argc, argv);
+      QCoreApplication::setApplicationName("vessa");
+      QCommandLineParser parser;
+      WindowOptions options(parser);
+      std::fputs(parser.helpText().toUtf8().constData(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (arg == "--version" || arg == "-v") {
+      std::printf("vessa %s\n", VESSA_VERSION);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+  }
+  return std::nullopt;
 }
 
 long long RealtimeNs() {
@@ -73,8 +110,6 @@ class FirstPaintReport : public QObject {
   bool m_done = false;
 };
 
-}  // namespace
-
 // The links of a --batch file ("-": standard input), UTF-8, at most the batch window's bound.
 std::optional<std::u16string> ReadBatchInput(const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
@@ -98,38 +133,41 @@ std::optional<std::u16string> ReadBatchInput(const std::string& path) {
   return vessa::ToUtf16(bytes);
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  bool demo = false, report = false, configure = false, batch = false, batchReport = false;
-  std::string settingsPath, batchPath;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--demo")) {
-      demo = true;
-    } else if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) {
-      settingsPath = argv[++i];
-    } else if (!std::strcmp(argv[i], "--configure")) {
-      configure = true;
-    } else if (!std::strcmp(argv[i], "--first-paint-report")) {
-      report = true;
-    } else if (!std::strcmp(argv[i], "--batch")) {
-      batch = true;
-      if (i + 1 < argc && (argv[i + 1][0] != '-' || !std::strcmp(argv[i + 1], "-"))) batchPath = argv[++i];
-    } else if (!std::strcmp(argv[i], "--batch-report")) {
-      batchReport = true;
-    } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      return Usage(stdout);
-    } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "vessa: unknown option '%s'\n", argv[i]);
-      return Usage(stderr);
-    }
-  }
+  if (auto rc = AnswerWithoutDisplay(argc, argv)) return *rc;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("vessa");
+  QApplication::setApplicationVersion(VESSA_VERSION);
   QGuiApplication::setDesktopFileName("vessa");
   vessa::InstallTranslators(app, vessa::MessagesLocale());
 
+  QCommandLineParser parser;
+  WindowOptions options(parser);
+  if (!parser.parse(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "vessa: %s\n%s", parser.errorText().toLocal8Bit().constData(), kTryHelp);
+    return 2;
+  }
+  // One argument, the batch window's links, and only with --batch.
+  const QStringList arguments = parser.positionalArguments();
+  const bool batch = parser.isSet(options.batch), batchReport = parser.isSet(options.batchReport);
+  if (arguments.size() > (batch ? 1 : 0)) {
+    std::fprintf(stderr, "vessa: unexpected argument '%s'\n%s", arguments.back().toLocal8Bit().constData(),
+                 kTryHelp);
+    return 2;
+  }
+  const std::string batchPath = arguments.isEmpty() ? std::string() : arguments.front().toStdString();
+  const bool demo = parser.isSet(options.demo), report = parser.isSet(options.firstPaintReport);
+  const std::string settingsPath = parser.value(options.settings).toStdString();
+  if (parser.isSet(options.settings) && settingsPath.empty()) {
+    std::fprintf(stderr, "vessa: --settings needs a file name\n%s", kTryHelp);
+    return 2;
+  }
+
   const std::string editedPath = settingsPath.empty() ? vessa::DefaultSettingsPath() : settingsPath;
-  if (configure) {
+  if (parser.isSet(options.configure)) {
     vessa::SettingsDialog dialog(editedPath);
     return dialog.exec() == QDialog::Accepted ? 0 : 1;
   }
@@ -138,8 +176,16 @@ int main(int argc, char** argv) {
                                      ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
                                      : vessa::LoadSettings(settingsPath, true);
   if (!loaded.Ok) {
+    // Started from a desktop menu nobody sees standard error: the problem is shown in a
+    // box too, on every platform with a screen. The window does not start on the defaults, which name placeholder hosts
+    // and would leave the user with a window that cannot work.
     std::fprintf(stderr, "vessa: %s\n", loaded.Error.c_str());
-    return 1;
+    vessa::forms::FormsDialogs dialogs(vessa::Settings().AppTitle);
+    if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
+      dialogs.MsgBox(u"设置文件有误，程序将退出。(The settings file has an error; Vessa stops.)\n\n" +
+                       vessa::ToUtf16(loaded.Error),
+                   vessa::vbExclamation);
+    return 2;
   }
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;

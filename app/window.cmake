@@ -9,6 +9,7 @@ if(VESSA_BUILD_GUI)
 
   add_executable(vessa ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_ui vessa_batch vessa_standin)
+  target_compile_definitions(vessa PRIVATE VESSA_VERSION="${PROJECT_VERSION}")
 
   # The desktop entry, icons and metainfo are installed from packaging/.
   install(TARGETS vessa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

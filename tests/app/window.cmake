@@ -6,4 +6,10 @@ if(VESSA_BUILD_GUI)
   vessa_add_test(vessa_window_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/frmVessaTest.cpp
     LIBS vessa_window vessa_standin Qt6::Test PkgConfig::WINDOW_HTTPLIB Threads::Threads)
+
+  vessa_add_test(vessa_program_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/VessaProgramTest.cpp)
+  target_compile_definitions(vessa_program_tests PRIVATE VESSA_PROGRAM="$<TARGET_FILE:vessa>"
+                                                        VESSA_VERSION="${PROJECT_VERSION}")
+  add_dependencies(vessa_program_tests vessa)
 endif()

@@ -1,0 +1,67 @@
+// The program `vessa` as a user starts it: its own options parsed after Qt's, help and
+// version without a display, usage errors with one line pointing to the help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;  ///< standard output and standard error together
+};
+
+// Runs vessa with the arguments (each shell-quoted) and QT_QPA_PLATFORM as given.
+Outcome Vessa(const std::vector<std::string>& args, const std::string& platform = "offscreen") {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY";
+  command += platform.empty() ? " -u QT_QPA_PLATFORM" : " QT_QPA_PLATFORM=" + platform;
+  command += " XDG_CONFIG_HOME=/nonexistent-vessa-config '" VESSA_PROGRAM "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  command += " 2>&1";
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(VessaProgramTest, OptionsAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string platform;
+    int status;
+    std::string shows, hides;
+  } cases[] = {
+      {{"--help"}, "", 0, "--settings <FILE>", "first-paint-report"},
+      {{"-h"}, "", 0, "-platform", "first-paint-report"},
+      {{"--version"}, "", 0, "vessa " VESSA_VERSION "\n", ""},
+      {{"extra"}, "offscreen", 2, "vessa: unexpected argument 'extra'\nTry 'vessa --help' for more information.\n",
+       "Options:"},
+      {{"--nosuch"}, "offscreen", 2, "Try 'vessa --help'", "Options:"},
+      {{"--settings"}, "offscreen", 2, "Missing value after '--settings'", "Options:"},
+      {{"--settings="}, "offscreen", 2, "--settings needs a file name", ""},
+      // Qt's standard options are Qt's: accepted, not refused as unknown.
+      {{"-platform", "offscreen", "-style", "Fusion", "-reverse", "--demo", "--first-paint-report"}, "", 0,
+       "first-paint-realtime-ns", "Unknown option"},
+      {{"--demo", "--settings=/nonexistent/settings.json", "--first-paint-report"}, "offscreen", 1,
+       "vessa: /nonexistent/settings.json: cannot be read: No such file or directory", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Outcome run = Vessa(c.args, c.platform);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+    if (!c.hides.empty()) EXPECT_EQ(run.out.find(c.hides), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
