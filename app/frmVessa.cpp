@@ -242,7 +242,7 @@ void frmVessa::BuildFromDefinition() {
       if (base == u"Text3") Text3.Add(box);
       widget = box;
     } else if (kind == u"Frame") {
-      auto* frame = new QGroupBox(forms::ToQString(Text(bag, u"caption")), parent);
+      auto* frame = new forms::Frame(forms::ToQString(Text(bag, u"caption")), parent);
       if (section.Name == u"Frame1") Frame1 = frame;
       widget = frame;
     } else {
@@ -269,6 +269,7 @@ void frmVessa::BuildFromDefinition() {
 
 void frmVessa::ShowCentred() {
   show();
+  forms::OfferNoResize(this);
   // The frame (title bar, border) is known once shown; move() places the frame.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThread>
 #include <QTextDocument>
 #include <limits>
@@ -130,6 +131,22 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit DblClick();
 }
 
+void Frame::paintEvent(QPaintEvent* event) {
+  if (!title().isEmpty()) {
+    QGroupBox::paintEvent(event);
+    return;
+  }
+  // The etched line of a frame: a shadow line with a highlight line one pixel below and
+  // to the right of it. (Styles draw a caption-less group box lower, leaving room for a
+  // caption that is not there.)
+  QPainter painter(this);
+  const QRect line = rect().adjusted(0, 0, -2, -2);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(line);
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(line.translated(1, 1));
+}
+
 Label::Label(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   // Moves without a pressed button reach the label only with tracking on.
@@ -151,6 +168,31 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
 void Label::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMove();
   event->accept();  // a move over the label is not a move over the window's surface
+}
+
+}  // namespace vessa::forms
+
+// Xlib comes last: its macros (None, Bool, Status, ...) would clash with Qt's names.
+#include <QGuiApplication>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vessa::forms {
+
+void OfferNoResize(QWidget* window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->display() || !window->windowHandle()) return;
+  // The Motif hints: flags (functions, decorations), functions, decorations, input mode, status.
+  constexpr unsigned long kFunctions = 1, kDecorations = 2;
+  constexpr unsigned long kMove = 4, kMinimize = 8, kClose = 32;
+  constexpr unsigned long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32;
+  unsigned long hints[5] = {kFunctions | kDecorations, kMove | kMinimize | kClose,
+                            kBorder | kTitle | kMenu | kMinimizeButton, 0, 0};
+  Display* display = x11->display();
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, static_cast<::Window>(window->winId()), motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(display);
 }
 
 }  // namespace vessa::forms

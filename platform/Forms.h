@@ -2,6 +2,7 @@
 // pointer, and the text box, label and control array the windows are made of.
 #pragma once
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +35,11 @@ MousePointer CurrentMousePointer();
 
 /// Runs fn on the GUI thread and waits for it; runs it at once when already there.
 void RunOnGuiThread(const std::function<void()>& fn);
+
+/// Tells the window manager that the window has a fixed size: no resize function and no
+/// resize handles (Qt's hints on X11 offer them whenever a window has a title). Call once
+/// the native window exists; nothing happens on other platforms.
+void OfferNoResize(QWidget* window);
 
 /// A tooltip that shows the text as it stands: Qt takes a tooltip that looks like markup
 /// for rich text, so such a text is escaped (spaces and line breaks kept).
@@ -78,6 +84,17 @@ class MultiLineTextBox : public QPlainTextEdit {
  private:
   std::u16string m_text;
   bool m_shownStale = false;
+};
+
+/// A frame around a group of controls. Without a caption its etched border runs along the
+/// edges of its rectangle.
+class Frame : public QGroupBox {
+  Q_OBJECT
+ public:
+  explicit Frame(const QString& caption, QWidget* parent = nullptr) : QGroupBox(caption, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 /// A label with click and mouse-move notifications and a text colour; its text is plain.

@@ -197,6 +197,15 @@ TEST_F(frmVessaTest, LayoutAndButtonsComeFromTheStoredDefinition) {
   for (const Case& c : cases)
     EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->objectName().toStdString();
   EXPECT_EQ(w->Text3(2)->parentWidget(), w->Frame1);
+  {
+    // The frame's border runs along its top, at y = 32 in the window.
+    const QImage frame = w->Frame1->grab().toImage();
+    const int inside = qGray(frame.pixel(300, 10));
+    int border = -1;
+    for (int y = 0; y < 10 && border < 0; ++y)
+      if (qGray(frame.pixel(300, y)) < inside - 8) border = y;  // the border's line is darker
+    EXPECT_EQ(border, 0) << "the border lies " << border << " pixels below the frame's top";
+  }
   EXPECT_FALSE(w->Text1->isVisible());
   EXPECT_TRUE(w->Text3(0)->isReadOnly());
   EXPECT_FALSE(w->txtCode->isReadOnly());

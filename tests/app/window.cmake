@@ -12,4 +12,8 @@ if(VESSA_BUILD_GUI)
   target_compile_definitions(vessa_program_tests PRIVATE VESSA_PROGRAM="$<TARGET_FILE:vessa>"
                                                         VESSA_VERSION="${PROJECT_VERSION}")
   add_dependencies(vessa_program_tests vessa)
+
+  # For the end-to-end run (tools/e2e-window.sh): a server of one fixed reply.
+  add_executable(vessa-reply-server ${CMAKE_CURRENT_LIST_DIR}/ReplyServer.cpp)
+  target_link_libraries(vessa-reply-server PRIVATE vessa_options PkgConfig::WINDOW_HTTPLIB Threads::Threads)
 endif()
