@@ -259,7 +259,8 @@ std::optional<ParseError> ForEachLine(std::string_view text, Header onHeader, Bo
     if (line.empty() || line.front() == '#') continue;
     std::string error;
     if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3)
+      // "[]" names a section without a name, which is how such a section is written.
+      if (line.back() != ']' || line.size() < 2)
         error = "a section header is \"[name]\"";
       else
         error = onHeader(Trim(line.substr(1, line.size() - 2)));

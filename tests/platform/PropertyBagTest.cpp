@@ -182,6 +182,26 @@ TEST_F(PropertyBagTest, ParsesTheWindowDefinitionForm) {
   EXPECT_EQ(std::get<std::vector<PropertySection>>(again).size(), 2u);
 }
 
+// What is written reads back to the same sections and is written again the same way,
+// sections without a name included (the fuzzer found "[ ]" written as "[]" that did not
+// read back).
+TEST_F(PropertyBagTest, SectionsRoundTrip) {
+  const char* texts[] = {"d=1\n[ ]\n", "d=1\n[]\ne=2\n", "[ ]\nd=1\n", "[ a ]\n[]\n[b]\nx = \"[]\"\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto parsed = ParsePropertySections(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<PropertySection>>(parsed));
+    const std::string written = PropertySectionsToText(std::get<std::vector<PropertySection>>(parsed));
+    auto again = ParsePropertySections(written);
+    ASSERT_TRUE(std::holds_alternative<std::vector<PropertySection>>(again)) << written;
+    EXPECT_EQ(PropertySectionsToText(std::get<std::vector<PropertySection>>(again)), written);
+  }
+  auto sections = std::get<std::vector<PropertySection>>(ParsePropertySections("d=1\n[ ]\ne=2\n"));
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[1].Name, u"");
+  EXPECT_TRUE(sections[1].Bag.Contains(u"e"));
+}
+
 TEST_F(PropertyBagTest, ReportsTheLineOfAnEntryThatDoesNotParse) {
   struct Case {
     const char* text;
