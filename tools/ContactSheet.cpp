@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/GoldButton.h"
 
@@ -113,12 +114,40 @@ QImage Render(const Row& row, int look) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: vessa-contactsheet OUTPUT.png\n"
+    "Renders the GoldButton looks (up, hover, pressed, disabled) of a set of configurations\n"
+    "into one PNG file, as docs/button-looks.png shows them.\n"
+    "  -h, --help  show this help and exit\n";
+
 int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "vessa-contactsheet: unknown option '%s'\nTry 'vessa-contactsheet --help'.\n",
+                   arg.c_str());
+      return 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1) {
+    std::fprintf(stderr, "vessa-contactsheet: %s\nTry 'vessa-contactsheet --help'.\n",
+                 files.empty() ? "the output file is missing" : "one output file only");
+    return 2;
+  }
+  const std::string out = files.front();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   QApplication::setPalette(ClassicPalette());
   QApplication::setFont(QFont("DejaVu Sans", 8));
-  const std::string out = argc > 1 ? argv[1] : "button-looks.png";
 
   const PicturePtr skin = GeneratedSkin();
   const PicturePtr icon = Icon(QColor(60, 140, 230));
