@@ -71,7 +71,8 @@ Place PlaceOf(std::u16string_view text, std::size_t index) {
 bool IsKnownKey(std::u16string_view key) {
   for (const TextKey& k : kTextKeys)
     if (key == k.Key) return true;
-  return key == u"codePage" || key == u"downloadManager" || key == u"endpoint" || key == u"host" ||
+  return key == u"codePage" || key == u"downloadManager" || key == u"maxReplyBytes" ||
+         key == u"queryDeadlineSeconds" || key == u"endpoint" || key == u"host" ||
          key == u"port" || key == u"path" || key == u"secret" || key == u"scheme";
 }
 
@@ -513,14 +514,14 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     if (key == u"maxReplyBytes") {
       double n = v.IsNumber() ? ToNumber(v) : 0;
       if (!(n >= 1 && n <= double(1u << 30) && n == static_cast<double>(static_cast<std::uint64_t>(n))))
-        return Failed(r, "\"maxReplyBytes\" must be a whole number of bytes from 1 to 1073741824");
+        return reader.Fail(at, "\"maxReplyBytes\" must be a whole number of bytes from 1 to 1073741824"), r;
       s.MaxReplyBytes = static_cast<std::uint64_t>(n);
       continue;
     }
     if (key == u"queryDeadlineSeconds") {
       double n = v.IsNumber() ? ToNumber(v) : 0;
       if (!(n >= 0.001 && n <= 86400))
-        return Failed(r, "\"queryDeadlineSeconds\" must be a number of seconds from 0.001 to 86400");
+        return reader.Fail(at, "\"queryDeadlineSeconds\" must be a number of seconds from 0.001 to 86400"), r;
       s.QueryDeadlineSeconds = n;
       continue;
     }

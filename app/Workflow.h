@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/mGetJson.h"
+
 namespace vessa {
 
 /// The five result texts, in box order (Text3(0) to Text3(4)).
@@ -61,5 +63,11 @@ struct ReplyMessage {
   std::u16string Title;
 };
 std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& interpretation);
+
+/// The message box for a query that ended because it passed one of its own bounds (the
+/// reply's size or the whole query's deadline), with the bound, under the exclamation
+/// icon and the application's title; none for every other failure, which stays silent
+/// as a missing reply does.
+std::optional<ReplyMessage> MessageForQueryFailure(const mGetJson::QueryFailure& failure);
 
 }  // namespace vessa

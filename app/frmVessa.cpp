@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/BatchRows.h"
+#include "app/Resolver.h"
 #include "app/Workflow.h"
 #include "platform/MonitorPower.h"
 #include "platform/PropertyBag.h"
@@ -163,10 +164,7 @@ frmVessaConfig frmVessaConfig::FromSettings(const Settings& settings) {
   config.FeedbackPage = settings.FeedbackPage;
   config.SharePrefix1 = settings.SharePrefix1;
   config.SharePrefix2 = settings.SharePrefix2;
-  config.Query.ApiHost = settings.ApiHost;
-  config.Query.Checksum = settings.Checksum;
-  config.Query.Credential = settings.Credential;
-  config.Query.CodePage = settings.CodePage;
+  config.Query = QueryConfigFor(settings);
   return config;
 }
 
@@ -403,18 +401,22 @@ void frmVessa::cmdGetURL_Click() {
   cmdGetURL->LetProperty(u"Enabled", false);
   std::u16string reply;
   ReplyInterpretation outcome;
+  mGetJson::QueryFailure failure;
   // The query and the reading of its reply run off the window's thread, so a large or
   // slow reply keeps the window painting. The parser's error text is used by this
   // command alone meanwhile.
   RunBusy([&] {
     reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    failure = mGetJson::LastFailure();
     outcome = InterpretReply(reply);
   });
   Text1->SetText(reply);
   cmdGetURL->LetProperty(u"Enabled", true);
 
   if (!m_closePending) {
-    if (outcome.Outcome == ReplyOutcome::Result) {
+    if (auto bound = MessageForQueryFailure(failure)) {
+      m_dialogs.MsgBox(bound->Prompt, bound->Style, bound->Title);
+    } else if (outcome.Outcome == ReplyOutcome::Result) {
       for (int i = 0; i < Text3.Count(); ++i) Text3(i)->SetText(outcome.Result[i]);
     } else if (auto message = MessageFor(outcome)) {
       m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);

@@ -705,6 +705,64 @@ TEST_F(frmVessaTest, CloseDuringAQueryCancelsItAndClosesAfter) {
   EXPECT_EQ(mGetJson::hSession, 0u) << "the close released the handles";
 }
 
+// A close during a query that would otherwise wait out its time-outs ends it at once
+// through the query's cancel flag.
+TEST_F(frmVessaTest, CloseCancelsAQueryThatWouldWait) {
+  standin::Options options;
+  options.Mode = standin::Fault::Silent;
+  m_service.SetOptions(options);
+  frmVessaConfig config = Config();
+  config.Query.DeadlineMs = 0;  // only the cancel can end it before the 60 s time-outs
+  auto w = Open(config);
+  w->txtCode->SetText(u"vessademo1");
+  const bool asked = ClickReadAndDuringTheQuery(w.get(), [&] {
+    ASSERT_TRUE(SpinUntil([&] { return !m_service.Requests().empty(); }));
+    w->close();
+  });
+  ASSERT_TRUE(asked) << "the query ended before the probe ran";
+  EXPECT_EQ(mGetJson::LastFailure().Error, ERROR_INTERNET_OPERATION_CANCELLED);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(m_boxes.empty()) << "a cancelled query shows nothing";
+  m_service.Stop();
+}
+
+// A query that passes its own bounds says so; the boxes keep their texts.
+TEST_F(frmVessaTest, QueryPastItsBoundsIsReported) {
+  BodyServer server;
+  server.body = Reply("f", "s", "http://t/" + std::string(5000, 'a'));
+  standin::Options silent;
+  silent.Mode = standin::Fault::Silent;
+  struct Case {
+    const char* name;
+    std::uint64_t maxReplyBytes;
+    DWORD deadlineMs;
+    bool silentServer;
+    std::u16string prompt;
+  } cases[] = {
+      {"reply too large", 1000, 0, false, u"服务器的回复超过 1000 字节，已停止读取。"},
+      {"deadline", 0, 300, true, u"查询在 300 毫秒 内没有完成，已停止。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_boxes.clear();
+    frmVessaConfig config = c.silentServer ? Config() : ConfigFor(server);
+    if (c.silentServer) m_service.SetOptions(silent);
+    config.Query.MaxReplyBytes = c.maxReplyBytes;
+    config.Query.DeadlineMs = c.deadlineMs;
+    auto w = Open(config);
+    FillBoxes(*w, u"earlier");
+    w->txtCode->SetText(u"vessademo1");
+    Click(w->cmdGetURL);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].prompt, c.prompt);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_boxes[0].title, u"Vessa");
+    EXPECT_EQ(Boxes(*w)[2], u"earlier");
+    EXPECT_TRUE(w->cmdGetURL->Enabled());
+  }
+  m_service.Stop();
+}
+
 // An application quit ends every running event loop; the Read command must still wait
 // for its worker, which needs the GUI thread to reset the pointer, instead of hanging.
 TEST_F(frmVessaTest, ApplicationQuitDuringAQueryDoesNotHang) {
