@@ -58,7 +58,7 @@ class frmVessa : public QWidget {
 
   /// Replaces the monitor power message (tests).
   void SetMonitorPower(std::function<void()> monitorPower) { m_monitorPower = std::move(monitorPower); }
-  /// Whether a query is running.
+  /// Whether a Read command is under way (the query, the reading of its reply, the display).
   bool Busy() const { return m_busy; }
   /// Where text of two or more links goes when it is pasted into txtCode (double-click,
   /// Ctrl+V) or dropped onto the window, instead of into txtCode. Unset: nowhere, and
