@@ -186,37 +186,36 @@ class SettingsScan {
     return true;
   }
 
-  // After a member or element: "," (not before the closing bracket) or the closing bracket.
-  bool Next(std::size_t open, char16_t close, bool& more) {
+  // After a member or element: the closing bracket, or "," (not right before the closing
+  // bracket); like the parser, the next member or element may also follow without one.
+  bool Next(char16_t close, bool& more) {
     const std::string closing = close == u'}' ? "'}'" : "']'";
     Blanks();
     if (i >= t.size()) return Fail(i, closing + " missing at the end");
-    if (t[i] == close) {
+    more = t[i] != close;
+    if (!more) {
       ++i;
-      more = false;
       return true;
     }
-    if (t[i] != u',') return Fail(i, "',' or " + closing + " expected");
+    if (t[i] != u',') return true;
     const std::size_t comma = i++;
     Blanks();
     if (i < t.size() && t[i] == close) return Fail(comma, "trailing comma before " + closing);
-    (void)open;
-    more = true;
     return true;
   }
 
   bool Array() {
-    const std::size_t open = i++;
+    ++i;
     Blanks();
     if (i < t.size() && t[i] == u']') return ++i, true;
     for (bool more = true; more;) {
-      if (!Value(nullptr) || !Next(open, u']', more)) return false;
+      if (!Value(nullptr) || !Next(u']', more)) return false;
     }
     return true;
   }
 
   bool Object(std::vector<Member>* members) {
-    const std::size_t open = i++;
+    ++i;
     std::vector<Member> own;
     if (!members) members = &own;
     Blanks();
@@ -246,7 +245,7 @@ class SettingsScan {
       m.ValueAt = i;
       if (!Value(&m.Members)) return false;
       members->push_back(std::move(m));
-      if (!Next(open, u'}', more)) return false;
+      if (!Next(u'}', more)) return false;
     }
     return true;
   }

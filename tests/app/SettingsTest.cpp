@@ -56,8 +56,8 @@ TEST(SettingsTest, QueryBounds) {
   struct Case {
     std::string json;
     bool ok;
-    std::uint64_t bytes;
-    double seconds;
+    std::uint64_t bytes = 0;
+    double seconds = 0;
   } cases[] = {
       {R"({})", true, 4u << 20, 120},
       {R"({"maxReplyBytes": 1, "queryDeadlineSeconds": 0.5})", true, 1, 0.5},
@@ -177,7 +177,7 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
       {"{\"downloadManager\": {\"host\": \"h\", \"host\": \"s3cret\"}}", "1:35: duplicate key \"host\""},
       {"{\"x\": [1, s3cret], \"credential\": \"s3cret\"}", "1:11: not a value (a text in quotes, a number, true, false or null)"},
       {"{\"x\": [1, 2,], \"credential\": \"s3cret\"}", "1:12: trailing comma before ']'"},
-      {"{\"x\": [1, 2 \"credential\": \"s3cret\"}", "1:13: ',' or ']' expected"},
+      {"{\"x\": [1, 2 \"credential\": \"s3cret\"}", "1:25: not a value (a text in quotes, a number, true, false or null)"},
       {"{\"x\": 1e999e, \"credential\": \"s3cret\"}", "1:7: not a number"},
       {"{\"x\": tru, \"credential\": \"s3cret\"}", "1:7: not a value (a text in quotes, a number, true, false or null)"},
       {"{\n/* a comment */ \"x\": [1, 2,]}", "2:27: trailing comma before ']'"},
@@ -192,6 +192,12 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
 }
 
 TEST(SettingsTest, UnknownKeysAreReportedByPlace) {
+  // Members without a comma between them read as the parser reads them, places included.
+  SettingsResult loose = Parse("{\"caption\": \"c\"\n \"capton\": \"x\"}");
+  ASSERT_TRUE(loose.Ok) << loose.Error;
+  ASSERT_EQ(loose.Warnings.size(), 1u);
+  EXPECT_EQ(loose.Warnings[0], "/tmp/s.json:2:2: unknown setting is ignored");
+
   SettingsResult r = Parse("{\"apiHost\":\"h\",\n \"apihost\":\"x\",\"downloadManager\":{\"host\":\"h\",\"tokn\":\"x\"}}");
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Values.ApiHost, u"h");
