@@ -157,6 +157,7 @@ wait $pid2 2>/dev/null || true
 # from the reply to the clipboard; vessa-cli reports the same name for the same reply.
 for tool in "$cli" "$replyserver"; do [ -x "$tool" ] || fail "$tool is not built"; done
 printf '{"State":true,"FileName":"A\\u00a0B\\u2028C\\r\\nD\\rE","Sha1":"1F0A7C3E9B2D4F6A8C0E1B3D5F7A9C2E4B6D8F0A","DownloadUrl":[{"Url":"http://t.example.com/1"},{"Url":"http://n.example.com/2"},{"Url":"http://b.example.com/3"}]}' >"$out/odd-reply.json"
+rm -f "$out/reply-server.in"
 mkfifo "$out/reply-server.in"
 "$replyserver" "$out/odd-reply.json" <"$out/reply-server.in" >"$out/reply-server.port" &
 server=$!
@@ -188,7 +189,7 @@ echo "e2e-window: the odd file name reached the clipboard unchanged"
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 
-# A bad settings file: a box says what is wrong, and the program ends with status 1.
+# A bad settings file: a box says what is wrong, and the program ends with status 2.
 printf '{\n  "caption": "x",\n}\n' >"$out/bad.json"
 set +e
 "$vessa" --settings "$out/bad.json" >"$out/bad.log" 2>&1 &
@@ -200,7 +201,7 @@ set +e
 wait $pid
 status=$?
 set -e
-[ $status -eq 1 ] || fail "a bad settings file ended with status $status"
+[ $status -eq 2 ] || fail "a bad settings file ended with status $status"
 grep -qF "bad.json:2:17: trailing comma before '}'" "$out/bad.log" || fail "stderr: $(cat "$out/bad.log")"
-echo "e2e-window: bad settings shown in a box, status 1"
+echo "e2e-window: bad settings shown in a box, status 2"
 echo "e2e-window: 1 passed, 0 failed"

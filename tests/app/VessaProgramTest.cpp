@@ -50,7 +50,7 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
       // Qt's standard options are Qt's: accepted, not refused as unknown.
       {{"-platform", "offscreen", "-style", "Fusion", "-reverse", "--demo", "--first-paint-report"}, "", 0,
        "first-paint-realtime-ns", "Unknown option"},
-      {{"--demo", "--settings=/nonexistent/settings.json", "--first-paint-report"}, "offscreen", 1,
+      {{"--demo", "--settings=/nonexistent/settings.json", "--first-paint-report"}, "offscreen", 2,
        "vessa: /nonexistent/settings.json: cannot be read: No such file or directory", ""},
   };
   for (const Case& c : cases) {
@@ -60,7 +60,9 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
     Outcome run = Vessa(c.args, c.platform);
     EXPECT_EQ(run.status, c.status) << run.out;
     EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
-    if (!c.hides.empty()) EXPECT_EQ(run.out.find(c.hides), std::string::npos) << run.out;
+    if (!c.hides.empty()) {
+      EXPECT_EQ(run.out.find(c.hides), std::string::npos) << run.out;
+    }
   }
 }
 
