@@ -407,7 +407,10 @@ std::variant<std::vector<PropertySection>, ParseError> ParsePropertySections(std
 std::string PropertySectionsToText(const std::vector<PropertySection>& sections) {
   std::string out;
   for (const auto& section : sections) {
-    if (!section.Name.empty() || &section != &sections.front()) out += "[" + ToUtf8(section.Name) + "]\n";
+    // Entries before the first header read back as an unnamed section; an unnamed one
+    // without entries needs its header to be read back at all.
+    if (!section.Name.empty() || &section != &sections.front() || section.Bag.Empty())
+      out += "[" + ToUtf8(section.Name) + "]\n";
     out += EntriesToText(section.Bag);
   }
   return out;
