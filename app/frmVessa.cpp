@@ -125,7 +125,6 @@ frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& 
       m_dialogs(dialogs),
       m_registry(registry),
       m_monitorPower([] { SendMonitorPowerOff(); }) {
-  m_config.Query.Cancel = &m_cancel;
   InitWindowResources();
   setObjectName("frmVessa");
   setWindowTitle(forms::ToQString(m_config.Caption));
@@ -405,8 +404,10 @@ void frmVessa::cmdGetURL_Click() {
   // The query and the reading of its reply run off the window's thread, so a large or
   // slow reply keeps the window painting. The parser's error text is used by this
   // command alone meanwhile.
+  mGetJson::QueryConfig query = m_config.Query;
+  query.Cancel = &m_cancel;  // a close meanwhile ends the transfer
   RunBusy([&] {
-    reply = mGetJson::GetPickCodeInfo(pickCode, m_config.Query, &m_dialogs);
+    reply = mGetJson::GetPickCodeInfo(pickCode, query, &m_dialogs);
     failure = mGetJson::LastFailure();
     outcome = InterpretReply(reply);
   });

@@ -79,7 +79,7 @@ TEST_F(SettingsDialogTest, RefusesWhatTheReaderRefusesWithItsMessageAndWritesNot
   Edit(d, "apiHost")->setText("api.example.com:0");
   EXPECT_FALSE(d.Save());
   EXPECT_EQ(d.ErrorText().toStdString(),
-            m_path + ": \"apiHost\" must be host or host:port (port 1 to 65535)");
+            m_path + ":2:14: \"apiHost\" must be host or host:port (port 1 to 65535)");
   EXPECT_FALSE(fs::exists(m_path));
 
   Edit(d, "apiHost")->setText("api.example.com:8080");
@@ -87,7 +87,7 @@ TEST_F(SettingsDialogTest, RefusesWhatTheReaderRefusesWithItsMessageAndWritesNot
   Edit(d, "managerPort")->setText("0");
   EXPECT_FALSE(d.Save());
   EXPECT_EQ(d.ErrorText().toStdString(),
-            m_path + ": \"downloadManager.port\" must be a port number from 1 to 65535");
+            m_path + ":14:13: \"downloadManager.port\" must be a port number from 1 to 65535");
   EXPECT_FALSE(fs::exists(m_path));
 
   Edit(d, "managerPort")->setText("6800");
@@ -107,7 +107,9 @@ TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOri
   QLabel* notes = Label(d, "notes");
   ASSERT_TRUE(notes->isVisible());
   EXPECT_TRUE(notes->text().contains(QString::fromStdString(m_path + ".bak"))) << notes->text().toStdString();
-  EXPECT_TRUE(notes->text().contains(QStringLiteral("future")));
+  // The reader names an unknown key by its place only.
+  EXPECT_TRUE(notes->text().contains(QString::fromStdString(m_path + ":4:3: unknown setting is ignored")))
+      << notes->text().toStdString();
   EXPECT_EQ(Edit(d, "apiHost")->text(), "old.example.com");
 
   Edit(d, "apiHost")->setText("new.example.com");

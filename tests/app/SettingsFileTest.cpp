@@ -101,7 +101,7 @@ TEST_F(SettingsFileTest, DownloadManagerFieldsComeBackThroughTheReader) {
   EXPECT_EQ(r.Values.DownloadManager.Secret, "s3cret");
   // Its own unknown field stays (with the reader's warning), the superseded URL goes.
   ASSERT_EQ(r.Warnings.size(), 1u);
-  EXPECT_NE(r.Warnings[0].find("downloadManager.note"), std::string::npos);
+  EXPECT_NE(r.Warnings[0].find("unknown setting in \"downloadManager\""), std::string::npos) << r.Warnings[0];
   EXPECT_EQ(text.find(u"endpoint"), std::u16string::npos);
 }
 
@@ -109,14 +109,14 @@ TEST_F(SettingsFileTest, AFormIsJudgedWithTheReadersOwnMessages) {
   struct Case {
     const char* name;
     void (*edit)(SettingsForm&);
-    const char* message;  // after "PATH: "
+    const char* message;  // after "PATH:LINE:COLUMN: "
   } cases[] = {
       {"empty API host", [](SettingsForm& f) { f.Values.ApiHost = u""; },
        "\"apiHost\" must be host or host:port (port 1 to 65535)"},
       {"API port 0", [](SettingsForm& f) { f.Values.ApiHost = u"h:0"; },
        "\"apiHost\" must be host or host:port (port 1 to 65535)"},
       {"unknown code page", [](SettingsForm& f) { f.CodePage = u"NO-SUCH-CODEPAGE-9"; },
-       "\"codePage\": unknown code page \"NO-SUCH-CODEPAGE-9\""},
+       "\"codePage\": unknown code page"},
       {"manager port", [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"70000"; },
        "\"downloadManager.port\" must be a port number from 1 to 65535"},
       {"manager port text", [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"68a0"; },
@@ -129,7 +129,8 @@ TEST_F(SettingsFileTest, AFormIsJudgedWithTheReadersOwnMessages) {
     c.edit(form);
     SettingsResult r = CheckSettingsForm(form, Value(), "/p/settings.json");
     EXPECT_FALSE(r.Ok) << c.name;
-    EXPECT_EQ(r.Error, std::string("/p/settings.json: ") + c.message) << c.name;
+    EXPECT_EQ(r.Error.rfind("/p/settings.json:", 0), 0u) << r.Error;
+    EXPECT_TRUE(r.Error.ends_with(std::string(": ") + c.message)) << r.Error;
   }
   SettingsResult good = CheckSettingsForm(SettingsForm{}, Value(), "p");
   EXPECT_TRUE(good.Ok) << good.Error;
