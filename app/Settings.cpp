@@ -429,39 +429,50 @@ std::string DefaultSettingsPath() {
   return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
 }
 
-SettingsResult LoadSettings(const std::string& path, bool mustExist) {
-  SettingsResult r;
+bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {
   r.Path = path;
+  text.clear();
+  auto fail = [&r](const std::string& message) {
+    r = Failed(std::move(r), message);
+    return false;
+  };
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT && !mustExist) return r;
-    return Failed(r, "cannot be read: " + std::string(std::strerror(error)));
+    if (error == ENOENT && !mustExist) return false;
+    return fail("cannot be read: " + std::string(std::strerror(error)));
   }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  const std::string tooLarge = "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB";
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return Failed(r, "cannot be read: " + std::string(std::strerror(errno)));
-  if (S_ISDIR(info.st_mode)) return Failed(r, "is a directory, not a settings file");
-  if (!S_ISREG(info.st_mode)) return Failed(r, "is not a regular file (a FIFO, a device or a socket)");
-  if (info.st_size > static_cast<off_t>(kMaxSettingsBytes))
-    return Failed(r, "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
-  std::string text;
+  if (::fstat(fd, &info) != 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) return fail("is a directory, not a settings file");
+  if (!S_ISREG(info.st_mode)) return fail("is not a regular file (a FIFO, a device or a socket)");
+  if (info.st_size > static_cast<off_t>(kMaxSettingsBytes)) return fail(tooLarge);
+  std::string bytes;
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed(r, "cannot be read: " + std::string(std::strerror(errno)));
+    if (n < 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxSettingsBytes)  // the file grew while it was read
-      return Failed(r, "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxSettingsBytes) return fail(tooLarge);  // it grew while read
   }
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  return ParseSettings(ToUtf16(text), path);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  text = ToUtf16(bytes);
+  return true;
+}
+
+SettingsResult LoadSettings(const std::string& path, bool mustExist) {
+  SettingsResult r;
+  std::u16string text;
+  if (!ReadSettingsText(path, mustExist, text, r)) return r;
+  return ParseSettings(text, path);
 }
 
 SettingsResult ParseSettings(std::u16string_view text, const std::string& path) {

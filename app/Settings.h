@@ -83,6 +83,11 @@ std::string DefaultSettingsPath();
 /// is set; a file that exists but cannot be read is an error either way.
 SettingsResult LoadSettings(const std::string& path, bool mustExist);
 
+/// The reading step of LoadSettings: true with the file's text (a leading BOM removed);
+/// false when the file is missing and !mustExist (r untouched but for Path), or with
+/// r.Ok false and r.Error saying why.
+bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r);
+
 /// Reads settings from JSON text; path only names it in messages.
 SettingsResult ParseSettings(std::u16string_view text, const std::string& path);
 

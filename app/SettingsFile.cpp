@@ -148,22 +148,13 @@ SettingsDocument ReadSettingsDocument(const std::string& path) {
   SettingsDocument doc;
   doc.Path = path;
   doc.Loaded.Path = path;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return doc;
-  doc.Exists = true;
-  auto size = std::filesystem::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in || size > kMaxSettingsBytes) {
-    doc.Loaded.Ok = false;
-    doc.Loaded.Error = path + (size > kMaxSettingsBytes && !ec ? ": the file is larger than 1 MiB"
-                                                               : ": cannot read the file");
+  std::u16string text;
+  if (!ReadSettingsText(path, false, text, doc.Loaded)) {
+    doc.Exists = !doc.Loaded.Ok;  // missing when nothing went wrong
     return doc;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string utf8 = bytes.str().substr(0, kMaxSettingsBytes);
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.erase(0, 3);
-  doc.Text = ToUtf16(utf8);
+  doc.Exists = true;
+  doc.Text = std::move(text);
   doc.HasComments = HasJsonComments(doc.Text);
   doc.Loaded = ParseSettings(doc.Text, path);
 

@@ -212,8 +212,16 @@ TEST_F(SettingsFileTest, ADocumentShowsWhatTheFileSaysEvenWhereTheReaderRefusesI
   WriteFile(big, "{\"a\": \"" + std::string(kMaxSettingsBytes, 'x') + "\"}");
   SettingsDocument refused = ReadSettingsDocument(big);
   EXPECT_FALSE(refused.Loaded.Ok);
-  EXPECT_EQ(refused.Loaded.Error, big + ": the file is larger than 1 MiB");
+  EXPECT_EQ(refused.Loaded.Error, big + ": is larger than 1024 KiB");
   EXPECT_TRUE(refused.Object.IsEmpty() || refused.Object.IsNothing());
+
+  // Read as the reader reads: a FIFO with no writer is refused at once instead of waited on.
+  const std::string fifo = Path("fifo.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SettingsDocument pipe = ReadSettingsDocument(fifo);
+  EXPECT_TRUE(pipe.Exists);
+  EXPECT_FALSE(pipe.Loaded.Ok);
+  EXPECT_EQ(pipe.Loaded.Error, fifo + ": is not a regular file (a FIFO, a device or a socket)");
 }
 
 }  // namespace
