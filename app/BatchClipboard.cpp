@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "app/BatchRows.h"
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 namespace vessa {
 

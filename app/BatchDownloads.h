@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Aria2Downloads.h"
+#include "adapters/aria2/Aria2Downloads.h"
 
 namespace vessa {
 

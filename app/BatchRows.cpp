@@ -1,8 +1,8 @@
 // Batch rows: splitting inputs, row states and the texts of the rows.
 #include "app/BatchRows.h"
 
+#include "adapters/aria2/Aria2Downloads.h"
 #include "json/JSON.h"
-#include "platform/Aria2Downloads.h"
 #include "text/Utf.h"
 
 namespace vessa {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/Resolver.h"
-#include "platform/Aria2Agent.h"
 
 namespace vessa {
 

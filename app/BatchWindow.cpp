@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <set>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchClipboard.h"
 #include "app/BatchDownloads.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
-#include "platform/Aria2Agent.h"
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 #include "text/Utf.h"
 
 namespace vessa {

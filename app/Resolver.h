@@ -18,7 +18,7 @@
 #include "app/Settings.h"
 #include "app/Workflow.h"
 #include "net/mGetJson.h"
-#include "platform/Dialogs.h"
+#include "platform/forms/Dialogs.h"
 
 namespace vessa {
 

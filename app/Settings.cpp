@@ -14,7 +14,7 @@
 
 #include "json/JSON.h"
 #include "net/mGetJson.h"
-#include "platform/CodePage.h"
+#include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 
 namespace vessa {

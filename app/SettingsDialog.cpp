@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/Workflow.h"
 #include "json/Dictionary.h"
 #include "net/mGetJson.h"
-#include "platform/Aria2Agent.h"
-#include "platform/CodePage.h"
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
+#include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 
 namespace vessa {

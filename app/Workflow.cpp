@@ -2,7 +2,7 @@
 #include "app/Workflow.h"
 
 #include "json/JSON.h"
-#include "platform/Dialogs.h"
+#include "platform/forms/Dialogs.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {

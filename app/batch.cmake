@@ -3,7 +3,7 @@
 add_library(vessa_batchrows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BatchRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatchRows.h)
-target_link_libraries(vessa_batchrows PUBLIC vessa_options vessa_workflow vessa_platform vessa_json vessa_text)
+target_link_libraries(vessa_batchrows PUBLIC vessa_options vessa_workflow vessa_aria2 vessa_json vessa_text)
 
 if(VESSA_BUILD_GUI)
   add_library(vessa_batch STATIC
@@ -15,6 +15,6 @@ if(VESSA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/BatchModel.h
     ${CMAKE_CURRENT_LIST_DIR}/BatchWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BatchWindow.h)
-  target_link_libraries(vessa_batch PUBLIC vessa_options vessa_batchrows vessa_window vessa_ui vessa_platform_qt
+  target_link_libraries(vessa_batch PUBLIC vessa_options vessa_batchrows vessa_window vessa_ui vessa_aria2 vessa_forms
                         Qt6::Widgets Threads::Threads)
 endif()

@@ -23,8 +23,8 @@
 #include "app/BatchRows.h"
 #include "app/Resolver.h"
 #include "app/Workflow.h"
-#include "platform/MonitorPower.h"
-#include "platform/PropertyBag.h"
+#include "platform/automation/MonitorPower.h"
+#include "platform/forms/PropertyBag.h"
 #include "text/RuntimeError.h"
 
 // Q_INIT_RESOURCE names a global function, so it is called outside the namespace.

@@ -13,9 +13,9 @@
 #include "app/Settings.h"
 #include "controls/GoldButton.h"
 #include "net/mGetJson.h"
-#include "platform/Automation.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/automation/Automation.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 
 class QGroupBox;
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
 #include "app/Settings.h"
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
-#include "platform/Aria2Agent.h"
-#include "platform/BrowserObject.h"
-#include "platform/FormsDialogs.h"
+#include "platform/automation/BrowserObject.h"
+#include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

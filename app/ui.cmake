@@ -20,7 +20,7 @@ if(VESSA_BUILD_GUI)
   set_target_properties(vessa_ui PROPERTIES AUTOMOC ON)
   target_compile_definitions(vessa_ui PRIVATE VESSA_VERSION="${PROJECT_VERSION}")
   target_link_libraries(vessa_ui PUBLIC vessa_options vessa_window vessa_settings_file vessa_workflow
-                                        vessa_net vessa_platform vessa_platform_qt Qt6::Widgets)
+                                        vessa_net vessa_internet vessa_aria2 vessa_forms Qt6::Widgets)
   qt_add_translations(vessa_ui
     TS_FILES ${CMAKE_CURRENT_LIST_DIR}/translations/vessa_en.ts
     RESOURCE_PREFIX /i18n

@@ -5,10 +5,10 @@ if(VESSA_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/frmVessa.h
     ${CMAKE_CURRENT_LIST_DIR}/frmVessa.qrc)
   set_target_properties(vessa_window PROPERTIES AUTOMOC ON AUTORCC ON)
-  target_link_libraries(vessa_window PUBLIC vessa_options vessa_controls vessa_workflow vessa_batchrows vessa_net vessa_platform_qt)
+  target_link_libraries(vessa_window PUBLIC vessa_options vessa_controls vessa_workflow vessa_batchrows vessa_net vessa_forms vessa_automation_qt)
 
   add_executable(vessa ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-  target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_ui vessa_batch vessa_standin)
+  target_link_libraries(vessa PRIVATE vessa_options vessa_window vessa_ui vessa_batch vessa_aria2 vessa_automation_qt vessa_forms vessa_standin)
   target_compile_definitions(vessa PRIVATE VESSA_VERSION="${PROJECT_VERSION}")
 
   # The desktop entry, icons and metainfo are installed from packaging/.

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "adapters/data/Database.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "json/RecordExport.h"
-#include "platform/Database.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 

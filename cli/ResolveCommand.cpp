@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchRows.h"
 #include "app/Resolver.h"
 #include "app/Settings.h"
@@ -22,7 +23,6 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "net/mGetJson.h"
-#include "platform/Aria2Agent.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

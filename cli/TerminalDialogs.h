@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/Dialogs.h"
+#include "platform/forms/Dialogs.h"
 
 namespace vessa::cli {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Gdi.h"
-#include "platform/Picture.h"
-#include "platform/PropertyBag.h"
-#include "platform/UserControl.h"
+#include "platform/forms/Gdi.h"
+#include "platform/forms/Picture.h"
+#include "platform/forms/PropertyBag.h"
+#include "platform/forms/UserControl.h"
 
 namespace vessa {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "adapters/data/Recordset.h"
 #include "json/JSON.h"
 #include "json/NumberText.h"
-#include "platform/Recordset.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "text/cStringBuilder.h"

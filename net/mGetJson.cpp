@@ -4,7 +4,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "platform/CodePage.h"
+#include "platform/internet/CodePage.h"
 
 namespace vessa::mGetJson {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Dialogs.h"
-#include "platform/WinInet.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/internet/WinInet.h"
 
 namespace vessa::mGetJson {
 

@@ -9,7 +9,7 @@
 
 #include "json/Dictionary.h"
 #include "json/Value.h"
-#include "platform/Dialogs.h"
+#include "platform/forms/Dialogs.h"
 
 namespace vessa {
 

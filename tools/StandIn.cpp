@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/CodePage.h"
+#include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 
 namespace vessa::standin {

@@ -3,7 +3,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(vessa_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/StandIn.cpp)
-target_link_libraries(vessa_standin PUBLIC vessa_options PRIVATE vessa_platform vessa_text PkgConfig::HTTPLIB
+target_link_libraries(vessa_standin PUBLIC vessa_options PRIVATE vessa_internet vessa_text PkgConfig::HTTPLIB
                       Threads::Threads)
 
 add_executable(vessa-standin ${CMAKE_CURRENT_LIST_DIR}/StandInMain.cpp)

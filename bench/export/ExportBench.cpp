@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "adapters/data/Database.h"
 #include "json/RecordExport.h"
-#include "platform/Database.h"
 #include "text/Utf.h"
 
 extern char** environ;

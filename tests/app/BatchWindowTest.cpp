@@ -23,9 +23,9 @@
 #include "app/Languages.h"
 #include "app/frmVessa.h"
 #include "json/JSON.h"
-#include "platform/FormsDialogs.h"
-#include "tests/platform/Aria2Daemon.h"
-#include "tests/platform/FormsTestApp.h"
+#include "platform/forms/FormsDialogs.h"
+#include "tests/adapters/aria2/Aria2Daemon.h"
+#include "tests/platform/forms/FormsTestApp.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/Languages.h"
 #include "app/frmVessa.h"
-#include "platform/FormsDialogs.h"
-#include "tests/platform/FormsTestApp.h"
+#include "platform/forms/FormsDialogs.h"
+#include "tests/platform/forms/FormsTestApp.h"
 #include "text/Utf.h"
 
 namespace vessa {

@@ -17,8 +17,8 @@
 #include "app/SettingsDialog.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
-#include "tests/platform/Aria2Daemon.h"
-#include "tests/platform/FormsTestApp.h"
+#include "tests/adapters/aria2/Aria2Daemon.h"
+#include "tests/platform/forms/FormsTestApp.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

@@ -19,8 +19,8 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
-#include "platform/FormsDialogs.h"
-#include "tests/platform/FormsTestApp.h"
+#include "platform/forms/FormsDialogs.h"
+#include "tests/platform/forms/FormsTestApp.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

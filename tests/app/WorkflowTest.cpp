@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Workflow.h"
-#include "platform/Dialogs.h"
+#include "platform/forms/Dialogs.h"
 #include "text/Utf.h"
 
 namespace vessa {

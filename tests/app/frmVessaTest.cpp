@@ -14,13 +14,13 @@
 #include <atomic>
 #include <thread>
 
+#include "adapters/aria2/Aria2Agent.h"
 #include "app/Settings.h"
 #include "app/Workflow.h"
 #include "app/frmVessa.h"
-#include "platform/Aria2Agent.h"
-#include "platform/FormsDialogs.h"
-#include "tests/platform/Aria2Daemon.h"
-#include "tests/platform/FormsTestApp.h"
+#include "platform/forms/FormsDialogs.h"
+#include "tests/adapters/aria2/Aria2Daemon.h"
+#include "tests/platform/forms/FormsTestApp.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"

@@ -5,4 +5,4 @@ vessa_add_test(vessa_workflow_tests
 
 vessa_add_test(vessa_resolver_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ResolverTest.cpp
-  LIBS vessa_workflow vessa_standin vessa_net vessa_platform vessa_text)
+  LIBS vessa_workflow vessa_standin vessa_net vessa_internet vessa_text)

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
+#include "adapters/data/Database.h"
 #include "json/RecordExport.h"
-#include "platform/Database.h"
+#include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/cli/ScriptCliRunner.h"
-#include "tests/platform/RecordsetFixture.h"
 #include "text/Utf.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "controls/GoldButton.h"
-#include "tests/platform/GdiTestApp.h"
+#include "tests/platform/forms/GdiTestApp.h"
 
 namespace vessa::test {
 

@@ -4,10 +4,10 @@
 #include <new>
 #include <random>
 
+#include "adapters/data/Database.h"
 #include "json/JSON.h"
 #include "json/RecordExport.h"
-#include "platform/Database.h"
-#include "tests/platform/RecordsetFixture.h"
+#include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"

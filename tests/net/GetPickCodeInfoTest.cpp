@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "net/mGetJson.h"
-#include "platform/CodePage.h"
+#include "platform/internet/CodePage.h"
 #include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"

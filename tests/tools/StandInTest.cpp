@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/WinInet.h"
+#include "platform/internet/WinInet.h"
 #include "tools/StandIn.h"
 
 namespace vessa::standin {

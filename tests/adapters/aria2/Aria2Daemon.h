@@ -1,0 +1,113 @@
+// A real aria2c for tests: started on a free loopback port with an RPC secret, stopped
+// at the end, and the downloads it knows.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "adapters/aria2/Aria2Agent.h"
+#include "json/JSON.h"
+
+namespace vessa::testing {
+
+inline int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+// aria2c cannot be told to pick its own port, so the test picks a free one and retries
+// when another process takes it first. Tasks point at a closed port, so nothing downloads.
+class Aria2Daemon {
+ public:
+  static constexpr const char* kSecret = "s3cret:with/odd&chars";
+
+  bool Start() {
+    m_dir = std::filesystem::temp_directory_path() / ("vessa-aria2-" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      int port = FreeLoopbackPort();
+      if (port == 0) continue;
+      m_pid = fork();
+      if (m_pid == 0) {
+        std::string portArg = "--rpc-listen-port=" + std::to_string(port);
+        std::string secretArg = std::string("--rpc-secret=") + kSecret;
+        std::string dirArg = "--dir=" + m_dir.string();
+        execlp("aria2c", "aria2c", "--no-conf", "--quiet", "--enable-rpc", "--rpc-listen-all=false",
+               portArg.c_str(), secretArg.c_str(), dirArg.c_str(), "--disable-ipv6",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      m_endpoint = {"http://127.0.0.1:" + std::to_string(port) + "/jsonrpc", kSecret};
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) break;  // exited: port taken, try another
+        if (Aria2Call(m_endpoint, "aria2.getVersion", "", 1000).ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+  }
+  ~Aria2Daemon() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  const Aria2Endpoint& Endpoint() const { return m_endpoint; }
+
+ private:
+  pid_t m_pid = -1;
+  std::filesystem::path m_dir;
+  Aria2Endpoint m_endpoint;
+};
+
+// Every download aria2 knows, as GID -> first URI. A task to an unreachable address may
+// already have failed and stopped by the time it is looked at, so all three lists count.
+inline std::vector<std::pair<std::u16string, std::u16string>> KnownDownloads(const Aria2Endpoint& endpoint) {
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  for (auto [method, params] : {std::pair{"aria2.tellActive", R"([["gid", "files"]])"},
+                                std::pair{"aria2.tellWaiting", R"([0, 100, ["gid", "files"]])"},
+                                std::pair{"aria2.tellStopped", R"([0, 100, ["gid", "files"]])"}}) {
+    Aria2Reply reply = Aria2Call(endpoint, method, params);
+    EXPECT_TRUE(reply.ok) << method << ": " << reply.message;
+    Collection* list = reply.result.AsCollection();
+    if (!list) continue;
+    for (const Value& item : *list) {
+      Dictionary* d = item.AsDictionary();
+      Dictionary* file = d->Item(u"files").AsCollection()->Item(1).AsDictionary();
+      Dictionary* uri = file->Item(u"uris").AsCollection()->Item(1).AsDictionary();
+      out.emplace_back(std::u16string(d->Item(u"gid").AsText()), std::u16string(uri->Item(u"uri").AsText()));
+    }
+  }
+  return out;
+}
+
+}  // namespace vessa::testing
