@@ -14,10 +14,15 @@ namespace {
 }
 }  // namespace
 
+Collection::~Collection() {
+  ReleaseNested(m_items.begin(), m_items.size(), 1);
+}
+
 Ref<Collection> Collection::WithCapacity(size_t n) {
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Collection) % alignof(Value) == 0);
-  void* block = ::operator new(sizeof(Collection) + n * sizeof(Value));
+  void* block = ::operator new(sizeof(Collection) + n * sizeof(Value), std::nothrow);
+  if (!block) throw RuntimeError(err::OutOfMemory);
   auto* c = new (block) Collection();
   c->m_items.UseTail(static_cast<char*>(block) + sizeof(Collection), n);
   return Ref<Collection>(c);

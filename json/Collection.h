@@ -12,6 +12,7 @@ namespace vessa {
 class Collection final : public Object {
  public:
   Collection() noexcept : Object(Builtin::Collection) {}
+  ~Collection() override;
   /// A new empty collection with room for n values in its own allocation (one block
   /// instead of two; the parser makes every array this way).
   static Ref<Collection> WithCapacity(size_t n);

@@ -1,8 +1,12 @@
-// Dictionary: a vector of entries in the order of adding, with an open-addressed hash
-// index once it holds more than a few keys.
+// Dictionary: a vector of entries in the order of adding, with an open-addressed index
+// over a keyed hash once it holds more than a few keys.
 #include "json/Dictionary.h"
 
+#include <sys/random.h>
+
+#include <cstring>
 #include <iterator>
+#include <random>
 
 #include "text/RuntimeError.h"
 
@@ -13,47 +17,133 @@ namespace {
 // Up to this many entries a scan beats hashing.
 constexpr size_t kLinearMax = 8;
 
-uint32_t Hash(std::u16string_view key) noexcept {
-  uint32_t h = 2166136261u;
-  for (char16_t c : key) h = (h ^ c) * 16777619u;
-  return h ^ (h >> 15);
+struct SipKey {
+  uint64_t k0, k1;
+};
+
+SipKey RandomSipKey() noexcept {
+  SipKey key{};
+  if (getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+    std::random_device rd;  // getrandom missing or interrupted
+    key.k0 = (uint64_t{rd()} << 32) ^ rd();
+    key.k1 = (uint64_t{rd()} << 32) ^ rd();
+  }
+  return key;
+}
+
+const SipKey& ProcessKey() noexcept {
+  static const SipKey key = RandomSipKey();
+  return key;
+}
+
+constexpr uint64_t Rotl(uint64_t x, int b) noexcept {
+  return (x << b) | (x >> (64 - b));
+}
+
+struct SipState {
+  uint64_t v0, v1, v2, v3;
+  void Round() noexcept {
+    v0 += v1, v1 = Rotl(v1, 13), v1 ^= v0, v0 = Rotl(v0, 32);
+    v2 += v3, v3 = Rotl(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = Rotl(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = Rotl(v1, 17), v1 ^= v2, v2 = Rotl(v2, 32);
+  }
+  void Compress(uint64_t m) noexcept {
+    v3 ^= m;
+    Round();
+    v0 ^= m;
+  }
+};
+
+// SipHash-1-3 (one compression round, three finalisation rounds) of the bytes.
+uint64_t SipHash13(const SipKey& k, const unsigned char* in, size_t n) noexcept {
+  SipState s{k.k0 ^ 0x736f6d6570736575ull, k.k1 ^ 0x646f72616e646f6dull, k.k0 ^ 0x6c7967656e657261ull,
+             k.k1 ^ 0x7465646279746573ull};
+  const unsigned char* end = in + (n & ~size_t{7});
+  for (; in != end; in += 8) {
+    uint64_t m;
+    std::memcpy(&m, in, 8);  // little-endian, as the algorithm reads its words
+    s.Compress(m);
+  }
+  uint64_t last = static_cast<uint64_t>(n) << 56;
+  for (size_t i = 0; i < (n & 7); ++i) last |= static_cast<uint64_t>(in[i]) << (8 * i);
+  s.Compress(last);
+  s.v2 ^= 0xff;
+  s.Round();
+  s.Round();
+  s.Round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
 }  // namespace
 
-int32_t Dictionary::Find(std::u16string_view key) const noexcept {
+uint64_t HashKey(std::u16string_view key) noexcept {
+  return SipHash13(ProcessKey(), reinterpret_cast<const unsigned char*>(key.data()),
+                   key.size() * sizeof(char16_t));
+}
+
+Dictionary::~Dictionary() {
+  static_assert(sizeof(Entry) == 2 * sizeof(Value));
+  if (!m_entries.empty()) ReleaseNested(&m_entries.front().Item, m_entries.size(), 2);
+}
+
+int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {
   if (m_index.empty()) {
     for (size_t i = 0; i < m_entries.size(); ++i)
-      if (m_entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
+      if (m_entries[i].Key.IsText() && m_entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
     return -1;
   }
   const size_t mask = m_index.size() - 1;
-  for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t e = m_index[slot];
-    if (e == 0) return -1;
-    if (m_entries[e - 1].Key.AsText() == key) return static_cast<int32_t>(e - 1);
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const Slot& s = m_index[slot];
+    if (s.entry == 0) return -1;
+    if (s.hash == hash && s.entry != kGone && m_entries[s.entry - 1].Key.AsText() == key) {
+      if (at) *at = slot;
+      return static_cast<int32_t>(s.entry - 1);
+    }
   }
 }
 
-void Dictionary::Rehash() {
-  m_index.clear();
-  if (m_entries.size() <= kLinearMax) return;
-  size_t size = 32;
-  while (size < m_entries.size() * 2) size *= 2;
-  m_index.assign(size, 0);
-  const size_t mask = size - 1;
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    size_t slot = Hash(m_entries[i].Key.AsText()) & mask;
-    while (m_index[slot]) slot = (slot + 1) & mask;
-    m_index[slot] = static_cast<uint32_t>(i + 1);
-  }
+void Dictionary::Place(uint32_t hash, uint32_t entry) const noexcept {
+  const size_t mask = m_index.size() - 1;
+  size_t slot = hash & mask;
+  while (m_index[slot].entry) slot = (slot + 1) & mask;
+  m_index[slot] = {hash, entry};
+  ++m_used;
 }
+
+// A table of the given size (a power of two, or 0 for none) over the live entries,
+// placed by the hashes the old table holds, so that no key is hashed again.
+void Dictionary::Rehash(size_t slots) {
+  std::vector<Slot> old = std::move(m_index);
+  m_index.assign(slots, Slot{0, 0});
+  m_used = 0;
+  if (slots == 0) return;
+  if (old.empty()) {
+    for (size_t i = 0; i < m_entries.size(); ++i)
+      if (m_entries[i].Key.IsText())
+        Place(static_cast<uint32_t>(HashKey(m_entries[i].Key.AsText())), static_cast<uint32_t>(i + 1));
+    return;
+  }
+  // Entries in the order of adding keep their probe order, as a fresh build would.
+  for (const Slot& s : old)
+    if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
+}
+
+namespace {
+size_t SlotsFor(size_t entries) noexcept {
+  if (entries <= kLinearMax) return 0;
+  size_t size = 32;
+  while (size < entries * 2) size *= 2;
+  return size;
+}
+}  // namespace
 
 Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last) {
   Ref<Dictionary> d = MakeRef<Dictionary>();
   d->m_entries.reserve(static_cast<size_t>(last - first));
   d->m_entries.insert(d->m_entries.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-  d->Rehash();
+  d->Rehash(SlotsFor(d->m_entries.size()));
   return d;
 }
 
@@ -62,66 +152,101 @@ void Dictionary::Add(std::u16string_view key, Value item) {
 }
 
 bool Dictionary::TryAdd(std::u16string_view key, Value item) {
-  if (Find(key) >= 0) return false;
-  AddNew(Entry{Value(key), std::move(item)});
+  const uint32_t hash = static_cast<uint32_t>(HashKey(key));
+  if (Find(key, hash) >= 0) return false;
+  AddNew(Entry{Value(key), std::move(item)}, hash);
   return true;
 }
 
 bool Dictionary::TryAdd(Entry&& entry) {
-  if (Find(entry.Key.AsText()) >= 0) return false;
-  AddNew(std::move(entry));
+  const uint32_t hash = static_cast<uint32_t>(HashKey(entry.Key.AsText()));
+  if (Find(entry.Key.AsText(), hash) >= 0) return false;
+  AddNew(std::move(entry), hash);
   return true;
 }
 
-void Dictionary::AddNew(Entry&& entry) {
+void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
+  if (m_removed && m_removed >= static_cast<uint32_t>(Count())) Compact();
+  const size_t live = static_cast<size_t>(Count()) + 1;
+  // Tombstones count towards the load, so that a free slot always ends a probe.
+  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_used + size_t{1}) * 2) Rehash(SlotsFor(live));
   m_entries.push_back(std::move(entry));
-  const size_t n = m_entries.size();
-  if (n <= kLinearMax) return;
-  if (m_index.size() < n * 2) {
-    Rehash();
-    return;
-  }
-  const size_t mask = m_index.size() - 1;
-  size_t slot = Hash(m_entries.back().Key.AsText()) & mask;
-  while (m_index[slot]) slot = (slot + 1) & mask;
-  m_index[slot] = static_cast<uint32_t>(n);
+  if (!m_index.empty()) Place(hash, static_cast<uint32_t>(m_entries.size()));
 }
 
 bool Dictionary::Exists(std::u16string_view key) const noexcept {
-  return Find(key) >= 0;
+  return Find(key, static_cast<uint32_t>(HashKey(key))) >= 0;
 }
 
 const Value& Dictionary::Item(std::u16string_view key) const noexcept {
-  const int32_t i = Find(key);
+  const int32_t i = Find(key, static_cast<uint32_t>(HashKey(key)));
   return i < 0 ? EmptyValue() : m_entries[i].Item;
 }
 
 void Dictionary::Item(std::u16string_view key, Value item) {
-  const int32_t i = Find(key);
+  const uint32_t hash = static_cast<uint32_t>(HashKey(key));
+  const int32_t i = Find(key, hash);
   if (i >= 0)
     m_entries[i].Item = std::move(item);
   else
-    Add(key, std::move(item));
+    AddNew(Entry{Value(key), std::move(item)}, hash);
 }
 
 bool Dictionary::Remove(std::u16string_view key) {
-  const int32_t i = Find(key);
+  size_t slot = SIZE_MAX;
+  const int32_t i = Find(key, static_cast<uint32_t>(HashKey(key)), &slot);
   if (i < 0) return false;
-  m_entries.erase(m_entries.begin() + i);
-  Rehash();
+  if (slot != SIZE_MAX) m_index[slot].entry = kGone;
+  // The value goes now; the marked entry stays until the next sweep.
+  Entry gone = std::move(m_entries[i]);
+  m_entries[i].Key = Value();
+  ++m_removed;
+  if (m_removed > static_cast<uint32_t>(Count())) Compact();
   return true;
+}
+
+void Dictionary::Compact() const noexcept {
+  size_t out = 0;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (!m_entries[i].Key.IsText()) continue;
+    if (out != i) m_entries[out] = std::move(m_entries[i]);
+    ++out;
+  }
+  m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(out), m_entries.end());
+  m_removed = 0;
+  if (m_index.empty()) return;
+  // Same table, filled again: positions changed, so the keys are hashed anew.
+  std::fill(m_index.begin(), m_index.end(), Slot{0, 0});
+  m_used = 0;
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    Place(static_cast<uint32_t>(HashKey(m_entries[i].Key.AsText())), static_cast<uint32_t>(i + 1));
 }
 
 void Dictionary::RemoveAll() noexcept {
   m_entries.clear();
   m_index.clear();
+  m_removed = 0;
+  m_used = 0;
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {
+  const std::vector<Entry>& entries = Live();
   std::vector<std::u16string> keys;
-  keys.reserve(m_entries.size());
-  for (const Entry& e : m_entries) keys.emplace_back(e.Key.AsText());
+  keys.reserve(entries.size());
+  for (const Entry& e : entries) keys.emplace_back(e.Key.AsText());
   return keys;
+}
+
+size_t Dictionary::LongestProbe() const noexcept {
+  const size_t mask = m_index.size() - 1;
+  size_t longest = 0;
+  for (size_t slot = 0; slot < m_index.size(); ++slot) {
+    const Slot& s = m_index[slot];
+    if (!s.entry || s.entry == kGone) continue;
+    const size_t walk = ((slot - (s.hash & mask)) & mask) + 1;
+    if (walk > longest) longest = walk;
+  }
+  return longest;
 }
 
 }  // namespace vessa

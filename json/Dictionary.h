@@ -1,5 +1,5 @@
 // Dictionary: the keyed container of JSON objects. Insertion-ordered, exact key
-// comparison, constant-time lookup.
+// comparison, constant-time lookup and removal.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,16 @@ namespace vessa {
 
 /// Keys are texts compared code unit by code unit (letter case matters). Entries keep
 /// the order in which they were added. Reading a missing key adds nothing.
+///
+/// Keys are hashed with SipHash-1-3 under a key drawn at random once per process, so
+/// outside input cannot choose keys that collide in the index.
 class Dictionary final : public Object {
  public:
   Dictionary() noexcept : Object(Builtin::Dictionary) {}
+  ~Dictionary() override;
 
   struct Entry {
-    Value Key;  // always a text
+    Value Key;  // always a text (a removed entry, until compacted away, holds none)
     Value Item;
   };
 
@@ -39,32 +43,56 @@ class Dictionary final : public Object {
   const Value& Item(std::u16string_view key) const noexcept;
   /// Sets the value under the key, adding the key at the end when it is not present.
   void Item(std::u16string_view key, Value item);
-  /// Removes the entry if present; later entries keep their order.
+  /// Removes the entry if present; later entries keep their order. Constant time: the
+  /// entry is only marked, and the marks are swept out by the next access by position
+  /// (KeyAt, ItemAt, Entries, Keys) or once they outnumber the live entries.
   bool Remove(std::u16string_view key);
   void RemoveAll() noexcept;
   /// All keys, indexed from 0, in the order of adding.
   std::vector<std::u16string> Keys() const;
-  int32_t Count() const noexcept { return static_cast<int32_t>(m_entries.size()); }
+  int32_t Count() const noexcept { return static_cast<int32_t>(m_entries.size() - m_removed); }
 
   /// Entry i (0-based, 0 <= i < Count) in the order of adding; unchecked.
-  std::u16string_view KeyAt(int32_t i) const noexcept { return m_entries[i].Key.AsText(); }
-  const Value& ItemAt(int32_t i) const noexcept { return m_entries[i].Item; }
+  std::u16string_view KeyAt(int32_t i) const noexcept { return Live()[i].Key.AsText(); }
+  const Value& ItemAt(int32_t i) const noexcept { return Live()[i].Item; }
   /// The entries in the order of adding, for range-for.
-  const std::vector<Entry>& Entries() const noexcept { return m_entries; }
+  const std::vector<Entry>& Entries() const noexcept { return Live(); }
 
   void Reserve(size_t n) { m_entries.reserve(n); }
 
- private:
-  // Index of the entry with the key, or -1.
-  int32_t Find(std::u16string_view key) const noexcept;
-  // Appends an entry whose key is known to be absent.
-  void AddNew(Entry&& entry);
-  void Rehash();
+  /// The longest run of index slots a lookup of a present key walks (0 without an
+  /// index); for tests of the hash's spread.
+  size_t LongestProbe() const noexcept;
 
-  std::vector<Entry> m_entries;
-  // Open-addressed table of entry index + 1 (0 = free); only kept above a few entries,
-  // where a linear scan stops being cheaper.
-  std::vector<uint32_t> m_index;
+ private:
+  struct Slot {
+    uint32_t hash;   // low bits of the key's hash
+    uint32_t entry;  // entry index + 1; 0 free, kGone for a removed entry
+  };
+  static constexpr uint32_t kGone = UINT32_MAX;
+
+  // Index of the entry with the key, or -1; slot gets the index slot when there is one.
+  int32_t Find(std::u16string_view key, uint32_t hash, size_t* slot = nullptr) const noexcept;
+  // Appends an entry whose key is known to be absent.
+  void AddNew(Entry&& entry, uint32_t hash);
+  void Rehash(size_t slots);
+  void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
+  // The entries with the removed ones swept out.
+  const std::vector<Entry>& Live() const noexcept {
+    if (m_removed) Compact();
+    return m_entries;
+  }
+  void Compact() const noexcept;
+
+  // Mutable so that reading by position can sweep out removed entries.
+  mutable std::vector<Entry> m_entries;
+  // Open-addressed table, only kept above a few entries, where a scan stops being cheaper.
+  mutable std::vector<Slot> m_index;
+  mutable uint32_t m_removed = 0;  // marked entries still in m_entries
+  mutable uint32_t m_used = 0;     // index slots not free (tombstones included)
 };
+
+/// SipHash-1-3 of the key's code units under the process's random key.
+uint64_t HashKey(std::u16string_view key) noexcept;
 
 }  // namespace vessa

@@ -69,7 +69,8 @@ class InlineArray {
     size_t capacity = Capacity() < 4 ? 4 : size_t{Capacity()} * 2;
     if (capacity < need) capacity = need;
     if (capacity > INT32_MAX) capacity = INT32_MAX;
-    T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    T* items = static_cast<T*>(::operator new(capacity * sizeof(T), std::nothrow));
+    if (!items) throw RuntimeError(err::OutOfMemory);
     for (uint32_t i = 0; i < m_count; ++i) {
       new (items + i) T(std::move(m_items[i]));
       m_items[i].~T();

@@ -22,11 +22,12 @@ constexpr int kMaxJsonDepth = 1000;
 /// Collection, or Nothing when the first significant character is neither "{" nor "["
 /// (the error text is then "Invalid JSON"). Never raises: problems are recorded in the
 /// error text, and the result holds what was read before each of them. Text after the
-/// top-level value is ignored.
+/// top-level value is ignored. Running out of memory raises run-time error 7.
 Value ParseJson(std::u16string_view text);
 
-/// Every message the latest parse recorded, each ending with CR LF (except the bare
-/// "Invalid JSON"); empty when the parse went well.
+/// Every message the latest parse on this thread recorded, each ending with CR LF
+/// (except the bare "Invalid JSON"); empty when the parse went well. Each thread has
+/// its own error text.
 const std::u16string& LastParseError() noexcept;
 void ClearLastParseError() noexcept;
 
@@ -34,7 +35,9 @@ void ClearLastParseError() noexcept;
 /// Collection and ValueArray as arrays, texts escaped by EscapeJsonText, dates quoted,
 /// numbers in their text form; the empty value, Nothing and other objects write
 /// nothing. Nesting beyond kMaxJsonDepth (a container that holds itself, for one)
-/// raises run-time error 28 and no text is returned.
+/// raises run-time error 28 and no text is returned. Doubles and singles that are not
+/// finite write as null. Running out of memory raises error 7 here and in the other
+/// writers below.
 std::u16string ToJsonText(const Value& value);
 
 /// The text with JSON escapes ("\"", "\\", "\/", \b \f \n \r \t; other codes outside
@@ -48,7 +51,7 @@ std::u16string EscapeRecordText(std::u16string_view text);
 
 /// JSON text of the part of the array below the given subscripts of its outer
 /// dimensions: dimension is 1 for the whole array. An element whose writing fails
-/// contributes the empty text; this never raises.
+/// contributes the empty text; this raises nothing but running out of memory.
 std::u16string WriteArrayDimension(const ValueArray& array, int32_t dimension,
                                    std::span<const int32_t> subscripts);
 

@@ -18,7 +18,9 @@ namespace vessa {
 
 namespace {
 
-std::u16string g_error;  // the module's error text
+// The module's error text, one per thread, so that texts may be parsed on several
+// threads at once; within a thread it is module-wide.
+thread_local std::u16string g_error;
 
 // Messages that quote the rest of the text can add up to the square of its length;
 // past this size (in code units) the error text takes no further messages.
@@ -721,12 +723,14 @@ class Parser {
 
 Value ParseJson(std::u16string_view text) {
   ClearLastParseError();
-  Parser parser(text, 0);
-  parser.SkipBlanks();
-  if (parser.At(u'{')) return Value(parser.ReadObject());
-  if (parser.At(u'[')) return Value(parser.ReadArray());
-  g_error = u"Invalid JSON";
-  return Value::Nothing();
+  return RaiseOutOfMemory([&] {
+    Parser parser(text, 0);
+    parser.SkipBlanks();
+    if (parser.At(u'{')) return Value(parser.ReadObject());
+    if (parser.At(u'[')) return Value(parser.ReadArray());
+    g_error = u"Invalid JSON";
+    return Value::Nothing();
+  });
 }
 
 const std::u16string& LastParseError() noexcept {
@@ -734,8 +738,10 @@ const std::u16string& LastParseError() noexcept {
 }
 
 void ClearLastParseError() noexcept {
-  g_error.clear();
-  if (g_error.capacity() > 4096) g_error.shrink_to_fit();
+  if (g_error.capacity() > 4096)
+    std::u16string().swap(g_error);  // gives a large text back without allocating
+  else
+    g_error.clear();
 }
 
 namespace jsonreaders {
@@ -747,7 +753,7 @@ template <class F>
 auto Run(std::u16string_view text, int32_t& position, F&& read) {
   if (position < 1) throw RuntimeError(err::InvalidProcedureCall);
   Parser parser(text, static_cast<size_t>(position) - 1);
-  auto result = read(parser);
+  auto result = RaiseOutOfMemory([&] { return read(parser); });
   const Failure failure = parser.failure;
   position = parser.p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(parser.p + 1);
   if (failure != Failure::None)

@@ -1,6 +1,7 @@
 // The JSON serializer: ToJsonText, WriteArrayDimension and the two text escapers.
 // One output buffer per call; nested values are written into it in place, which gives
 // the same text as writing each nested value on its own and appending it.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,15 @@ class Writer {
       case Value::Kind::Byte:
       case Value::Kind::Int16:
       case Value::Kind::Int64: WriteInteger(v.AsInt64()); return;
+      // JSON has no NaN or infinity: they are written as null, as JavaScript does.
       case Value::Kind::Double: {
+        if (!std::isfinite(v.AsDouble())) return Ascii("null", 4);
         char buf[kNumberTextMax];
         Ascii(buf, FormatDouble(v.AsDouble(), buf));
         return;
       }
       case Value::Kind::Single: {
+        if (!std::isfinite(v.AsSingle())) return Ascii("null", 4);
         char buf[kNumberTextMax];
         Ascii(buf, FormatSingle(v.AsSingle(), buf));
         return;
@@ -170,6 +174,7 @@ class Writer {
       try {
         Write(a.Item(subscripts), depth);
       } catch (...) {
+        if (IsOutOfMemory(std::current_exception())) throw;
         m_len = mark;
       }
       return;
@@ -252,29 +257,34 @@ class Writer {
 }  // namespace
 
 std::u16string ToJsonText(const Value& value) {
-  Writer w;
-  w.Write(value, 0);
-  return w.Take();
+  return RaiseOutOfMemory([&] {
+    Writer w;
+    w.Write(value, 0);
+    return w.Take();
+  });
 }
 
 std::u16string EscapeJsonText(std::u16string_view text) {
-  return EscapeText<kJsonEscape>(text);
+  return RaiseOutOfMemory([&] { return EscapeText<kJsonEscape>(text); });
 }
 
 std::u16string EscapeRecordText(std::u16string_view text) {
-  return EscapeText<kRecordEscape>(text);
+  return RaiseOutOfMemory([&] { return EscapeText<kRecordEscape>(text); });
 }
 
 std::u16string WriteArrayDimension(const ValueArray& array, int32_t dimension,
                                    std::span<const int32_t> subscripts) {
-  Writer w;
-  std::vector<int32_t> s(subscripts.begin(), subscripts.end());
-  try {
-    w.WriteDimension(array, dimension < 1 ? 1 : dimension, s, 0);
-  } catch (...) {
-    return {};
-  }
-  return w.Take();
+  return RaiseOutOfMemory([&]() -> std::u16string {
+    Writer w;
+    std::vector<int32_t> s(subscripts.begin(), subscripts.end());
+    try {
+      w.WriteDimension(array, dimension < 1 ? 1 : dimension, s, 0);
+    } catch (...) {
+      if (IsOutOfMemory(std::current_exception())) throw;
+      return {};
+    }
+    return w.Take();
+  });
 }
 
 }  // namespace vessa

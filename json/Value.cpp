@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "json/Collection.h"
 #include "json/Dictionary.h"
@@ -36,7 +37,8 @@ Value::Value(std::u16string_view text) {
     return;
   }
   if (text.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
-  void* block = ::operator new(sizeof(TextRep) + text.size() * sizeof(char16_t));
+  void* block = ::operator new(sizeof(TextRep) + text.size() * sizeof(char16_t), std::nothrow);
+  if (!block) throw RuntimeError(err::OutOfMemory);
   auto* rep = static_cast<TextRep*>(block);
   rep->refs = 1;
   rep->len = static_cast<uint32_t>(text.size());
@@ -193,6 +195,38 @@ Collection* Value::AsCollection() const noexcept {
   if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->m_builtin != Object::Builtin::Collection)
     return nullptr;
   return static_cast<Collection*>(m.w.u.obj);
+}
+
+void ReleaseNested(Value* first, size_t count, size_t stride) noexcept {
+  // The list of the outermost release under way on this thread, if any.
+  thread_local std::vector<Value>* work = nullptr;
+  size_t i = 0;
+  while (i < count && !first[i * stride].HoldsLastContainer()) ++i;
+  if (i == count) return;
+  const auto take = [&](std::vector<Value>& list) {
+    for (; i < count; ++i) {
+      Value& v = first[i * stride];
+      if (!v.HoldsLastContainer()) continue;
+      try {
+        list.push_back(std::move(v));
+      } catch (...) {
+        return;  // no room for the list: the rest go by recursion
+      }
+    }
+  };
+  if (work) {
+    take(*work);
+    return;
+  }
+  std::vector<Value> list;
+  work = &list;
+  take(list);
+  while (!list.empty()) {
+    // Its container's destructor adds that container's own last references to the list.
+    Value last = std::move(list.back());
+    list.pop_back();
+  }
+  work = nullptr;
 }
 
 const Value& EmptyValue() noexcept {

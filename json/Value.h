@@ -182,6 +182,12 @@ class Value {
   /// The array (nullptr for an unsized array).
   ValueArray* AsArray() const;
 
+  /// Whether this value holds the only reference to a Dictionary or Collection.
+  bool HoldsLastContainer() const noexcept {
+    return m.w.tag == Tag::Object && m.w.u.obj && m.w.u.obj->m_builtin != Object::Builtin::None &&
+           m.w.u.obj->RefCount() == 1;
+  }
+
   // Unchecked views: nullptr unless the value refers to an object of that type.
   Dictionary* AsDictionary() const noexcept;
   Collection* AsCollection() const noexcept;
@@ -261,6 +267,12 @@ class Value {
 };
 
 static_assert(sizeof(Value) == 16);
+
+/// For the containers' destructors, before their values go: the count values at
+/// first, first + stride, ... that hold the last reference to a container are released
+/// by a loop in the outermost such destructor of the thread rather than by recursion,
+/// so that freeing a chain nested a million deep does not exhaust the stack.
+void ReleaseNested(Value* first, size_t count, size_t stride) noexcept;
 
 /// The empty value, for returning by reference.
 const Value& EmptyValue() noexcept;

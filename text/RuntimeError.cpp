@@ -19,6 +19,20 @@ const char* StandardDescription(int number) noexcept {
   }
 }
 
+bool IsOutOfMemory(const std::exception_ptr& failure) noexcept {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  } catch (const RuntimeError& e) {
+    return e.Number() == err::OutOfMemory;
+  } catch (...) {
+    return false;
+  }
+}
+
 RuntimeError::RuntimeError(int number) : m_number(number), m_description(StandardDescription(number)) {}
 
 RuntimeError::RuntimeError(int number, std::string description)

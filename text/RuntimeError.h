@@ -3,7 +3,10 @@
 #pragma once
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vessa {
 
@@ -40,5 +43,23 @@ class RuntimeError : public std::exception {
   int m_number;
   std::string m_description;
 };
+
+/// Runs f and gives its result; running out of memory inside it (std::bad_alloc, or
+/// std::length_error for a size past what a container can hold) is raised as run-time
+/// error 7 ("Out of memory") instead.
+template <class F>
+decltype(auto) RaiseOutOfMemory(F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(err::OutOfMemory);
+  } catch (const std::length_error&) {
+    throw RuntimeError(err::OutOfMemory);
+  }
+}
+
+/// Whether the failure in flight is running out of memory, in either form; for code
+/// that passes over other failures.
+bool IsOutOfMemory(const std::exception_ptr& failure) noexcept;
 
 }  // namespace vessa

@@ -2,9 +2,26 @@
 // browsers and iconv's //REPLACE-like decoders do.
 #include "text/Utf.h"
 
+#include "text/RuntimeError.h"
+
 namespace vessa {
 
+namespace {
+std::u16string ToUtf16Unchecked(std::string_view in);
+std::string ToUtf8Unchecked(std::u16string_view in);
+}  // namespace
+
 std::u16string ToUtf16(std::string_view in) {
+  return RaiseOutOfMemory([&] { return ToUtf16Unchecked(in); });
+}
+
+std::string ToUtf8(std::u16string_view in) {
+  return RaiseOutOfMemory([&] { return ToUtf8Unchecked(in); });
+}
+
+namespace {
+
+std::u16string ToUtf16Unchecked(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
@@ -60,7 +77,7 @@ std::u16string ToUtf16(std::string_view in) {
   return out;
 }
 
-std::string ToUtf8(std::u16string_view in) {
+std::string ToUtf8Unchecked(std::u16string_view in) {
   std::string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
@@ -97,5 +114,7 @@ std::string ToUtf8(std::u16string_view in) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace vessa

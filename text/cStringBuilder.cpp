@@ -29,18 +29,22 @@ void cStringBuilder::ChunkSize(int32_t chars) {
   m_chunkBytes = chars * 2;
 }
 
+std::u16string cStringBuilder::toString() const {
+  return RaiseOutOfMemory([&] { return m_text; });
+}
+
 std::u16string cStringBuilder::TakeString() {
   std::u16string out = std::move(m_text);
   Clear();
   return out;
 }
 
-void cStringBuilder::GrowToFit(int64_t needBytes) {
-  if (needBytes <= m_capacityBytes) return;
+int32_t cStringBuilder::CapacityFor(int64_t needBytes) const {
+  if (needBytes <= m_capacityBytes) return m_capacityBytes;
   const int64_t chunks = (needBytes - m_capacityBytes + m_chunkBytes - 1) / m_chunkBytes;
   const int64_t capacity = m_capacityBytes + chunks * m_chunkBytes;
   if (capacity > kMaxBytes) throw RuntimeError(err::OutOfMemory);
-  m_capacityBytes = static_cast<int32_t>(capacity);
+  return static_cast<int32_t>(capacity);
 }
 
 void cStringBuilder::TheString(std::u16string_view text) {
@@ -48,8 +52,9 @@ void cStringBuilder::TheString(std::u16string_view text) {
     Clear();
     return;
   }
-  GrowToFit(static_cast<int64_t>(text.size()) * 2);
-  m_text.assign(text);
+  const int32_t capacity = CapacityFor(static_cast<int64_t>(text.size()) * 2);
+  RaiseOutOfMemory([&] { m_text.assign(text); });
+  m_capacityBytes = capacity;
 }
 
 void cStringBuilder::Clear() noexcept {
@@ -60,14 +65,16 @@ void cStringBuilder::Clear() noexcept {
 
 void cStringBuilder::Append(std::u16string_view text) {
   const int64_t need = (static_cast<int64_t>(m_text.size()) + static_cast<int64_t>(text.size())) * 2;
-  if (need > m_capacityBytes) GrowToFit(need);
-  m_text.append(text);
+  const int32_t capacity = need > m_capacityBytes ? CapacityFor(need) : m_capacityBytes;
+  RaiseOutOfMemory([&] { m_text.append(text); });
+  m_capacityBytes = capacity;
 }
 
 void cStringBuilder::Append(char16_t ch) {
-  if (static_cast<int64_t>(m_text.size()) * 2 + 2 > m_capacityBytes)
-    GrowToFit(static_cast<int64_t>(m_text.size()) * 2 + 2);
-  m_text.push_back(ch);
+  const int64_t need = static_cast<int64_t>(m_text.size()) * 2 + 2;
+  const int32_t capacity = need > m_capacityBytes ? CapacityFor(need) : m_capacityBytes;
+  RaiseOutOfMemory([&] { m_text.push_back(ch); });
+  m_capacityBytes = capacity;
 }
 
 void cStringBuilder::AppendNL(std::u16string_view text) {
@@ -77,8 +84,10 @@ void cStringBuilder::AppendNL(std::u16string_view text) {
 
 void cStringBuilder::Insert(int32_t index, std::u16string_view text) {
   if (index < 0 || index > Length()) throw RuntimeError(err::SubscriptOutOfRange);
-  GrowToFit((static_cast<int64_t>(m_text.size()) + static_cast<int64_t>(text.size())) * 2);
-  m_text.insert(static_cast<size_t>(index), text);
+  const int32_t capacity =
+      CapacityFor((static_cast<int64_t>(m_text.size()) + static_cast<int64_t>(text.size())) * 2);
+  RaiseOutOfMemory([&] { m_text.insert(static_cast<size_t>(index), text); });
+  m_capacityBytes = capacity;
 }
 
 void cStringBuilder::Remove(int32_t index, int32_t count) {

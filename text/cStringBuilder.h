@@ -14,6 +14,8 @@ namespace vessa {
 /// by as many whole chunks as needed), while the storage behind it grows
 /// geometrically, so appending stays amortised constant time however small the chunk.
 /// The spare room beyond `Length` is never observable: `Find` searches the contents.
+/// Running out of memory in any operation raises run-time error 7; the contents are
+/// then as they were.
 class cStringBuilder {
  public:
   cStringBuilder() = default;
@@ -26,7 +28,7 @@ class cStringBuilder {
   void ChunkSize(int32_t chars);
 
   /// A copy of the contents.
-  std::u16string toString() const { return m_text; }
+  std::u16string toString() const;
   /// The contents without a copy; valid until the next change.
   std::u16string_view View() const noexcept { return m_text; }
   /// Moves the contents out and leaves the builder as after `Clear`.
@@ -55,7 +57,8 @@ class cStringBuilder {
   void HeapMinimize();
 
  private:
-  void GrowToFit(int64_t needBytes);
+  // The capacity that fits needBytes by the chunk rule; error 7 past the 32-bit sizes.
+  int32_t CapacityFor(int64_t needBytes) const;
 
   std::u16string m_text;            // the contents; its size is LengthBytes / 2
   int32_t m_chunkBytes = 16384;     // ChunkSize * 2

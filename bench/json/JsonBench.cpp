@@ -85,6 +85,42 @@ void VessaParse(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
+// One object of 100,000 members whose keys are random texts of 6 to 14 letters and a
+// number, and 10,000 objects of 16 such members: the hash index's common load.
+const Corpus& RandomKeys(int objects, int members) {
+  static std::map<std::pair<int, int>, Corpus> cache;
+  auto [it, added] = cache.try_emplace({objects, members});
+  if (added) {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    std::string& s = it->second.utf8;
+    s = "[";
+    for (int o = 0; o < objects; ++o) {
+      s += o ? ",{" : "{";
+      for (int m = 0; m < members; ++m) {
+        const auto next = [&x] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+        s += m ? ",\"" : "\"";
+        for (int k = 0, len = 6 + static_cast<int>(next() % 9); k < len; ++k)
+          s += static_cast<char>('a' + next() % 26);
+        s += std::to_string(m) + "\":" + std::to_string(m);  // the number keeps keys distinct
+      }
+      s += "}";
+    }
+    s += "]";
+    it->second.utf16 = vessa::ToUtf16(s);
+  }
+  return it->second;
+}
+
+void VessaParseRandomKeys(benchmark::State& state) {
+  const Corpus& c = RandomKeys(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    vessa::Value v = vessa::ParseJson(c.utf16);
+    benchmark::DoNotOptimize(v);
+  }
+  if (!vessa::LastParseError().empty()) state.SkipWithError("parse error");
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
 void RapidParse(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   for (auto _ : state) {
@@ -200,6 +236,10 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(("Write/nlohmann/" + f).c_str(), NlohmannWrite, f)
         ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("Parse/vessa/random_keys", VessaParseRandomKeys)
+      ->Args({1, 100000})
+      ->Args({10000, 16})
+      ->Unit(benchmark::kMillisecond);
   using Fn = void (*)(benchmark::State&, const std::string&);
   for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa/twitter.json", VessaMemory},
                           {"Memory/rapidjson/twitter.json", RapidMemory},

@@ -1,12 +1,14 @@
 // ParseJson, its error text and the readers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/JSON.h"
@@ -103,6 +105,29 @@ TEST(ParseJson, EachParseStartsWithAnEmptyErrorText) {
   EXPECT_EQ(LastParseError(), u"");
   ParseJson(u"x");
   ClearLastParseError();
+  EXPECT_EQ(LastParseError(), u"");
+}
+
+// Each thread has its own error text: parses on several threads at once each see the
+// messages of their own latest parse, and a parse elsewhere empties none of them.
+TEST(ParseJson, EachThreadHasItsOwnErrorText) {
+  std::atomic<int> ready{0};
+  std::vector<std::u16string> seen(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const std::u16string bad = u"[1,," + std::u16string(1, char16_t(u'a' + t)) + u"]";
+      ParseJson(bad);
+      ++ready;
+      while (ready.load() < 4) std::this_thread::yield();  // every thread has parsed
+      for (int i = 0; i < 200; ++i) ParseJson(i % 2 ? bad : u"{}");
+      seen[t] = LastParseError();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(seen[t], u"Type mismatch: ," + std::u16string(1, char16_t(u'a' + t)) + u"]\r\n") << t;
+  ParseJson(u"{}");
+  std::thread([] { ParseJson(u"x"); }).join();
   EXPECT_EQ(LastParseError(), u"");
 }
 

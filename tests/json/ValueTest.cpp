@@ -1,10 +1,15 @@
 // The tagged value, Dictionary, Collection and ValueArray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "json/Collection.h"
 #include "json/Dictionary.h"
+#include "json/JSON.h"
 #include "json/Value.h"
 #include "json/ValueArray.h"
 #include "tests/support/ErrorNumber.h"
@@ -133,6 +138,156 @@ TEST(Dictionary, ManyKeysStayFindable) {
   EXPECT_EQ(d.ItemAt(5).AsInt32(), 6);
   EXPECT_EQ(d.Item(d.KeyAt(1500)).AsInt32(), 1501);
   EXPECT_FALSE(d.Exists(u"missing"));
+}
+
+// 2^bits distinct keys with one and the same 32-bit FNV-1a hash, the unkeyed hash a
+// flooding attack would aim at. Each of the bits stages is a pair of three-character
+// blocks that lead from the same state to the same state, and a key picks one block of
+// each pair. A block (a, b, c) ends in (y ^ c) * P with y = (((h ^ a) * P) ^ b) * P, so
+// two (a, b) whose y agree above the low 16 bits collide once c makes up the
+// difference. The characters are CJK ideographs, so the keys can stand unquoted in
+// JSON text.
+std::vector<std::u16string> FnvCollidingKeys(int bits) {
+  constexpr uint32_t kPrime = 16777619u;
+  constexpr uint32_t kFirst = 0x4E00, kLast = 0x9FFF;
+  std::vector<std::pair<std::u16string, std::u16string>> pairs;
+  uint32_t state = 2166136261u;
+  for (int stage = 0; stage < bits; ++stage) {
+    std::vector<uint32_t> byHigh(65536, 0);  // (a << 16 | b) of the first y seen, 0 for none
+    bool found = false;
+    for (uint32_t b = kFirst; b < kFirst + 4 && !found; ++b) {
+      for (uint32_t a = kFirst; a <= kLast && !found; ++a) {
+        const uint32_t y = (((state ^ a) * kPrime) ^ b) * kPrime;
+        uint32_t& other = byHigh[y >> 16];
+        if (!other) {
+          other = a << 16 | b;
+          continue;
+        }
+        const uint32_t a2 = other >> 16, b2 = other & 0xFFFF;
+        const uint32_t y2 = (((state ^ a2) * kPrime) ^ b2) * kPrime;
+        const uint32_t c = (y ^ y2 ^ kFirst) & 0xFFFF;  // y ^ c == y2 ^ kFirst
+        if (c < kFirst || c > kLast) continue;
+        pairs.emplace_back(std::u16string{char16_t(a2), char16_t(b2), char16_t(kFirst)},
+                           std::u16string{char16_t(a), char16_t(b), char16_t(c)});
+        state = (y2 ^ kFirst) * kPrime;
+        found = true;
+      }
+    }
+    if (!found) ADD_FAILURE() << "no collision at stage " << stage;
+  }
+  std::vector<std::u16string> keys;
+  for (uint32_t n = 0; n < (uint32_t{1} << bits); ++n) {
+    std::u16string key;
+    for (size_t stage = 0; stage < pairs.size(); ++stage)
+      key += (n >> stage) & 1 ? pairs[stage].second : pairs[stage].first;
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// Under a fixed hash these keys share one index slot, so every lookup walks all
+// earlier ones (65,536 keys: about 2 billion probes). The walk is counted rather than
+// timed; a table at most half full with a hash that spreads walks a few dozen slots.
+TEST(Dictionary, KeysCraftedToCollideDoNotPileUp) {
+  const std::vector<std::u16string> keys = FnvCollidingKeys(16);
+  uint32_t fnv = 2166136261u;
+  for (char16_t c : keys[0]) fnv = (fnv ^ c) * 16777619u;
+  for (const std::u16string* k : {&keys[1], &keys[12345], &keys.back()}) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : *k) h = (h ^ c) * 16777619u;
+    ASSERT_EQ(h, fnv);  // the fixture really collides
+  }
+  Dictionary d;
+  for (size_t i = 0; i < keys.size(); ++i) d.Add(keys[i], static_cast<int32_t>(i));
+  EXPECT_LT(d.LongestProbe(), 200u);
+
+  // The same keys as a reply: the parser builds its objects through the same index.
+  std::u16string text = u"{";
+  for (size_t i = 0; i < keys.size(); ++i) text += (i ? u"," : u"") + keys[i] + u":1";
+  text += u"}";
+  const Value v = ParseJson(text);
+  EXPECT_EQ(LastParseError(), u"");
+  ASSERT_NE(v.AsDictionary(), nullptr);
+  EXPECT_EQ(v.AsDictionary()->Count(), static_cast<int32_t>(keys.size()));
+  EXPECT_LT(v.AsDictionary()->LongestProbe(), 200u);
+}
+
+// Removal marks entries and sweeps them out later: order, lookups, re-adding and
+// positions must not notice, whatever the mix of removals and reads.
+std::u16string Decimal(int i) {
+  const std::string s = std::to_string(i);
+  return std::u16string(s.begin(), s.end());
+}
+
+TEST(Dictionary, RemovalKeepsOrderAndLookups) {
+  for (int n : {5, 9, 100000}) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.Add(u"k" + std::u16string(1, char16_t(u'a' + i % 26)) + Decimal(i), i);
+    const auto key = [](int i) { return u"k" + std::u16string(1, char16_t(u'a' + i % 26)) + Decimal(i); };
+    std::vector<int> left;
+    for (int i = 0; i < n; ++i) {
+      if (i % 3 == 1 || (n > 10 && i < n / 2 && i % 2 == 0)) {
+        ASSERT_TRUE(d.Remove(key(i))) << n << " " << i;
+        ASSERT_FALSE(d.Remove(key(i)));
+        ASSERT_FALSE(d.Exists(key(i)));
+      } else {
+        left.push_back(i);
+      }
+    }
+    ASSERT_EQ(d.Count(), static_cast<int32_t>(left.size())) << n;
+    for (size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(d.ItemAt(static_cast<int32_t>(i)).AsInt32(), left[i]) << n;
+      ASSERT_EQ(d.Item(key(left[i])).AsInt32(), left[i]) << n;
+    }
+    // Removing and reading by position in turn; a removed key comes back at the end.
+    d.Remove(key(left[0]));
+    EXPECT_EQ(d.KeyAt(0), key(left[1]));
+    d.Add(key(left[0]), -1);
+    EXPECT_EQ(d.KeyAt(d.Count() - 1), key(left[0]));
+    EXPECT_EQ(d.Item(key(left[0])).AsInt32(), -1);
+    EXPECT_EQ(d.Keys().size(), left.size());
+    EXPECT_EQ(d.Entries().size(), left.size());
+  }
+  // Emptying a dictionary by removal, then filling it again, keeps it usable.
+  Dictionary d;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50; ++i) d.Add(Decimal(i), i);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(d.Remove(Decimal(i)));
+    EXPECT_EQ(d.Count(), 0);
+  }
+}
+
+// A chain a million containers deep, built through the API, is freed in a loop: the
+// recursion it would otherwise take is far beyond any thread's stack.
+TEST(Containers, DeepChainsAreReleasedWithoutRecursion) {
+  for (bool dictionaries : {false, true}) {
+    Value top = MakeRef<Collection>();
+    Value inner = top;
+    for (int i = 0; i < 1'000'000; ++i) {
+      Value next;
+      if (dictionaries && i % 2) {
+        Ref<Dictionary> d = MakeRef<Dictionary>();
+        next = d;
+      } else {
+        next = MakeRef<Collection>();
+      }
+      if (Collection* c = inner.AsCollection())
+        c->Add(next);
+      else
+        inner.AsDictionary()->Add(u"next", next);
+      inner = next;
+    }
+    inner = Value();
+    top = Value();  // must return
+  }
+  // A shared inner container outlives the chain that is released.
+  Value shared = MakeRef<Collection>();
+  {
+    Value outer = MakeRef<Collection>();
+    outer.AsCollection()->Add(shared);
+  }
+  shared.AsCollection()->Add(1);
+  EXPECT_EQ(shared.AsCollection()->Count(), 1);
 }
 
 TEST(Collection, IsOneBasedAndRejectsBadIndexes) {

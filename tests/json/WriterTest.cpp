@@ -1,6 +1,7 @@
 // ToJsonText, WriteArrayDimension and the two escapers.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "json/JSON.h"
@@ -45,6 +46,12 @@ TEST(ToJsonText, WritesEachKind) {
       {Value::Byte(255), u"255"},
       {Value::Int16(-32768), u"-32768"},
       {Value::Single(2.5f), u"2.5"},
+      // JSON has no NaN or infinity; written as null, they read back.
+      {Value(std::numeric_limits<double>::quiet_NaN()), u"null"},
+      {Value(std::numeric_limits<double>::infinity()), u"null"},
+      {Value(-std::numeric_limits<double>::infinity()), u"null"},
+      {Value::Single(std::numeric_limits<float>::infinity()), u"null"},
+      {Value::Single(-std::numeric_limits<float>::quiet_NaN()), u"null"},
       {Value::FromDate({2026, 12, 22, 2, 11, 22}), u"\"2026-12-22 02:11:22\""},
       {Value(u"\"\\/\t\u00E9\u4E2D"), u"\"\\\"\\\\\\/\\t\\u00E9\\u4E2D\""},
       {Value(Ref<ValueArray>()), u""},
