@@ -32,6 +32,10 @@ TEST(Utf, MalformedBecomesReplacement) {
 TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(ToUtf8(std::u16string{u'a', char16_t(0xD800)}), "a\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), u'b'}), "\xef\xbf\xbd" "b");
+  // Only a high surrogate followed by a low one makes a pair.
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xDC01)}), "\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xD800), char16_t(0xD801)}), "\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDBFF), char16_t(0xDFFF)}), "\xf4\x8f\xbf\xbf");
 }
 
 }  // namespace

@@ -195,6 +195,17 @@ TEST(StringBuilderEditing, Find) {
       {u"abc", u"a", -5, 0, 1},
       {u"abc", u"", 0, 0, 0},
       {u"\u00c9t\u00c9", u"\u00e9", 2, 1, 3},
+      // The start is 1-based: a match that begins exactly there is found.
+      {u"abcabc", u"abc", 4, 0, 4},
+      {u"xab", u"a", 2, 1, 2},
+      // Case-insensitive: one row per folded range, at the range's last letter.
+      {u"xyZ", u"z", 0, 1, 3},
+      {u"x\u00de", u"\u00fe", 0, 1, 2},   // Latin-1 (U+00D7 is no letter)
+      {u"x\u03ab", u"\u03cb", 0, 1, 2},   // Greek (U+03A2 is unassigned)
+      {u"x\u042f", u"\u044f", 0, 1, 2},   // Cyrillic
+      {u"x\u040f", u"\u045f", 0, 1, 2},   // Cyrillic with marks, 80 apart
+      {u"x\uff3a", u"\uff5a", 0, 1, 2},   // fullwidth Latin
+      {u"x\u00d7", u"\u00f7", 0, 1, 0},   // multiplication and division signs differ
   };
   for (const Case& c : cases) {
     cStringBuilder sb;
