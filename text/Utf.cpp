@@ -1,120 +1,176 @@
 // UTF-8 <-> UTF-16 conversion. Malformed input is replaced per maximal subpart, as
-// browsers and iconv's //REPLACE-like decoders do.
+// browsers and iconv's //REPLACE-like decoders do. Runs of ASCII go 16 bytes at a time.
 #include "text/Utf.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/RuntimeError.h"
 
 namespace vessa {
 
-namespace {
-std::u16string ToUtf16Unchecked(std::string_view in);
-std::string ToUtf8Unchecked(std::u16string_view in);
-}  // namespace
-
-std::u16string ToUtf16(std::string_view in) {
-  return RaiseOutOfMemory([&] { return ToUtf16Unchecked(in); });
-}
-
-std::string ToUtf8(std::u16string_view in) {
-  return RaiseOutOfMemory([&] { return ToUtf8Unchecked(in); });
-}
-
-namespace {
-
-std::u16string ToUtf16Unchecked(std::string_view in) {
-  std::u16string out;
-  out.reserve(in.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const auto* end = p + in.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      const auto* run = p + 1;
-      while (run < end && *run < 0x80) ++run;
-      const size_t start = out.size();
-      out.resize(start + static_cast<size_t>(run - p));
-      for (char16_t* d = out.data() + start; p < run; ++p, ++d) *d = *p;
-      continue;
-    }
-    int extra;
-    unsigned lo = 0x80, hi = 0xBF, cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;  // no encoded surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      out.push_back(u'\uFFFD');
-      ++p;
-      continue;
-    }
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if (p == end || *p < lo || *p > hi) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (*p & 0x3F);
-      lo = 0x80, hi = 0xBF;
-      ++p;
-    }
-    if (!ok) {
-      out.push_back(u'\uFFFD');
-    } else if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) noexcept {
+  const unsigned c = *p;
+  if (c < 0x80) return {1, 1, {static_cast<char16_t>(c), 0}};
+  int extra;
+  unsigned lo = 0x80, hi = 0xBF, cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    extra = 2, cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no encoded surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return {1, 1, {u'\uFFFD', 0}};
   }
-  return out;
+  uint8_t taken = 1;
+  for (int i = 0; i < extra; ++i) {
+    if (p + taken == end || p[taken] < lo || p[taken] > hi) return {taken, 1, {u'\uFFFD', 0}};
+    cp = (cp << 6) | (p[taken] & 0x3F);
+    lo = 0x80, hi = 0xBF;
+    ++taken;
+  }
+  if (cp < 0x10000) return {taken, 1, {static_cast<char16_t>(cp), 0}};
+  cp -= 0x10000;
+  return {taken, 2, {static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}};
 }
 
-std::string ToUtf8Unchecked(std::u16string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
+size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  const auto* end = p + n;
+  char16_t* const start = out;
+  while (p < end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int high = _mm_movemask_epi8(bytes);
+      const __m128i zero = _mm_setzero_si128();
+      if (high == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        p += 16, out += 16;
+        continue;
+      }
+      // The ASCII bytes before the first other one, widened with the same stores.
+      const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+      p += ascii, out += ascii;
+      break;
+    }
+#endif
+    if (p == end) break;
+    if (*p < 0x80) {
+      *out++ = *p++;
+      continue;
+    }
+    // Characters of two and three bytes are inlined; the rest and all faults go the
+    // general way.
+    const unsigned c = *p;
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+      continue;
+    }
+    if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+      continue;
+    }
+    const Utf8Char ch = DecodeUtf8(p, end);
+    *out++ = ch.unit[0];
+    if (ch.units == 2) *out++ = ch.unit[1];
+    p += ch.bytes;
+  }
+  return static_cast<size_t>(out - start);
+}
+
+size_t Utf16Length(const char* in, size_t n) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  const auto* end = p + n;
+  size_t units = 0;
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p, ++units;
+      continue;
+    }
+    const Utf8Char ch = DecodeUtf8(p, end);
+    p += ch.bytes;
+    units += ch.units;
+  }
+  return units;
+}
+
+size_t Utf16ToUtf8(const char16_t* in, size_t n, char* out) noexcept {
+  char* const start = out;
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    while (n - i >= 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+      // Any unit above 0x7F has a bit set outside the low seven.
+      const __m128i high = _mm_or_si128(a, b);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                            _mm_setzero_si128())) != 0xFFFF)
+        break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      i += 16, out += 16;
+    }
+#endif
+    if (i == n) break;
     unsigned cp = in[i];
     if (cp < 0x80) {
-      // Runs of ASCII are the common case: copy them in one go.
-      size_t end = i + 1;
-      while (end < in.size() && in[end] < 0x80) ++end;
-      const size_t start = out.size();
-      out.resize(start + (end - i));
-      for (size_t k = i; k < end; ++k) out[start + (k - i)] = static_cast<char>(in[k]);
-      i = end - 1;
+      *out++ = static_cast<char>(cp);
+      ++i;
       continue;
     }
+    ++i;
     if (cp >= 0xD800 && cp <= 0xDFFF) {
-      if (cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      if (cp <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i] - 0xDC00);
         ++i;
       } else {
         cp = 0xFFFD;
       }
     }
     if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      *out++ = static_cast<char>(0xF0 | (cp >> 18));
+      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
-  return out;
+  return static_cast<size_t>(out - start);
 }
 
-}  // namespace
+std::u16string ToUtf16(std::string_view in) {
+  return RaiseOutOfMemory([&] {
+    std::u16string out(in.size(), u'\0');
+    out.resize(Utf8ToUtf16(in.data(), in.size(), out.data()));
+    return out;
+  });
+}
+
+std::string ToUtf8(std::u16string_view in) {
+  return RaiseOutOfMemory([&] {
+    if (in.size() > std::string().max_size() / 3) throw std::length_error("text too long");
+    std::string out(in.size() * 3, '\0');
+    out.resize(Utf16ToUtf8(in.data(), in.size(), out.data()));
+    return out;
+  });
+}
 
 }  // namespace vessa
