@@ -25,6 +25,11 @@ constexpr int kMaxJsonDepth = 1000;
 /// top-level value is ignored. Running out of memory raises run-time error 7.
 Value ParseJson(std::u16string_view text);
 
+/// ParseJson of UTF-8 bytes, read in place: the same tree and the same error text
+/// (positions and quoted text in UTF-16 code units) as ParseJson(ToUtf16(bytes)),
+/// without a UTF-16 copy of the whole text.
+Value ParseJsonUtf8(std::string_view bytes);
+
 /// Every message the latest parse on this thread recorded, each ending with CR LF
 /// (except the bare "Invalid JSON"); empty when the parse went well. Each thread has
 /// its own error text.

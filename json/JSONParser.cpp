@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 #include "text/cStringBuilder.h"
 
 namespace vessa {
@@ -49,6 +51,11 @@ int FailureNumber(Failure f) noexcept {
   }
 }
 
+// Room the error text has for the text of one more message, CR LF not counted.
+size_t ErrorRoom() noexcept {
+  return g_error.size() + 2 > kErrorTextMax ? 0 : kErrorTextMax - g_error.size() - 2;
+}
+
 // Appends one message; cut to fit (still ending with CR LF) once the text is full.
 void Record(std::initializer_list<std::u16string_view> parts) {
   size_t total = 2;
@@ -80,11 +87,11 @@ struct PositionText {
   int n;
 };
 
-constexpr bool IsNumberChar(char16_t c) noexcept {
+constexpr bool IsNumberChar(unsigned c) noexcept {
   return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
 }
 
-constexpr bool IsDigit(char16_t c) noexcept {
+constexpr bool IsDigit(unsigned c) noexcept {
   return c >= u'0' && c <= u'9';
 }
 
@@ -103,6 +110,20 @@ constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
   return ((four - 0x0030003000300030ull) * (1000ull << 48 | 100ull << 32 | 10ull << 16 | 1ull)) >> 48;
 }
 static_assert(FourDigitValue(0x0039003000350031ull) == 1509);
+
+// The same for eight UTF-8 digits in one word.
+constexpr bool EightDigits(uint64_t eight) noexcept {
+  return ((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
+  eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+  eight = ((eight & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((eight & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+static_assert(EightDigits(0x3837363534333231ull) && !EightDigits(0x3837363534333A31ull) &&
+              !EightDigits(0x38373635342F3231ull));
+static_assert(EightDigitValue(0x3837363534333231ull) == 12345678);
 
 // The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
 // sig are not all zero), ties to even. Only for results in the normal range.
@@ -192,20 +213,28 @@ bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
   return true;
 }
 
-int HexDigit(char16_t c) noexcept {
+int HexDigit(unsigned c) noexcept {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
 }
 
+// The readers over the text's code units: char16_t for UTF-16 text, unsigned char for
+// UTF-8 bytes. Both give the same tree and the same error text, with positions and
+// quoted text in UTF-16 code units: structure is all ASCII, which both encodings hold
+// as single units, and pieces of UTF-8 cut at ASCII characters convert as the whole
+// text would (Utf8ToUtf16).
+template <class Unit>
 class Parser {
  public:
-  Parser(std::u16string_view text, size_t start) : s(text.data()), n(text.size()), p(start) {}
+  static constexpr bool kWide = std::is_same_v<Unit, char16_t>;
 
-  const char16_t* s;
+  Parser(const Unit* text, size_t size, size_t start) : s(text), n(size), p(start) {}
+
+  const Unit* s;
   size_t n;
-  size_t p;  // 0-based; may pass n after a \u escape near the end
+  size_t p;  // index of a code unit; may pass n after a \u escape near the end of UTF-16
   int depth = 0;
   Failure failure = Failure::None;
   bool stopped = false;                    // nesting too deep: every reader returns what it holds
@@ -213,11 +242,78 @@ class Parser {
   std::vector<Dictionary::Entry> members;  // members of the small objects being read
   std::vector<Value> keyCache;             // recent long keys, shared instead of copied again
   std::u16string key;                      // the key being read
+  std::u16string wide;                     // UTF-8 pieces converted
   std::string number;                      // a double's token, narrowed for from_chars
+  size_t unitsAt = 0, unitsBefore = 0;     // UTF-8: UTF-16 length of the first unitsAt bytes
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
-  std::u16string_view Rest() const noexcept { return p < n ? std::u16string_view(s + p, n - p) : u""; }
-  std::u16string_view Rest20() const noexcept { return Rest().substr(0, 20); }
+
+  // The text's word at p, compared unit by unit.
+  template <size_t N>
+  bool AtWord(const char (&word)[N]) const noexcept {
+    if (p > n || n - p < N - 1) return false;
+    for (size_t i = 0; i + 1 < N; ++i)
+      if (s[p + i] != static_cast<unsigned char>(word[i])) return false;
+    return true;
+  }
+
+  // The 1-based position of index i, in UTF-16 code units, as text.
+  PositionText Position(size_t i) {
+    if constexpr (kWide) {
+      return PositionText(i);
+    } else {
+      if (i < unitsAt) unitsAt = unitsBefore = 0;
+      unitsBefore += Utf16Length(reinterpret_cast<const char*>(s) + unitsAt, i - unitsAt);
+      unitsAt = i;
+      return PositionText(unitsBefore);
+    }
+  }
+
+  // The pieces as UTF-16: UTF-16 text as it is, UTF-8 converted into `into`.
+  std::u16string_view Wide(const Unit* a, size_t len, std::u16string& into) {
+    if constexpr (kWide) {
+      return {a, len};
+    } else {
+      if (into.size() < len) into.resize(len);
+      return {into.data(), Utf8ToUtf16(reinterpret_cast<const char*>(a), len, into.data())};
+    }
+  }
+
+  Value Text(const Unit* a, size_t len) { return Value(Wide(a, len, wide)); }
+
+  // Records head followed by at most max code units of the text from p (the whole
+  // rest, or 20 characters), converted only as far as the error text has room.
+  void RecordRest(std::initializer_list<std::u16string_view> head, size_t max) {
+    const size_t from = p < n ? p : n;
+    if constexpr (kWide) {
+      std::u16string_view rest(s + from, n - from);
+      RecordWith(head, rest.substr(0, max));
+    } else {
+      size_t room = ErrorRoom();
+      for (std::u16string_view part : head) room -= part.size() < room ? part.size() : room;
+      if (max > room) max = room;
+      wide.clear();
+      for (size_t q = from; q < n && wide.size() < max;) {
+        const Utf8Char ch = DecodeUtf8(s + q, s + n);
+        wide.append(ch.unit, ch.units);
+        q += ch.bytes;
+      }
+      if (wide.size() > max) wide.resize(max);  // half a pair, as a cut of UTF-16 text gives
+      RecordWith(head, wide);
+    }
+  }
+
+  static void RecordWith(std::initializer_list<std::u16string_view> head, std::u16string_view last) {
+    std::u16string_view parts[4];
+    size_t k = 0;
+    for (std::u16string_view part : head) parts[k++] = part;
+    parts[k++] = last;
+    switch (k) {
+      case 2: Record({parts[0], parts[1]}); break;
+      case 3: Record({parts[0], parts[1], parts[2]}); break;
+      default: Record({parts[0], parts[1], parts[2], parts[3]}); break;
+    }
+  }
 
   // Blanks, "(", ")", "*" and "/": the characters SkipBlanks may pass over.
   static constexpr uint64_t kSkippable = (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
@@ -231,14 +327,15 @@ class Parser {
 
   void SkipBlanksSlow() noexcept {
     // Runs of blanks (indentation) are the common case and change no flag: pass them
-    // four spaces at a time before the comment rules.
-    constexpr uint64_t kFourSpaces = 0x0020002000200020ull;
+    // a word of spaces at a time before the comment rules.
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    constexpr uint64_t kSpaces = kWide ? 0x0020002000200020ull : 0x2020202020202020ull;
     for (;;) {
-      while (p + 4 <= n) {
-        uint64_t four;
-        std::memcpy(&four, s + p, sizeof four);
-        if (four != kFourSpaces) break;
-        p += 4;
+      while (p + kPerWord <= n) {
+        uint64_t word;
+        std::memcpy(&word, s + p, sizeof word);
+        if (word != kSpaces) break;
+        p += kPerWord;
       }
       if (p < n && (s[p] == u' ' || s[p] == u'\n' || s[p] == u'\r' || s[p] == u'\t'))
         ++p;
@@ -306,7 +403,7 @@ class Parser {
   Ref<Dictionary> ReadObject() {
     SkipBlanks();
     if (!At(u'{')) {
-      Record({u"Invalid Object at position ", PositionText(p).View(), u" : ", Rest()});
+      RecordRest({u"Invalid Object at position ", Position(p).View(), u" : "}, SIZE_MAX);
       return MakeRef<Dictionary>();
     }
     ++p;
@@ -327,7 +424,8 @@ class Parser {
       }
       Dictionary::Entry entry{ReadKey(), ReadValue()};
       if (failure != Failure::None) {
-        CatchFailure(entry.Key.AsText());
+        Record({Describe(failure), u": ", entry.Key.AsText()});
+        CaughtFailure();
         break;
       }
       if (!d) {
@@ -350,9 +448,9 @@ class Parser {
 
   static constexpr size_t kScanMembers = 8;
 
-  bool HasKey(size_t base, std::u16string_view key) const noexcept {
+  bool HasKey(size_t base, std::u16string_view k) const noexcept {
     for (size_t i = base; i < members.size(); ++i)
-      if (members[i].Key.AsText() == key) return true;
+      if (members[i].Key.AsText() == k) return true;
     return false;
   }
 
@@ -366,7 +464,7 @@ class Parser {
   Ref<Collection> ReadArray() {
     SkipBlanks();
     if (!At(u'[')) {
-      Record({u"Invalid Array at position ", PositionText(p).View(), u" : ", Rest20()});
+      RecordRest({u"Invalid Array at position ", Position(p).View(), u" : "}, 20);
       return MakeRef<Collection>();
     }
     ++p;
@@ -386,7 +484,8 @@ class Parser {
       const size_t before = p;
       Value item = ReadValue();
       if (failure != Failure::None) {
-        CatchFailure(Rest20());
+        RecordRest({Describe(failure), u": "}, 20);
+        CaughtFailure();
         break;
       }
       // An element that did not move the position would be read again forever: a bad
@@ -405,8 +504,7 @@ class Parser {
     return c;
   }
 
-  void CatchFailure(std::u16string_view where) {
-    Record({Describe(failure), u": ", where});
+  void CaughtFailure() noexcept {
     if (failure == Failure::TooDeep) stopped = true;
     failure = Failure::None;
   }
@@ -426,20 +524,22 @@ class Parser {
   }
   static constexpr size_t kKeyCacheSize = 512;
 
+  static constexpr bool EndsKeyRun(unsigned c) noexcept {
+    return c == u'"' || c == u'\'' || c == u':' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+  }
+
   Value ReadKey() {
     SkipBlanks();
     // The usual "name": read straight from the text.
     if (At(u'"')) {
       size_t q = p + 1;
-      while (q < n && s[q] != u'"' && s[q] != u'\'' && s[q] != u':' && s[q] != u' ' && s[q] != u'\t' &&
-             s[q] != u'\r' && s[q] != u'\n')
-        ++q;
+      while (q < n && !EndsKeyRun(s[q])) ++q;
       if (q < n && s[q] == u'"') {
-        const std::u16string_view k(s + p + 1, q - p - 1);
+        const std::u16string_view k = Wide(s + p + 1, q - p - 1, key);
         p = q + 1;
         SkipBlanks();
         if (!At(u':')) {
-          Record({u"Invalid Key at position ", PositionText(p).View(), u" : ", k});
+          Record({u"Invalid Key at position ", Position(p).View(), u" : ", k});
           return KeyValue(k);
         }
         ++p;
@@ -449,7 +549,7 @@ class Parser {
     key.clear();
     bool inDouble = false, inSingle = false;
     while (p < n) {
-      switch (const char16_t c = s[p]) {
+      switch (const unsigned c = s[p]) {
         case u'"':
         case u'\'': {
           bool& in = c == u'"' ? inDouble : inSingle;
@@ -458,7 +558,7 @@ class Parser {
           if (!in) {
             SkipBlanks();
             if (!At(u':')) {
-              Record({u"Invalid Key at position ", PositionText(p).View(), u" : ", key});
+              Record({u"Invalid Key at position ", Position(p).View(), u" : ", key});
               return KeyValue(key);
             }
           }
@@ -475,12 +575,9 @@ class Parser {
         case u' ': ++p; break;
         default: {
           const size_t start = p;
-          for (++p; p < n; ++p) {
-            const char16_t d = s[p];
-            if (d == u'"' || d == u'\'' || d == u':' || d == u' ' || d == u'\r' || d == u'\n' || d == u'\t')
-              break;
+          for (++p; p < n && !EndsKeyRun(s[p]); ++p) {
           }
-          key.append(s + start, p - start);
+          key.append(Wide(s + start, p - start, wide));
         }
       }
     }
@@ -490,22 +587,22 @@ class Parser {
   Value ReadString() {
     SkipBlanks();
     if (p >= n) return Value(u"");
-    const char16_t q = s[p++];
+    const Unit q = s[p++];
     const size_t start = p;
     // Most strings hold no escape: take them straight from the text.
     for (; p < n; ++p) {
       if (s[p] == q) {
-        Value v(std::u16string_view(s + start, p - start));
+        Value v = Text(s + start, p - start);
         ++p;
         return v;
       }
       if (s[p] == u'\\') break;
     }
-    if (p >= n) return Value(std::u16string_view(s + start, n - start));
+    if (p >= n) return Text(s + start, n - start);
     cStringBuilder b;
-    b.Append(std::u16string_view(s + start, p - start));
+    b.Append(Wide(s + start, p - start, wide));
     while (p < n) {
-      const char16_t c = s[p];
+      const Unit c = s[p];
       if (c == q) {
         ++p;
         break;
@@ -513,7 +610,7 @@ class Parser {
       if (c != u'\\') {
         const size_t run = p;
         while (p < n && s[p] != q && s[p] != u'\\') ++p;
-        b.Append(std::u16string_view(s + run, p - run));
+        b.Append(Wide(s + run, p - run, wide));
         continue;
       }
       ++p;
@@ -522,30 +619,82 @@ class Parser {
         case u'"':
         case u'\\':
         case u'/':
-        case u'\'': b.Append(s[p++]); break;
+        case u'\'': b.Append(static_cast<char16_t>(s[p++])); break;
         case u'b': b.Append(u'\b'), ++p; break;
         case u'f': b.Append(u'\f'), ++p; break;
         case u'n': b.Append(u'\n'), ++p; break;
         case u'r': b.Append(u'\r'), ++p; break;
         case u't': b.Append(u'\t'), ++p; break;
-        case u'u': {
-          ++p;
-          unsigned code = 0;
-          for (size_t i = p; i < p + 4 && i < n; ++i) {
-            const char16_t h = s[i];
-            if (h == u' ' || h == u'\t' || h == u'\n') continue;
-            const int v = HexDigit(h);
-            if (v < 0) break;
-            code = code * 16 + v;
-          }
-          b.Append(static_cast<char16_t>(code));
-          p += 4;
-          break;
-        }
+        case u'u': ++p, ReadUnicodeEscape(b); break;
         default: break;  // the character after the backslash is read as it is
       }
     }
     return Value(b.View());
+  }
+
+  // After "\u": the leading hexadecimal digits of the next four UTF-16 code units
+  // (blanks among them passed over) give one code unit, and the four are skipped.
+  void ReadUnicodeEscape(cStringBuilder& b) {
+    unsigned code = 0;
+    if constexpr (kWide) {
+      for (size_t i = p; i < p + 4 && i < n; ++i) {
+        const char16_t h = s[i];
+        if (h == u' ' || h == u'\t' || h == u'\n') continue;
+        const int v = HexDigit(h);
+        if (v < 0) break;
+        code = code * 16 + v;
+      }
+      b.Append(static_cast<char16_t>(code));
+      p += 4;
+    } else {
+      bool digits = true;
+      char16_t split = 0;  // the low half of a pair whose high half ended the four
+      for (size_t units = 0; units < 4 && p < n;) {
+        if (s[p] < 0x80) {
+          const unsigned h = s[p++];
+          ++units;
+          if (!digits || h == u' ' || h == u'\t' || h == u'\n') continue;
+          const int v = HexDigit(h);
+          if (v < 0)
+            digits = false;
+          else
+            code = code * 16 + v;
+          continue;
+        }
+        digits = false;
+        const Utf8Char ch = DecodeUtf8(s + p, s + n);
+        p += ch.bytes;
+        units += ch.units;
+        if (units > 4) split = ch.unit[1];
+      }
+      b.Append(static_cast<char16_t>(code));
+      if (split) b.Append(split);
+    }
+  }
+
+  // Up to 18 digits of a fraction, a word at a time.
+  void ReadFractionDigits(uint64_t& mantissa, size_t& digits, size_t& fraction) noexcept {
+    if constexpr (kWide) {
+      // Long fractions are the bulk of coordinate data: eight, then four digits at a time.
+      for (uint64_t a, b; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
+        std::memcpy(&a, s + p, sizeof a);
+        std::memcpy(&b, s + p + 4, sizeof b);
+        if (!FourDigits(a) || !FourDigits(b)) break;
+        mantissa = mantissa * 100'000'000 + FourDigitValue(a) * 10'000 + FourDigitValue(b);
+      }
+      for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
+        std::memcpy(&four, s + p, sizeof four);
+        if (!FourDigits(four)) break;
+        mantissa = mantissa * 10'000 + FourDigitValue(four);
+      }
+    } else {
+      for (uint64_t eight; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
+        std::memcpy(&eight, s + p, sizeof eight);
+        if (!EightDigits(eight)) break;
+        mantissa = mantissa * 100'000'000 + EightDigitValue(eight);
+      }
+    }
+    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction) mantissa = mantissa * 10 + (s[p] - u'0');
   }
 
   Value ReadNumber() {
@@ -563,20 +712,7 @@ class Parser {
     if (p < n && s[p] == u'.') {
       isDouble = true;
       ++p;
-      // Long fractions are the bulk of coordinate data: eight, then four digits at a time.
-      for (uint64_t a, b; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
-        std::memcpy(&a, s + p, sizeof a);
-        std::memcpy(&b, s + p + 4, sizeof b);
-        if (!FourDigits(a) || !FourDigits(b)) break;
-        mantissa = mantissa * 100'000'000 + FourDigitValue(a) * 10'000 + FourDigitValue(b);
-      }
-      for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
-        std::memcpy(&four, s + p, sizeof four);
-        if (!FourDigits(four)) break;
-        mantissa = mantissa * 10'000 + FourDigitValue(four);
-      }
-      for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction)
-        mantissa = mantissa * 10 + (s[p] - u'0');
+      ReadFractionDigits(mantissa, digits, fraction);
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
@@ -584,8 +720,7 @@ class Parser {
       const bool expNegative = p < n && s[p] == u'-';
       if (p < n && (s[p] == u'+' || s[p] == u'-')) ++p;
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
-        exponent = exponent * 10 + (s[p] - u'0');
+      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits) exponent = exponent * 10 + (s[p] - u'0');
       if (expDigits == 0) digits = 0;
       if (expNegative) exponent = -exponent;
     }
@@ -597,35 +732,34 @@ class Parser {
                                                    : static_cast<int64_t>(mantissa)));
       }
       double d = 0;
-      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d))
-        return Value(negative ? -d : d);
+      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d)) return Value(negative ? -d : d);
     }
     p = start;
     while (p < n && IsNumberChar(s[p])) ++p;
     if (p >= n) return Value();  // the text ended inside the number: nothing converts
-    return ConvertNumber(std::u16string_view(s + start, p - start));
+    return ConvertNumber(s + start, p - start);
   }
 
   // An optional sign, digits with an optional ".", an optional exponent; at least one
   // mantissa digit. Checked while narrowing the token for from_chars.
-  Value ConvertNumber(std::u16string_view t) {
+  Value ConvertNumber(const Unit* t, size_t size) {
     char small[64];
     char* out = small;
-    if (t.size() >= sizeof small) {
-      number.resize(t.size());
+    if (size >= sizeof small) {
+      number.resize(size);
       out = number.data();
     }
     size_t i = 0, j = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+    if (i < size && (t[i] == u'+' || t[i] == u'-')) {
       negative = t[i++] == u'-';
       if (negative) out[j++] = '-';
     }
     uint64_t whole = 0;  // the integer's magnitude, saturated above 2^32
     size_t digits = 0;
     bool point = false;
-    for (; i < t.size(); ++i) {
-      const char16_t c = t[i];
+    for (; i < size; ++i) {
+      const unsigned c = t[i];
       if (IsDigit(c)) {
         ++digits;
         out[j++] = static_cast<char>(c);
@@ -639,23 +773,21 @@ class Parser {
     }
     if (digits == 0) return Raise(Failure::TypeMismatch);
     bool exponent = false;
-    if (i < t.size()) {
+    if (i < size) {
       if (t[i] != u'e' && t[i] != u'E') return Raise(Failure::TypeMismatch);
       exponent = true;
       out[j++] = 'e';
       ++i;
-      if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) out[j++] = static_cast<char>(t[i++]);
-      if (i == t.size()) return Raise(Failure::TypeMismatch);
-      for (; i < t.size(); ++i) {
+      if (i < size && (t[i] == u'+' || t[i] == u'-')) out[j++] = static_cast<char>(t[i++]);
+      if (i == size) return Raise(Failure::TypeMismatch);
+      for (; i < size; ++i) {
         if (!IsDigit(t[i])) return Raise(Failure::TypeMismatch);
         out[j++] = static_cast<char>(t[i]);
       }
     }
     if (!point && !exponent) {
-      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
-        return Raise(Failure::Overflow);
-      return Value(
-          static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
+      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative)) return Raise(Failure::Overflow);
+      return Value(static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
     }
     double d = 0;
     const auto r = std::from_chars(out, out + j, d);
@@ -696,41 +828,50 @@ class Parser {
 
   Value ReadBoolean() {
     SkipBlanks();
-    if (Rest().starts_with(u"true")) {
+    if (AtWord("true")) {
       p += 4;
       return Value(true);
     }
-    if (Rest().starts_with(u"false")) {
+    if (AtWord("false")) {
       p += 5;
       return Value(false);
     }
-    Record({u"Invalid Boolean at position ", PositionText(p).View(), u" : ", Rest()});
+    RecordRest({u"Invalid Boolean at position ", Position(p).View(), u" : "}, SIZE_MAX);
     return Value(false);
   }
 
   Value ReadNull() {
     SkipBlanks();
-    if (Rest().starts_with(u"null")) {
+    if (AtWord("null")) {
       p += 4;
       return Value::Null();
     }
-    Record({u"Invalid null value at position ", PositionText(p).View(), u" : ", Rest()});
+    RecordRest({u"Invalid null value at position ", Position(p).View(), u" : "}, SIZE_MAX);
     return Value();
   }
 };
 
-}  // namespace
-
-Value ParseJson(std::u16string_view text) {
+template <class Unit>
+Value ParseUnits(const Unit* text, size_t size) {
   ClearLastParseError();
   return RaiseOutOfMemory([&] {
-    Parser parser(text, 0);
+    Parser<Unit> parser(text, size, 0);
     parser.SkipBlanks();
     if (parser.At(u'{')) return Value(parser.ReadObject());
     if (parser.At(u'[')) return Value(parser.ReadArray());
     g_error = u"Invalid JSON";
     return Value::Nothing();
   });
+}
+
+}  // namespace
+
+Value ParseJson(std::u16string_view text) {
+  return ParseUnits(text.data(), text.size());
+}
+
+Value ParseJsonUtf8(std::string_view bytes) {
+  return ParseUnits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 const std::u16string& LastParseError() noexcept {
@@ -752,7 +893,7 @@ namespace {
 template <class F>
 auto Run(std::u16string_view text, int32_t& position, F&& read) {
   if (position < 1) throw RuntimeError(err::InvalidProcedureCall);
-  Parser parser(text, static_cast<size_t>(position) - 1);
+  Parser<char16_t> parser(text.data(), text.size(), static_cast<size_t>(position) - 1);
   auto result = RaiseOutOfMemory([&] { return read(parser); });
   const Failure failure = parser.failure;
   position = parser.p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(parser.p + 1);
@@ -765,34 +906,34 @@ auto Run(std::u16string_view text, int32_t& position, F&& read) {
 }  // namespace
 
 void SkipBlanks(std::u16string_view text, int32_t& position) {
-  Run(text, position, [](Parser& p) {
+  Run(text, position, [](Parser<char16_t>& p) {
     p.SkipBlanks();
     return 0;
   });
 }
 Value ReadValue(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadValue(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadValue(); });
 }
 Ref<Dictionary> ReadObject(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadObject(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadObject(); });
 }
 Ref<Collection> ReadArray(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadArray(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadArray(); });
 }
 std::u16string ReadKey(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return std::u16string(p.ReadKey().AsText()); });
+  return Run(text, position, [](Parser<char16_t>& p) { return std::u16string(p.ReadKey().AsText()); });
 }
 std::u16string ReadString(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return std::u16string(p.ReadString().AsText()); });
+  return Run(text, position, [](Parser<char16_t>& p) { return std::u16string(p.ReadString().AsText()); });
 }
 Value ReadNumber(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadNumber(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadNumber(); });
 }
 Value ReadBoolean(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadBoolean(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadBoolean(); });
 }
 Value ReadNull(std::u16string_view text, int32_t& position) {
-  return Run(text, position, [](Parser& p) { return p.ReadNull(); });
+  return Run(text, position, [](Parser<char16_t>& p) { return p.ReadNull(); });
 }
 
 }  // namespace jsonreaders
