@@ -1,0 +1,92 @@
+// The fast parser, from UTF-16 text and from UTF-8 bytes, against the slow reference
+// reader: the same tree and the same error text on the format's edge cases and on
+// generated texts made of the characters the rules turn on.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/JSON.h"
+#include "tests/json/ReferenceReader.h"
+#include "tests/json/TreeDump.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+// Checks text (UTF-16) against the reference; bytes, when given, must convert to text
+// and read the same through ParseJsonUtf8.
+void ExpectAsReference(const std::u16string& text, const std::string* bytes = nullptr) {
+  reference::Reader ref(text);
+  const Value expected = ref.Parse();
+  const Value fast = ParseJson(text);
+  EXPECT_TRUE(reference::SameTree(fast, expected))
+      << ToUtf8(text) << "\n fast " << testing::Dump(fast) << "\n ref  " << testing::Dump(expected);
+  EXPECT_EQ(LastParseError(), ref.Error()) << ToUtf8(text);
+  if (!bytes) return;
+  const Value fromBytes = ParseJsonUtf8(*bytes);
+  EXPECT_TRUE(reference::SameTree(fromBytes, expected))
+      << *bytes << "\n utf8 " << testing::Dump(fromBytes) << "\n ref  " << testing::Dump(expected);
+  EXPECT_EQ(LastParseError(), ref.Error()) << *bytes;
+}
+
+void ExpectAsReference(const std::string& bytes) {
+  const std::u16string text = ToUtf16(bytes);
+  ExpectAsReference(text, &bytes);
+}
+
+TEST(ReferenceReader, AgreesOnTheEdgeCases) {
+  const char* cases[] = {
+      "{}", "[]", "( {\"a\" : [1, 2.5, \"x\", true, false, null]} )", "x", "", "{\"it's\":1}",
+      "{a:1, b:2}", "{'k':'v'}", "{'k':'say \"hi\"'}", "{\"first name\": 1}", "{\"a\":1 \"b\":2}", "[,1]",
+      "[1 2]", "[1,,2]", "{\"a\":1,\"a\":2}", "{\"a\":99999999999}", "{\"a\":1e5}", "{\"a\":12}",
+      "{\"a\" 1}", "{\"a\":tru}", "{\"a\":1", "{\"a\":\"abc", "{\"a\":\"\\u4e2d\\x\\/\"}",
+      "{\"a\": {\"b\": x}, \"c\": 1}", "// c\n{}", "/* c */ {}", "/** c */ {}", "{\"a\":1} tail",
+      "[nul]", "[fals", "[1", "[\"a", "{\"a\":[1,2", "{\"\\u12\": 1}", "[\"\\u00e9\\u d8 3d\"]",
+      "[\"\\u1\"]", "[\"\\u\"", "[\"\\", "[1e400, -1e400, 1e-400, -1e-400, 2.2250738585072011e-308]",
+      "[4.9e-324, 2.4703282292062327e-324, 2.4703282292062328e-324, 1.7976931348623158e308]",
+      "[+1, 1., .5, -.5, 1e, 1e+, --1, 1.2.3, 1e5.5, 2147483647, -2147483648, 2147483648]",
+      "[0.1, 0.30000000000000004, 123456789012345678, 1234567890123456789.5, 9007199254740993.0]",
+      "{\"a\":(1)}", "(((([1])))", "[/ 1 * 2 /]", "[1 /* x ** / */ 2]", "[1 /* x **/ 2]",
+      "{'a\"b':1}", "{\"a':1\":2}", "{\"a\"  :\r\n 1}", "{ key with spaces : 1}", "{\"k\":}",
+      "{,\"a\":1}", "{,,\"a\":1}", "[\"\xe4\xb8\xad\", \"\xf0\x9f\x98\x80\", \"\xff\", \"\xe4\xb8\"]",
+      "{\"\xe4\xb8\xad\":\"\xc3\xa9\"}", "{\xe4\xb8\xad:1}", "[tr\xc3\xa9]", "{\"a\":\xe4\xb8\xad}",
+      "[\"\\u1\xf0\x9f\x98\x80\"]", "[\"\\u12\xf0\x9f\x98\x80x\"]", "[\"\\u123\xf0\x9f\x98\x80x\"]",
+      "[\"\\u\xf0\x9f\x98\x80\xf0\x9f\x98\x80\"]", "[n\xe4\xb8\xad]", "{\"a\xe4 b\":1}",
+  };
+  for (const char* c : cases) ExpectAsReference(std::string(c));
+  // Nesting at and past the limit, from both ends of a container.
+  for (int depth : {999, 1000, 1001, 1500})
+    for (const char* open : {"[", "{\"k\":"}) {
+      std::string text;
+      for (int i = 0; i < depth; ++i) text += open;
+      text += "1";
+      ExpectAsReference(text);
+    }
+  // Unpaired surrogates in UTF-16 text (no UTF-8 form).
+  ExpectAsReference(std::u16string(u"[\"a") + char16_t(0xD800) + u"\", " + char16_t(0xDC00) + u"]");
+  ExpectAsReference(std::u16string(u"{\"k") + char16_t(0xDFFF) + u"\" 1}");
+}
+
+// Texts drawn from the characters the rules turn on, so that the generated cases hit
+// the lenient corners (comments, quotes, escapes, numbers, words) densely.
+TEST(ReferenceReader, AgreesOnGeneratedTexts) {
+  const std::vector<std::string> pieces = {
+      "{", "}", "[", "]", "\"", "'", ":", ",", " ", "\t", "\r", "\n", "(", ")", "/", "*", "\\", "\\u", "0",
+      "1", "9", "-", "+", ".", "e", "E", "a", "f", "x", "t", "n", "true", "false", "null", "tru", "nul",
+      "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xff", "\xe4\xb8", "\x80", "2147483648", "1e999",
+      "0.1234567890123456789", "\"k\":", "/*", "*/", "//",
+  };
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = random() % 2 ? "{" : "[";
+    const size_t count = random() % 24;
+    for (size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    ExpectAsReference(text);
+    if (::testing::Test::HasFailure()) break;  // one input is enough to look at
+  }
+}
+
+}  // namespace
+}  // namespace vessa
