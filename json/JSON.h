@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ void ClearLastParseError() noexcept;
 /// finite write as null. Running out of memory raises error 7 here and in the other
 /// writers below.
 std::u16string ToJsonText(const Value& value);
+
+/// ToJsonText as UTF-8 bytes, written so without a UTF-16 copy: the same bytes as
+/// ToUtf8(ToJsonText(value)). All but the keys (which are written unescaped) is ASCII.
+std::string ToJsonUtf8(const Value& value);
+/// The same bytes handed to sink in pieces (of about 64 KiB) as they are written, so
+/// that no copy of the whole text is held. Raises what ToJsonText raises; the sink may
+/// then have had part of the text.
+void WriteJsonUtf8(const Value& value, const std::function<void(std::string_view)>& sink);
 
 /// The text with JSON escapes ("\"", "\\", "\/", \b \f \n \r \t; other codes outside
 /// 32..126 as \u and four uppercase hex digits), without surrounding quotes.

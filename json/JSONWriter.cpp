@@ -2,12 +2,19 @@
 // One output buffer per call; nested values are written into it in place, which gives
 // the same text as writing each nested value on its own and appending it.
 #include <cmath>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/JSON.h"
 #include "json/NumberText.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 
@@ -52,10 +59,40 @@ constexpr auto kRecordEscape = [] {
   return t;
 }();
 
-// Escapes text into out, which has room for 6 code units per input code unit.
-template <const auto& Table>
-char16_t* Escape(std::u16string_view text, char16_t* out) noexcept {
-  for (const char16_t c : text) {
+// Whether all eight code units at p are written as they are by EscapeJsonText
+// (32..126 but for the double quote, the backslash and "/"); out gets them.
+template <class Out>
+bool PlainEight(const char16_t* p, Out* out) noexcept {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compares: units from 0x8000 up are negative and so not above 31.
+  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(31)), _mm_cmplt_epi16(v, _mm_set1_epi16(127)));
+  const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))),
+                                       _mm_cmpeq_epi16(v, _mm_set1_epi16('/')));
+  if (_mm_movemask_epi8(_mm_andnot_si128(special, inRange)) != 0xFFFF) return false;
+  if constexpr (sizeof(Out) == 1)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+  else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  return true;
+#else
+  (void)p, (void)out;
+  return false;
+#endif
+}
+
+// Escapes text into out, which has room for 6 code units per input code unit. Every
+// unit written is ASCII, so out may be UTF-8 as well as UTF-16.
+template <const auto& Table, class Out>
+Out* Escape(std::u16string_view text, Out* out) noexcept {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  for (; p != end; ++p) {
+    if constexpr (static_cast<const void*>(&Table) == static_cast<const void*>(&kJsonEscape)) {
+      while (end - p >= 8 && PlainEight(p, out)) p += 8, out += 8;
+      if (p == end) break;
+    }
+    const char16_t c = *p;
     const char16_t e = c < 128 ? Table.e[c] : 0;
     if (e == 1) {
       *out++ = c;
@@ -82,13 +119,27 @@ std::u16string EscapeText(std::u16string_view text) {
   return out;
 }
 
+// Writes into UTF-16 (Out = char16_t) or UTF-8 (char). Every unit of the JSON text but
+// those of keys, which are written unescaped, is ASCII; keys are converted.
+template <class Out>
 class Writer {
  public:
-  Writer() { m_out.resize(256); }
+  static constexpr bool kWide = std::is_same_v<Out, char16_t>;
+  using Sink = std::function<void(std::string_view)>;
 
-  std::u16string Take() {
+  /// With a sink (UTF-8 only), the text goes out in pieces of about kPiece bytes.
+  explicit Writer(const Sink* sink = nullptr) : m_sink(sink) { m_out.resize(sink ? kPiece : 256); }
+
+  std::basic_string<Out> Take() {
     m_out.resize(m_len);
     return std::move(m_out);
+  }
+
+  void Flush() {
+    if constexpr (!kWide) {
+      if (m_sink && m_len) (*m_sink)(std::string_view(m_out.data(), m_len));
+      m_len = 0;
+    }
   }
 
   void Write(const Value& v, int depth) {
@@ -137,11 +188,14 @@ class Writer {
       bool first = true;
       for (const Dictionary::Entry& e : d->Entries()) {
         const std::u16string_view key = e.Key.AsText();
-        Room(key.size() + 4);
+        Room(key.size() * (kWide ? 1 : 3) + 4);
         if (!first) Put(u',');
         first = false;
         Put(u'"');
-        Put(key);
+        if constexpr (kWide)
+          Put(key);
+        else
+          m_len += Utf16ToUtf8(key.data(), key.size(), m_out.data() + m_len);
         Put(u'"');
         Put(u':');
         Write(e.Item, depth + 1);
@@ -217,21 +271,29 @@ class Writer {
 
   void Ascii(const char* s, int n) {
     Room(n);
-    for (int i = 0; i < n; ++i) m_out[m_len + i] = static_cast<char16_t>(s[i]);
+    for (int i = 0; i < n; ++i) m_out[m_len + i] = static_cast<Out>(s[i]);
     m_len += n;
   }
 
   // Makes room for n more code units; the Put calls below write without checking.
   void Room(size_t n) {
-    if (m_len + n > m_out.size()) m_out.resize(std::max(m_out.size() * 2, m_len + n));
+    if (m_len + n <= m_out.size()) return;
+    if (m_sink) {
+      Flush();
+      if (n <= m_out.size()) return;
+    }
+    m_out.resize(std::max(m_out.size() * 2, m_len + n));
   }
-  void Put(char16_t c) noexcept { m_out[m_len++] = c; }
+  // Only ASCII (and, for UTF-16, any unit).
+  void Put(char16_t c) noexcept { m_out[m_len++] = static_cast<Out>(c); }
   void Put(std::u16string_view t) noexcept {
-    char16_t* out = m_out.data() + m_len;
-    if (t.size() <= 16) {  // keys and the like: a loop beats a call to memmove
-      for (char16_t c : t) *out++ = c;
-    } else {
+    Out* out = m_out.data() + m_len;
+    if (t.size() <= 16) {  // dates and the like: a loop beats a call to memmove
+      for (char16_t c : t) *out++ = static_cast<Out>(c);
+    } else if constexpr (kWide) {
       t.copy(out, t.size());
+    } else {
+      for (char16_t c : t) *out++ = static_cast<Out>(c);
     }
     m_len += t.size();
   }
@@ -250,7 +312,10 @@ class Writer {
     Put(std::u16string_view(d, static_cast<size_t>(end - d)));
   }
 
-  std::u16string m_out;  // sized ahead; m_len code units are written
+  static constexpr size_t kPiece = 64 * 1024;
+
+  const Sink* m_sink;
+  std::basic_string<Out> m_out;  // sized ahead; m_len code units are written
   size_t m_len = 0;
 };
 
@@ -258,9 +323,25 @@ class Writer {
 
 std::u16string ToJsonText(const Value& value) {
   return RaiseOutOfMemory([&] {
-    Writer w;
+    Writer<char16_t> w;
     w.Write(value, 0);
     return w.Take();
+  });
+}
+
+std::string ToJsonUtf8(const Value& value) {
+  return RaiseOutOfMemory([&] {
+    Writer<char> w;
+    w.Write(value, 0);
+    return w.Take();
+  });
+}
+
+void WriteJsonUtf8(const Value& value, const std::function<void(std::string_view)>& sink) {
+  RaiseOutOfMemory([&] {
+    Writer<char> w(&sink);
+    w.Write(value, 0);
+    w.Flush();
   });
 }
 
@@ -275,7 +356,7 @@ std::u16string EscapeRecordText(std::u16string_view text) {
 std::u16string WriteArrayDimension(const ValueArray& array, int32_t dimension,
                                    std::span<const int32_t> subscripts) {
   return RaiseOutOfMemory([&]() -> std::u16string {
-    Writer w;
+    Writer<char16_t> w;
     std::vector<int32_t> s(subscripts.begin(), subscripts.end());
     try {
       w.WriteDimension(array, dimension < 1 ? 1 : dimension, s, 0);

@@ -89,6 +89,10 @@ TEST(OutOfMemory, ParserAndWritersRaiseError7) {
   const Value tree = ParseJson(text);
   ASSERT_NE(tree.AsDictionary(), nullptr);
   EXPECT_GT(FailEachAllocation([&] { ToJsonText(tree); }), 0);
+  EXPECT_GT(FailEachAllocation([&] { ToJsonUtf8(tree); }), 0);
+  EXPECT_GT(FailEachAllocation([&] { WriteJsonUtf8(tree, [](std::string_view) {}); }), 0);
+  const std::string bytes = ToUtf8(text);
+  EXPECT_GT(FailEachAllocation([&] { ParseJsonUtf8(bytes); }), 0);
   EXPECT_GT(FailEachAllocation([&] { EscapeJsonText(u"a text \u00e9 with \"escapes\""); }), 0);
   EXPECT_GT(FailEachAllocation([&] { EscapeRecordText(u"{a text \u00e9 with 'escapes'}"); }), 0);
   ValueArray a{{0, 1}, {0, 1}};

@@ -56,7 +56,45 @@ TEST(ToJsonText, WritesEachKind) {
       {Value(u"\"\\/\t\u00E9\u4E2D"), u"\"\\\"\\\\\\/\\t\\u00E9\\u4E2D\""},
       {Value(Ref<ValueArray>()), u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ToJsonText(c.v), c.json) << ToUtf8(c.json);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToJsonText(c.v), c.json) << ToUtf8(c.json);
+    EXPECT_EQ(ToJsonUtf8(c.v), ToUtf8(c.json));
+  }
+}
+
+// The UTF-8 writers give the bytes of the UTF-16 one converted: texts escaped in runs
+// of eight with the odd character at every place, keys (unescaped) converted, a lone
+// surrogate in a key as U+FFFD; the sink's pieces add up to the same bytes.
+TEST(ToJsonUtf8, GivesTheUtf16TextConverted) {
+  auto d = MakeRef<Dictionary>();
+  d->Add(u"中文 key", 1);
+  d->Add(std::u16string(u"lone ") + char16_t(0xD800), 2);
+  Ref<Collection> texts = MakeRef<Collection>();
+  for (char16_t odd : {u'"', u'\\', u'/', u'\n', u'\x1F', u'\x7F', u'\xE9', char16_t(0x8000), char16_t(0xFFFF)})
+    for (size_t at = 0; at < 19; ++at) {
+      std::u16string t(18, u'a');
+      t.insert(at, 1, odd);
+      texts->Add(t);
+    }
+  d->Add(u"texts", texts);
+  const std::u16string wide = ToJsonText(Value(d));
+  EXPECT_EQ(ToJsonUtf8(Value(d)), ToUtf8(wide));
+  EXPECT_NE(ToUtf8(wide).find("\"lone \xef\xbf\xbd\""), std::string::npos);
+
+  // Past one piece, and a text longer than a piece on its own.
+  Ref<Collection> big = MakeRef<Collection>();
+  for (int i = 0; i < 30000; ++i) big->Add(u"item text " + std::u16string(1, char16_t(u'a' + i % 26)));
+  big->Add(std::u16string(200000, u'\xE9'));
+  const std::string whole = ToJsonUtf8(Value(big));
+  EXPECT_EQ(whole, ToUtf8(ToJsonText(Value(big))));
+  std::string pieces;
+  int calls = 0;
+  WriteJsonUtf8(Value(big), [&](std::string_view piece) {
+    pieces += piece;
+    ++calls;
+  });
+  EXPECT_EQ(pieces, whole);
+  EXPECT_GT(calls, 2);
 }
 
 TEST(ToJsonText, WritesWhatWasParsed) {
@@ -70,7 +108,13 @@ int WriteError(const Value& v) {
   try {
     ToJsonText(v);
   } catch (const RuntimeError& e) {
-    return e.Number();
+    try {
+      ToJsonUtf8(v);
+    } catch (const RuntimeError& e8) {
+      EXPECT_EQ(e8.Number(), e.Number());
+      return e.Number();
+    }
+    ADD_FAILURE() << "ToJsonUtf8 raised nothing";
   }
   return 0;
 }
