@@ -77,7 +77,7 @@ void Record(std::initializer_list<std::u16string_view> parts) {
 
 struct PositionText {
   explicit PositionText(size_t index) {  // 0-based index, written 1-based
-    char buf[24];
+    char buf[24] = {};
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(index) + 1);
     n = static_cast<int>(r.ptr - buf);
     for (int i = 0; i < n; ++i) text[i] = buf[i];

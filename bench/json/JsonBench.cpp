@@ -1,7 +1,15 @@
-// ParseJson and ToJsonText on the shared corpus, beside RapidJSON (DOM and Writer),
-// nlohmann/json and simdjson (DOM, the speed limit). Our parser reads UTF-16 text
-// already in memory, the peers UTF-8. The *Memory benchmarks report the heap held by
-// one parsed tree (glibc's in-use bytes, allocator overhead included) as "tree_bytes".
+// The JSON library on the shared corpus, beside RapidJSON (DOM and Writer),
+// nlohmann/json, simdjson (DOM, the speed limit) and Qt's UTF conversions, phase by
+// phase:
+//   Convert/  UTF-8 <-> UTF-16 (ToUtf16 / ToUtf8 against QString::fromUtf8 / toUtf8)
+//   Parse/    to a full tree: vessa-utf16 from UTF-16 text in memory (ParseJson),
+//             vessa-utf8 from the UTF-8 bytes (ParseJsonUtf8), the peers from UTF-8
+//   Write/    a tree to text: vessa-utf16 (ToJsonText), vessa-utf8 (ToJsonUtf8)
+//   Whole/    UTF-8 bytes to a tree to UTF-8 bytes, the tree freed: what a
+//             parse-and-rewrite program does in process
+// Every figure is bytes per second of the corpus file's UTF-8 bytes, so phases add up.
+// The *Memory benchmarks report the heap held by one parsed tree (glibc's in-use
+// bytes, allocator overhead included) as "tree_bytes".
 //
 // A number without ".", "e" or "E" reads as a 32-bit integer, and a larger one stops
 // its object with an overflow message; twitter.json (64-bit ids) and citm_catalog.json
@@ -13,6 +21,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <simdjson.h>
+
+#include <QString>
 
 #include <cstring>
 #include <fstream>
@@ -75,10 +85,80 @@ size_t HeapInUse() {
   return mallinfo2().uordblks;
 }
 
+void VessaToUtf16(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    std::u16string text = vessa::ToUtf16(c.utf8);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+// The conversion alone, into a buffer the caller holds (as ParseJsonUtf8 converts its
+// strings): ToUtf16 adds building a std::u16string, which C++20 cannot size without
+// filling it first.
+void VessaIntoUtf16(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  std::u16string buffer(c.utf8.size(), u'\0');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vessa::Utf8ToUtf16(c.utf8.data(), c.utf8.size(), buffer.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaIntoUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  std::string buffer(c.utf16.size() * 3, '\0');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vessa::Utf16ToUtf8(c.utf16.data(), c.utf16.size(), buffer.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void QtFromUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    QString text = QString::fromUtf8(c.utf8.data(), static_cast<qsizetype>(c.utf8.size()));
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaToUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    std::string bytes = vessa::ToUtf8(c.utf16);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void QtToUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  const QString text = QString::fromUtf8(c.utf8.data(), static_cast<qsizetype>(c.utf8.size()));
+  for (auto _ : state) {
+    QByteArray bytes = text.toUtf8();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
 void VessaParse(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   for (auto _ : state) {
     vessa::Value v = vessa::ParseJson(c.utf16);
+    benchmark::DoNotOptimize(v);
+  }
+  if (!vessa::LastParseError().empty()) state.SkipWithError("parse error");
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaParseUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    vessa::Value v = vessa::ParseJsonUtf8(c.utf8);
     benchmark::DoNotOptimize(v);
   }
   if (!vessa::LastParseError().empty()) state.SkipWithError("parse error");
@@ -153,40 +233,74 @@ void SimdjsonParse(benchmark::State& state, const std::string& name) {
 }
 
 void VessaWrite(benchmark::State& state, const std::string& name) {
-  const vessa::Value v = vessa::ParseJson(Load(name).utf16);
-  size_t bytes = 0;
+  const Corpus& c = Load(name);
+  const vessa::Value v = vessa::ParseJson(c.utf16);
   for (auto _ : state) {
     std::u16string text = vessa::ToJsonText(v);
-    bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaWriteUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  const vessa::Value v = vessa::ParseJson(c.utf16);
+  for (auto _ : state) {
+    std::string text = vessa::ToJsonUtf8(v);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
 void RapidWrite(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   rapidjson::Document d;
   d.Parse(c.utf8.data(), c.utf8.size());
-  size_t bytes = 0;
   for (auto _ : state) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     d.Accept(writer);
-    bytes = buffer.GetSize();
     benchmark::DoNotOptimize(buffer.GetString());
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
 void NlohmannWrite(benchmark::State& state, const std::string& name) {
-  const nlohmann::json j = nlohmann::json::parse(Load(name).utf8);
-  size_t bytes = 0;
+  const Corpus& c = Load(name);
+  const nlohmann::json j = nlohmann::json::parse(c.utf8);
   for (auto _ : state) {
     std::string text = j.dump();
-    bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void VessaWhole(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    std::string text;
+    {
+      const vessa::Value v = vessa::ParseJsonUtf8(c.utf8);
+      text = vessa::ToJsonUtf8(v);
+    }
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
+void RapidWhole(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    {
+      rapidjson::Document d;
+      d.Parse(c.utf8.data(), c.utf8.size());
+      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+      d.Accept(writer);
+    }
+    benchmark::DoNotOptimize(buffer.GetString());
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
 template <class Parse>
@@ -223,14 +337,26 @@ void NlohmannMemory(benchmark::State& state, const std::string& name) {
 const int kRegistered = [] {
   for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"}) {
     const std::string f = file;
-    benchmark::RegisterBenchmark(("Parse/vessa/" + f).c_str(), VessaParse, f)->Unit(benchmark::kMillisecond);
+    using Fn = void (*)(benchmark::State&, const std::string&);
+    for (auto [phase, fn] : {std::pair<const char*, Fn>{"Convert/ToUtf16/vessa/", VessaToUtf16},
+                             {"Convert/ToUtf16/vessa-into/", VessaIntoUtf16},
+                             {"Convert/ToUtf16/qt/", QtFromUtf8},
+                             {"Convert/ToUtf8/vessa/", VessaToUtf8},
+                             {"Convert/ToUtf8/vessa-into/", VessaIntoUtf8},
+                             {"Convert/ToUtf8/qt/", QtToUtf8},
+                             {"Parse/vessa-utf8/", VessaParseUtf8},
+                             {"Write/vessa-utf8/", VessaWriteUtf8},
+                             {"Whole/vessa/", VessaWhole},
+                             {"Whole/rapidjson/", RapidWhole}})
+      benchmark::RegisterBenchmark((phase + f).c_str(), fn, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/vessa-utf16/" + f).c_str(), VessaParse, f)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/rapidjson/" + f).c_str(), RapidParse, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/nlohmann/" + f).c_str(), NlohmannParse, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/simdjson/" + f).c_str(), SimdjsonParse, f)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Write/vessa/" + f).c_str(), VessaWrite, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Write/vessa-utf16/" + f).c_str(), VessaWrite, f)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Write/rapidjson/" + f).c_str(), RapidWrite, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Write/nlohmann/" + f).c_str(), NlohmannWrite, f)
