@@ -155,6 +155,11 @@ class Writer {
       // JSON has no NaN or infinity: they are written as null, as JavaScript does.
       case Value::Kind::Double: {
         if (!std::isfinite(v.AsDouble())) return Ascii("null", 4);
+        if constexpr (!kWide) {  // straight into the output
+          Room(kNumberTextMax);
+          m_len += FormatDouble(v.AsDouble(), m_out.data() + m_len);
+          return;
+        }
         char buf[kNumberTextMax];
         Ascii(buf, FormatDouble(v.AsDouble(), buf));
         return;

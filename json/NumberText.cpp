@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vessa {
 
@@ -66,6 +67,13 @@ int FormatFloating(F d, char* out) noexcept {
     return 1;
   }
   const bool negative = d < 0;
+  // From 1e-6 up to where the type's integers stop being exact (2^53, 2^24) the layout
+  // is plain decimal, and the shortest fraction that reads back (to_chars' fixed form)
+  // has the shortest digits: one call does it all.
+  constexpr F kExactIntegers = F(uint64_t{1} << std::numeric_limits<F>::digits);
+  const F magnitude = negative ? -d : d;
+  if (magnitude >= F(1e-6) && magnitude < kExactIntegers)
+    return static_cast<int>(std::to_chars(out, out + kNumberTextMax, d, std::chars_format::fixed).ptr - out);
   // Scientific form: "d[.ddd]e[+-]xx", shortest digits that read back to d.
   char sci[40];
   const auto r = std::to_chars(sci, sci + sizeof sci, negative ? -d : d, std::chars_format::scientific);
