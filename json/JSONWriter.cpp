@@ -7,10 +7,6 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "json/JSON.h"
 #include "json/NumberText.h"
 #include "text/RuntimeError.h"
@@ -59,40 +55,11 @@ constexpr auto kRecordEscape = [] {
   return t;
 }();
 
-// Whether all eight code units at p are written as they are by EscapeJsonText
-// (32..126 but for the double quote, the backslash and "/"); out gets them.
-template <class Out>
-bool PlainEight(const char16_t* p, Out* out) noexcept {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Signed compares: units from 0x8000 up are negative and so not above 31.
-  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(31)), _mm_cmplt_epi16(v, _mm_set1_epi16(127)));
-  const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))),
-                                       _mm_cmpeq_epi16(v, _mm_set1_epi16('/')));
-  if (_mm_movemask_epi8(_mm_andnot_si128(special, inRange)) != 0xFFFF) return false;
-  if constexpr (sizeof(Out) == 1)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-  else
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-  return true;
-#else
-  (void)p, (void)out;
-  return false;
-#endif
-}
-
 // Escapes text into out, which has room for 6 code units per input code unit. Every
 // unit written is ASCII, so out may be UTF-8 as well as UTF-16.
 template <const auto& Table, class Out>
 Out* Escape(std::u16string_view text, Out* out) noexcept {
-  const char16_t* p = text.data();
-  const char16_t* const end = p + text.size();
-  for (; p != end; ++p) {
-    if constexpr (static_cast<const void*>(&Table) == static_cast<const void*>(&kJsonEscape)) {
-      while (end - p >= 8 && PlainEight(p, out)) p += 8, out += 8;
-      if (p == end) break;
-    }
-    const char16_t c = *p;
+  for (const char16_t c : text) {
     const char16_t e = c < 128 ? Table.e[c] : 0;
     if (e == 1) {
       *out++ = c;
