@@ -82,12 +82,28 @@ uint64_t HashKey(std::u16string_view key) noexcept {
                    key.size() * sizeof(char16_t));
 }
 
+namespace {
+size_t SlotsFor(size_t entries) noexcept {
+  if (entries <= kLinearMax) return 0;
+  size_t size = 32;
+  while (size < entries * 2) size *= 2;
+  return size;
+}
+}  // namespace
+
 Dictionary::~Dictionary() {
   static_assert(sizeof(Entry) == 2 * sizeof(Value));
   if (!m_entries.empty()) ReleaseNested(&m_entries.front().Item, m_entries.size(), 2);
 }
 
 int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {
+  if (m_index.empty() && static_cast<size_t>(Count()) > kLinearMax) {
+    try {
+      Rehash(SlotsFor(static_cast<size_t>(Count())));
+    } catch (...) {
+      m_index.clear();  // no room for an index: the scan below still finds the key
+    }
+  }
   if (m_index.empty()) {
     for (size_t i = 0; i < m_entries.size(); ++i)
       if (m_entries[i].Key.IsText() && m_entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
@@ -114,7 +130,7 @@ void Dictionary::Place(uint32_t hash, uint32_t entry) const noexcept {
 
 // A table of the given size (a power of two, or 0 for none) over the live entries,
 // placed by the hashes the old table holds, so that no key is hashed again.
-void Dictionary::Rehash(size_t slots) {
+void Dictionary::Rehash(size_t slots) const {
   std::vector<Slot> old = std::move(m_index);
   m_index.assign(slots, Slot{0, 0});
   m_used = 0;
@@ -130,21 +146,12 @@ void Dictionary::Rehash(size_t slots) {
     if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
 }
 
-namespace {
-size_t SlotsFor(size_t entries) noexcept {
-  if (entries <= kLinearMax) return 0;
-  size_t size = 32;
-  while (size < entries * 2) size *= 2;
-  return size;
-}
-}  // namespace
 
 Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last) {
   Ref<Dictionary> d = MakeRef<Dictionary>();
   d->m_entries.reserve(static_cast<size_t>(last - first));
   d->m_entries.insert(d->m_entries.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-  d->Rehash(SlotsFor(d->m_entries.size()));
-  return d;
+  return d;  // the index is built by the first lookup, if any
 }
 
 void Dictionary::Add(std::u16string_view key, Value item) {

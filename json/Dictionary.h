@@ -15,7 +15,9 @@ namespace vessa {
 /// the order in which they were added. Reading a missing key adds nothing.
 ///
 /// Keys are hashed with SipHash-1-3 under a key drawn at random once per process, so
-/// outside input cannot choose keys that collide in the index.
+/// outside input cannot choose keys that collide in the index. The index is built by
+/// the first lookup of a dictionary of more than a few entries; a tree belongs to one
+/// thread at a time.
 class Dictionary final : public Object {
  public:
   Dictionary() noexcept : Object(Builtin::Dictionary) {}
@@ -75,7 +77,7 @@ class Dictionary final : public Object {
   int32_t Find(std::u16string_view key, uint32_t hash, size_t* slot = nullptr) const noexcept;
   // Appends an entry whose key is known to be absent.
   void AddNew(Entry&& entry, uint32_t hash);
-  void Rehash(size_t slots);
+  void Rehash(size_t slots) const;
   void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
   // The entries with the removed ones swept out.
   const std::vector<Entry>& Live() const noexcept {
@@ -86,7 +88,9 @@ class Dictionary final : public Object {
 
   // Mutable so that reading by position can sweep out removed entries.
   mutable std::vector<Entry> m_entries;
-  // Open-addressed table, only kept above a few entries, where a scan stops being cheaper.
+  // Open-addressed table, only kept above a few entries, where a scan stops being
+  // cheaper; built by the first lookup, so a parsed object that is only written out
+  // never has one.
   mutable std::vector<Slot> m_index;
   mutable uint32_t m_removed = 0;  // marked entries still in m_entries
   mutable uint32_t m_used = 0;     // index slots not free (tombstones included)

@@ -416,7 +416,9 @@ class Parser {
     return d;
   }
 
-  static constexpr size_t kScanMembers = 8;
+  // Up to this many members a scan finds duplicates for less than hashing every key
+  // would cost, and the dictionary needs no index unless it is looked up.
+  static constexpr size_t kScanMembers = 32;
 
   bool HasKey(size_t base, std::u16string_view k) const noexcept {
     for (size_t i = base; i < members.size(); ++i)
