@@ -95,6 +95,36 @@ constexpr bool IsDigit(unsigned c) noexcept {
   return c >= u'0' && c <= u'9';
 }
 
+// Whether all four UTF-16 code units in the word are "0".."9".
+constexpr bool FourDigits(uint64_t four) noexcept {
+  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
+  return ((four & kHigh) | ((four + 0x0046004600460046ull) & kBit7) |
+          (~(four + 0x0050005000500050ull) & kBit7)) == 0;
+}
+static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
+              !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
+
+// The number four such digits make, the first one the most significant: one multiply
+// gathers 1000, 100, 10 and 1 times the lanes into the top 16 bits.
+constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
+  return ((four - 0x0030003000300030ull) * (1000ull << 48 | 100ull << 32 | 10ull << 16 | 1ull)) >> 48;
+}
+static_assert(FourDigitValue(0x0039003000350031ull) == 1509);
+
+// The same for eight UTF-8 digits in one word.
+constexpr bool EightDigits(uint64_t eight) noexcept {
+  return ((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
+  eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+  eight = ((eight & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((eight & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+static_assert(EightDigits(0x3837363534333231ull) && !EightDigits(0x3837363534333A31ull) &&
+              !EightDigits(0x38373635342F3231ull));
+static_assert(EightDigitValue(0x3837363534333231ull) == 12345678);
+
 // The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
 // sig are not all zero), ties to even. Only for results in the normal range.
 double RoundToDouble(uint64_t sig, int e2, bool sticky) noexcept {
@@ -644,6 +674,31 @@ class Parser {
     }
   }
 
+  // Up to 18 digits of a fraction, a word at a time.
+  void ReadFractionDigits(uint64_t& mantissa, size_t& digits, size_t& fraction) noexcept {
+    if constexpr (kWide) {
+      // Long fractions are the bulk of coordinate data: eight, then four digits at a time.
+      for (uint64_t a, b; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
+        std::memcpy(&a, s + p, sizeof a);
+        std::memcpy(&b, s + p + 4, sizeof b);
+        if (!FourDigits(a) || !FourDigits(b)) break;
+        mantissa = mantissa * 100'000'000 + FourDigitValue(a) * 10'000 + FourDigitValue(b);
+      }
+      for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
+        std::memcpy(&four, s + p, sizeof four);
+        if (!FourDigits(four)) break;
+        mantissa = mantissa * 10'000 + FourDigitValue(four);
+      }
+    } else {
+      for (uint64_t eight; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
+        std::memcpy(&eight, s + p, sizeof eight);
+        if (!EightDigits(eight)) break;
+        mantissa = mantissa * 100'000'000 + EightDigitValue(eight);
+      }
+    }
+    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction) mantissa = mantissa * 10 + (s[p] - u'0');
+  }
+
   Value ReadNumber() {
     SkipBlanks();
     const size_t start = p;
@@ -659,7 +714,7 @@ class Parser {
     if (p < n && s[p] == u'.') {
       isDouble = true;
       ++p;
-      for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction) mantissa = mantissa * 10 + (s[p] - u'0');
+      ReadFractionDigits(mantissa, digits, fraction);
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
