@@ -275,6 +275,13 @@ class Parser {
       return {a, len};
     } else {
       if (into.size() < len) into.resize(len < 64 ? 64 : len);
+      // Keys and short strings are mostly ASCII: widen them here rather than call out.
+      if (len <= 16) {
+        char16_t* out = into.data();
+        size_t i = 0;
+        for (; i < len && a[i] < 0x80; ++i) out[i] = a[i];
+        if (i == len) return {out, len};
+      }
       return {into.data(), Utf8ToUtf16(reinterpret_cast<const char*>(a), len, into.data())};
     }
   }

@@ -22,12 +22,9 @@ constexpr int kInvalidUseOfNull = 94;
 }
 }  // namespace
 
-// One allocation: header, then the code units.
-struct Value::TextRep {
-  uint32_t refs;
-  uint32_t len;
-  char16_t* Data() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
-};
+void Value::NotText() {
+  TypeMismatch();
+}
 
 Value::Value(std::u16string_view text) {
   if (text.size() <= kShortMax) {
@@ -171,11 +168,6 @@ float Value::AsSingle() const {
 vessa::Date Value::AsDate() const {
   if (m.w.tag != Tag::Date) TypeMismatch();
   return m.w.u.date;
-}
-std::u16string_view Value::AsText() const {
-  if (m.s.tag == Tag::ShortText) return {m.s.ch, m.s.len};
-  if (m.w.tag != Tag::LongText) TypeMismatch();
-  return {m.w.u.text->Data(), m.w.u.text->len};
 }
 vessa::Object* Value::AsObject() const {
   if (m.w.tag != Tag::Object) TypeMismatch();

@@ -176,7 +176,11 @@ class Value {
   float AsSingle() const;
   vessa::Date AsDate() const;
   /// The text without a copy; valid while this value lives unchanged.
-  std::u16string_view AsText() const;
+  std::u16string_view AsText() const {
+    if (m.s.tag == Tag::ShortText) return {m.s.ch, m.s.len};
+    if (m.w.tag != Tag::LongText) NotText();
+    return {m.w.u.text->Data(), m.w.u.text->len};
+  }
   /// The referred object (nullptr for Nothing).
   vessa::Object* AsObject() const;
   /// The array (nullptr for an unsized array).
@@ -210,7 +214,13 @@ class Value {
     ShortText  // a text of up to kShortMax code units held inline
   };
   static constexpr int kShortMax = 7;
-  struct TextRep;  // heap text: count, length, code units
+  // Heap text, one allocation: count, length, then the code units.
+  struct TextRep {
+    uint32_t refs;
+    uint32_t len;
+    char16_t* Data() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+  };
+  [[noreturn]] static void NotText();
   union Payload {
     bool b;
     int32_t i32;
