@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
 #include "text/RuntimeError.h"
@@ -599,6 +603,7 @@ class Parser {
     const Unit q = s[p++];
     const size_t start = p;
     // Most strings hold no escape: take them straight from the text.
+    p = SkipPlain(p, q);
     for (; p < n; ++p) {
       if (s[p] == q) {
         Value v = Text(s + start, p - start);
@@ -639,6 +644,31 @@ class Parser {
       }
     }
     return Value(b.View());
+  }
+
+  // The first index from i on that holds q or a backslash, or where fewer than a
+  // block's worth of units are left; a block of 16 bytes at a time.
+  size_t SkipPlain(size_t i, Unit q) const noexcept {
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 16 / sizeof(Unit);
+    if constexpr (kWide) {
+      const __m128i quote = _mm_set1_epi16(static_cast<short>(q)), slash = _mm_set1_epi16('\\');
+      for (; i + kBlock <= n; i += kBlock) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
+        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit))) / 2;
+      }
+    } else {
+      const __m128i quote = _mm_set1_epi8(static_cast<char>(q)), slash = _mm_set1_epi8('\\');
+      for (; i + kBlock <= n; i += kBlock) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)));
+        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+      }
+    }
+#endif
+    (void)q;
+    return i;
   }
 
   // After "\u": the leading hexadecimal digits of the next four UTF-16 code units

@@ -56,6 +56,12 @@ TEST(ReferenceReader, AgreesOnTheEdgeCases) {
       "[\"\\u\xf0\x9f\x98\x80\xf0\x9f\x98\x80\"]", "[n\xe4\xb8\xad]", "{\"a\xe4 b\":1}",
   };
   for (const char* c : cases) ExpectAsReference(std::string(c));
+  // Quotes and backslashes on each side of the 16-byte steps strings are scanned in.
+  for (size_t at = 0; at < 40; ++at)
+    for (const char* end : {"\"", "'", "\\n\"", "\xe4\xb8\xad\"", "\\u00e9\""}) {
+      const std::string plain(at, 'a');
+      ExpectAsReference("[\"" + plain + end + plain + "\", '" + plain + end + "']");
+    }
   // Nesting at and past the limit, from both ends of a container.
   for (int depth : {999, 1000, 1001, 1500})
     for (const char* open : {"[", "{\"k\":"}) {
