@@ -11,7 +11,7 @@
 #include "adapters/data/Database.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
-#include "json/RecordExport.h"
+#include "adapters/data/RecordExport.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 

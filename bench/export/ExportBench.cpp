@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "adapters/data/Database.h"
-#include "json/RecordExport.h"
+#include "adapters/data/RecordExport.h"
 #include "text/Utf.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "adapters/data/Database.h"
-#include "json/RecordExport.h"
+#include "adapters/data/RecordExport.h"
 #include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "text/Utf.h"

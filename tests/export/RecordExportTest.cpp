@@ -6,7 +6,7 @@
 
 #include "adapters/data/Database.h"
 #include "json/JSON.h"
-#include "json/RecordExport.h"
+#include "adapters/data/RecordExport.h"
 #include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"

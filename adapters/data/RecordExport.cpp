@@ -1,6 +1,6 @@
 // ExportRecordset and ExportDelimitedRecords: the record JSON shape. Recordsets are
 // written by one streaming writer; ExportRecordset collects what it writes.
-#include "json/RecordExport.h"
+#include "adapters/data/RecordExport.h"
 
 #include <algorithm>
 #include <cstring>
