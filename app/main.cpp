@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   vessa::WindowExtrasOptions extrasOptions;
   extrasOptions.SettingsPath = editedPath;
   extrasOptions.Demo = demo;
+  extrasOptions.OpenBatch = [&batchWindow] { batchWindow.Open(); };
   // Saved settings go to the running window; the demo keeps its own service.
   const std::u16string demoHost = settings.ApiHost;
   extrasOptions.Applied = [&window, &registry, &batchWindow, demo, demoHost](const vessa::Settings& saved) {
