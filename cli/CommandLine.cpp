@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "cli/TerminalText.h"
+#include "text/RuntimeError.h"
 
 #ifndef VESSA_VERSION
 #error "VESSA_VERSION comes from the build"
@@ -185,6 +188,30 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc,
   }
   status = kExitOk;
   return parsed;
+}
+
+std::string RuntimeErrorText(int number, std::string_view description) {
+  std::string text = "run-time error " + std::to_string(number) + ": ";
+  text += description;
+  return text;
+}
+
+int RunCommand(std::string_view program, int (*run)(int argc, char** argv), int argc, char** argv) {
+  std::string message;
+  try {
+    return run(argc, argv);
+  } catch (const RuntimeError& e) {
+    message = RuntimeErrorText(e.Number(), e.Description());
+  } catch (const std::bad_alloc&) {
+    // What was being built is gone by now, so the message has room again.
+    message = RuntimeErrorText(err::OutOfMemory, StandardDescription(err::OutOfMemory));
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+               VisibleText(message).c_str());
+  return kExitFailed;
 }
 
 std::optional<std::int64_t> ParseNumber(std::string_view text, std::int64_t min, std::int64_t max) {

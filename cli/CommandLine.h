@@ -71,6 +71,14 @@ std::string HelpText(const CommandSpec& spec);
 /// Prints "PROGRAM: message" and the --help pointer to standard error; returns kExitUsage.
 int UsageError(std::string_view program, std::string_view message);
 
+/// "run-time error N: description", the form every command reports a run-time error in.
+std::string RuntimeErrorText(int number, std::string_view description);
+
+/// Runs a command. A failure it lets out ends it with one line on standard error under
+/// the program's name and kExitFailed: a run-time error with its number, running out of
+/// memory as run-time error 7, anything else with its message.
+int RunCommand(std::string_view program, int (*run)(int argc, char** argv), int argc, char** argv);
+
 /// A decimal number from min to max, the whole text; nullopt otherwise.
 std::optional<std::int64_t> ParseNumber(std::string_view text, std::int64_t min, std::int64_t max);
 

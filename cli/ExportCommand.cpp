@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -63,7 +62,7 @@ class StandardOutput final : public RecordSink {
 std::string Describe(const RuntimeError& e) {
   // The engine's own failures carry their message; the system's errors their number.
   if (e.Number() == adErrProvider) return e.Description();
-  return "run-time error " + std::to_string(e.Number()) + ": " + e.Description();
+  return RuntimeErrorText(e.Number(), e.Description());
 }
 
 }  // namespace
@@ -96,8 +95,6 @@ int RunExport(int argc, char** argv) {
     return Fail(Describe(e));
   } catch (const OutputError& e) {
     return Fail(e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(Describe(RuntimeError(err::OutOfMemory)));
   }
 }
 

@@ -197,8 +197,7 @@ int RunJson(int argc, char** argv) {
       }
     }
   } catch (const RuntimeError& e) {
-    err += std::string(kProgram) + ": run-time error " + std::to_string(e.Number()) + ": " +
-           VisibleText(e.Description()) + "\n";
+    err += std::string(kProgram) + ": " + VisibleText(RuntimeErrorText(e.Number(), e.Description())) + "\n";
     clean = false;
   }
   if (!any && clean) {

@@ -8,7 +8,6 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "script/cJSONScript.h"
-#include "text/RuntimeError.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
@@ -44,14 +43,8 @@ int RunScript(int argc, char** argv) {
 
   TerminalDialogs dialogs;
   cJSONScript script(dialogs);
-  std::string output;
-  try {
-    output = ToUtf8(script.Eval(*text));
-  } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "%s: run-time error %d: %s\n", kProgram, e.Number(),
-                 VisibleText(e.Description()).c_str());
-    return kExitFailed;
-  }
+  // A run-time error goes out to the command's runner, which reports it.
+  const std::string output = ToUtf8(script.Eval(*text));
   // The output is the script's product, written as it is, like any filter's.
   WriteAll(stdout, output);
   if (!FlushStandardOutput(kProgram)) return kExitFailed;

@@ -6,8 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +95,8 @@ int Dispatch(int argc, char** argv) {
   }
   for (const Command& c : kCommands) {
     if (c.Word != word) continue;
-    return c.Run ? c.Run(argc - 1, argv + 1) : RunHelper(argc - 1, argv + 1);
+    if (!c.Run) return RunHelper(argc - 1, argv + 1);
+    return RunCommand(std::string(kProgram) + " " + std::string(word), c.Run, argc - 1, argv + 1);
   }
   if (word.starts_with('-')) return UsageError(kProgram, "unknown option '" + VisibleText(word) + "'");
   return UsageError(kProgram, "unknown command '" + VisibleText(word) + "'");
@@ -106,12 +105,5 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Dispatch(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("vessa-cli: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vessa-cli: %s\n", VisibleText(e.what()).c_str());
-  }
-  return kExitFailed;
+  return RunCommand(kProgram, &Dispatch, argc, argv);
 }

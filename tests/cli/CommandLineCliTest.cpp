@@ -143,12 +143,29 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
   };
   for (const Case& c : cases) {
     // No user's settings file may leak in.
-    const CliResult r =
-        RunProgram(test::CliPath(), c.args, {c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, "/dev/full"});
+    const CliResult r = RunProgram(test::CliPath(), c.args,
+                                   {c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, "/dev/full"});
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;
+  }
+}
+
+// Running out of memory is the system's run-time error 7 under the command's name, as
+// its other run-time errors are.
+TEST(CommandLine, RunningOutOfMemoryIsRunTimeErrorSevenOfTheCommand) {
+#ifdef VESSA_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  // Four million numbers: a few MiB of text, far more once parsed.
+  std::string many = "[1";
+  for (int i = 1; i < 4'000'000; ++i) many += ",1";
+  many += ']';
+  for (const std::string command : {"json", "script"}) {
+    const CliResult r = RunProgram(test::CliPath(), {command}, {many, {}, "", 64 << 10});
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "vessa-cli " + command + ": run-time error 7: Out of memory\n");
   }
 }
 

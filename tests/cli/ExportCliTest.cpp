@@ -1,8 +1,5 @@
 // vessa-cli export: a query's rows or a delimited text as records, and the failures.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,14 +9,6 @@
 #include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "text/Utf.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VESSA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESSA_ASAN 1
-#endif
-#endif
 
 namespace vessa {
 namespace {
@@ -149,35 +138,11 @@ TEST_F(ExportCli, StreamsTheBytesOfExportRecordset) {
                                  << expected.size();
 }
 
-// Runs vessa-cli export with standard output going to a given file and, when limit is
-// not 0, an address-space limit of that many bytes; standard error is returned.
-test::CliResult RunExportInto(const std::vector<std::string>& args, const char* outPath, rlim_t limit = 0) {
-  const std::string errPath = ::testing::TempDir() + "vessa-export-err-" + std::to_string(::getpid());
-  std::vector<std::string> words{test::CliPath(), "export"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath, O_WRONLY);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const struct rlimit space { limit, limit };
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        (limit && ::setrlimit(RLIMIT_AS, &space) != 0))
-      ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  test::CliResult result;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  std::ifstream f(errPath, std::ios::binary);
-  result.err.assign(std::istreambuf_iterator<char>(f), {});
-  std::filesystem::remove(errPath);
-  return result;
+// Runs vessa-cli export with standard output going to a given file and, when limitKiB
+// is not 0, that address-space limit; standard error is returned.
+test::CliResult RunExportInto(std::vector<std::string> args, const char* outPath, std::size_t limitKiB = 0) {
+  args.insert(args.begin(), "export");
+  return test::RunProgram(test::CliPath(), args, {"", {}, outPath, limitKiB});
 }
 
 TEST_F(ExportCli, OutputThatCannotBeWrittenFails) {
@@ -203,7 +168,7 @@ TEST_F(ExportCli, RunningOutOfMemoryIsErrorSevenNotAnAbort) {
        "vessa-cli export: the export failed: run-time error 7: Out of memory\n"},
   };
   for (const Case& c : cases) {
-    const test::CliResult r = RunExportInto({"--db", m_file.Path(), "--sql", c.sql}, "/dev/null", 256u << 20);
+    const test::CliResult r = RunExportInto({"--db", m_file.Path(), "--sql", c.sql}, "/dev/null", 256u << 10);
     EXPECT_EQ(r.status, 1) << c.sql;
     EXPECT_EQ(r.err, c.err) << c.sql;
   }

@@ -40,10 +40,19 @@ inline std::string StandInPath() {
 }
 
 struct RunOptions {
-  std::string Input;             ///< standard input
-  std::vector<std::string> Env;  ///< set in the environment, "NAME=value"
-  std::string Output;            ///< a file for standard output instead of a collected one
+  std::string Input;                ///< standard input
+  std::vector<std::string> Env;     ///< set in the environment, "NAME=value"
+  std::string Output;               ///< a file for standard output instead of a collected one
+  std::size_t AddressLimitKiB = 0;  ///< when not 0, the program's address-space limit (ulimit -v)
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESSA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESSA_ASAN 1
+#endif
+#endif
 
 inline std::string TempName(const std::string& what) {
   static std::atomic<int> serial{0};
@@ -71,7 +80,12 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   const std::string out = options.Output.empty() ? base + ".out" : options.Output;
   std::ofstream(in, std::ios::binary) << options.Input;
 
-  CommandLineWords line(path, args);
+  // A limit is set by the shell, which then becomes the program.
+  std::vector<std::string> words;
+  if (options.AddressLimitKiB)
+    words = {"-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(options.AddressLimitKiB), path};
+  words.insert(words.end(), args.begin(), args.end());
+  CommandLineWords line(options.AddressLimitKiB ? "/bin/sh" : path, words);
   std::vector<char*>& argv = line.argv;
 
   posix_spawn_file_actions_t actions;
@@ -84,9 +98,10 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   std::vector<std::string> envWords(options.Env);
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;
-    const bool overridden = std::any_of(options.Env.begin(), options.Env.end(), [entry](const std::string& w) {
-      return entry.substr(0, entry.find('=') + 1) == w.substr(0, w.find('=') + 1);
-    });
+    const bool overridden =
+        std::any_of(options.Env.begin(), options.Env.end(), [entry](const std::string& w) {
+          return entry.substr(0, entry.find('=') + 1) == w.substr(0, w.find('=') + 1);
+        });
     if (!overridden) envWords.emplace_back(entry);
   }
   std::vector<char*> envp;
