@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,9 +36,9 @@ constexpr CommandSpec kSpec{
 
 // Messages quote the engine, which quotes names from the file: control characters are
 // shown as escapes, never sent to the terminal.
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = kExitFailed) {
   std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(message).c_str());
-  return kExitFailed;
+  return status;
 }
 
 // Standard output that cannot take what is written to it.
@@ -84,7 +85,15 @@ int RunExport(int argc, char** argv) {
       out.Write(ToUtf8(ExportDelimitedRecords(ToUtf16(*delimited))));
       return 0;
     }
-    Recordset rs = Database::OpenReadOnly(*db).OpenRecordset(std::string_view(*sql));
+    std::optional<Database> database;
+    try {
+      database = Database::OpenReadOnly(*db);
+    } catch (const RuntimeError& e) {
+      // A database that cannot be opened is an input file that cannot be read.
+      if (e.Number() == adErrProvider) return Fail(e.Description(), kExitUsage);
+      throw;
+    }
+    Recordset rs = database->OpenRecordset(std::string_view(*sql));
     try {
       WriteRecordset(rs, out);
     } catch (const RuntimeError& e) {

@@ -48,13 +48,23 @@ TEST_F(ExportCli, WritesADelimitedText) {
 TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
   const std::string db = m_file.Path();
   const std::string missing = ::testing::TempDir() + "vessa-missing-" + std::to_string(::getpid()) + ".db";
+  const std::string kNotADatabase = std::string(VESSA_TEST_DATA) + "/json/Lenient.json";
   struct Case {
     std::initializer_list<std::string> args;
     int status;
-    const char* err;
+    std::string err;
   } cases[] = {
       {{"export", "--delimited", "a~1~b"}, 1, "vessa-cli export: run-time error 9: Subscript out of range"},
-      {{"export", "--db", missing, "--sql", "SELECT 1"}, 1, "vessa-cli export: cannot open database"},
+      // A database that cannot be opened is an input file that cannot be read.
+      {{"export", "--db", missing, "--sql", "SELECT 1"},
+       2,
+       "vessa-cli export: cannot open database '" + missing + "': No such file or directory\n"},
+      {{"export", "--db", ::testing::TempDir(), "--sql", "SELECT 1"},
+       2,
+       "vessa-cli export: cannot open database"},
+      {{"export", "--db", kNotADatabase, "--sql", "SELECT 1"},
+       2,
+       "vessa-cli export: cannot open database '" + kNotADatabase + "': file is not a database\n"},
       {{"export", "--db", db, "--sql", "DELETE FROM t"}, 1, "vessa-cli export: not authorized"},
       {{"export", "--db", db, "--sql", "VACUUM INTO '" + db + "-copy'"},
        1,
@@ -66,7 +76,7 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
        1,
        "vessa-cli export: not authorized to use function: fts3_tokenizer"},
       {{"export", "--db", "file:" + db + "?mode=rwc", "--sql", "SELECT 1"},
-       1,
+       2,
        "vessa-cli export: cannot open"},
       {{"export", "--db", db, "--sql", "SELECT 1; DELETE FROM t"},
        1,
@@ -109,7 +119,7 @@ TEST_F(ExportCli, MessagesShowControlCharactersFromTheFile) {
   hostile.Run("INSERT INTO sqlite_master VALUES ('table', ?, ?, 0, 'CREATE TABLE (((')",
               {"evil\x1b]0;owned\x07\xc2\x9b", "evil"});
   const test::CliResult r = RunCli({"export", "--db", hostile.Path(), "--sql", "SELECT 1"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);  // its schema cannot be read
   EXPECT_NE(r.err.find("evil\\x1b]0;owned\\x07\\u009b"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.back(), '\n');
