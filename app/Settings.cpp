@@ -72,8 +72,8 @@ bool IsKnownKey(std::u16string_view key) {
   for (const TextKey& k : kTextKeys)
     if (key == k.Key) return true;
   return key == u"codePage" || key == u"downloadManager" || key == u"maxReplyBytes" ||
-         key == u"queryDeadlineSeconds" || key == u"endpoint" || key == u"host" ||
-         key == u"port" || key == u"path" || key == u"secret" || key == u"scheme";
+         key == u"queryDeadlineSeconds" || key == u"endpoint" || key == u"host" || key == u"port" ||
+         key == u"path" || key == u"secret" || key == u"scheme";
 }
 
 // Where each member of a settings object stands, found by a scan of the text that also
@@ -157,7 +157,8 @@ class SettingsScan {
   }
 
   bool Word(std::u16string_view word) {
-    if (t.substr(i, word.size()) != word) return Fail(i, "not a value (a text in quotes, a number, true, false or null)");
+    if (t.substr(i, word.size()) != word)
+      return Fail(i, "not a value (a text in quotes, a number, true, false or null)");
     i += word.size();
     return true;
   }
@@ -240,7 +241,8 @@ class SettingsScan {
       ++i;
       for (const Member& earlier : *members)
         if (earlier.Key == m.Key)
-          return Fail(m.KeyAt, IsKnownKey(m.Key) ? "duplicate key \"" + ToUtf8(m.Key) + "\"" : "duplicate key");
+          return Fail(m.KeyAt,
+                      IsKnownKey(m.Key) ? "duplicate key \"" + ToUtf8(m.Key) + "\"" : "duplicate key");
       Blanks();
       m.ValueAt = i;
       if (!Value(&m.Members)) return false;
@@ -332,7 +334,8 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
     *field = ToUtf8(v.AsText());
   }
   if (e.Scheme != "http" && e.Scheme != "https")
-    return reader.Fail(reader.Find(u"scheme", fields), "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+    return reader.Fail(reader.Find(u"scheme", fields),
+                       "\"downloadManager.scheme\" must be \"http\" or \"https\"");
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
   return true;
 }
@@ -410,7 +413,8 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
   if ((hasUser || hasPassword) && (user != "token" || !hasPassword))
     return error = "the user part must be \"token:\" followed by the secret", false;
   if (part(CURLUPART_HOST, 0, out.Host) != CURLUE_OK || out.Host.empty()) return error = "no host", false;
-  if (out.Host.starts_with('[') && out.Host.ends_with(']')) out.Host = out.Host.substr(1, out.Host.size() - 2);
+  if (out.Host.starts_with('[') && out.Host.ends_with(']'))
+    out.Host = out.Host.substr(1, out.Host.size() - 2);
   if (part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port) != CURLUE_OK || !ParsePort(port, out.Port))
     return error = "the port must be a number from 1 to 65535", false;
   std::string path, query;
@@ -429,41 +433,76 @@ std::string DefaultSettingsPath() {
   return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
 }
 
-bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {
-  r.Path = path;
-  text.clear();
-  auto fail = [&r](const std::string& message) {
-    r = Failed(std::move(r), message);
-    return false;
-  };
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT && !mustExist) return false;
-    return fail("cannot be read: " + std::string(std::strerror(error)));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  const std::string tooLarge = "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB";
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
-  if (S_ISDIR(info.st_mode)) return fail("is a directory, not a settings file");
-  if (!S_ISREG(info.st_mode)) return fail("is not a regular file (a FIFO, a device or a socket)");
-  if (info.st_size > static_cast<off_t>(kMaxSettingsBytes)) return fail(tooLarge);
+namespace {
+
+// The bound in KiB up to 1 MiB, in whole MiB above.
+std::string TooLarge(std::size_t maxBytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (maxBytes > kMiB && maxBytes % kMiB == 0)
+    return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  return "is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+}
+
+BoundedRead ReadFailure(std::string error) {
+  BoundedRead r;
+  r.Error = std::move(error);
+  return r;
+}
+
+BoundedRead ReadToEnd(int fd, std::size_t maxBytes) {
   std::string bytes;
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
+    if (n < 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxSettingsBytes) return fail(tooLarge);  // it grew while read
+    if (bytes.size() > maxBytes) return ReadFailure(TooLarge(maxBytes));  // a file that grew while read
   }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  BoundedRead r;
+  r.Bytes = std::move(bytes);
+  return r;
+}
+
+}  // namespace
+
+BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string_view kind) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    BoundedRead r = ReadFailure("cannot be read: " + std::string(std::strerror(error)));
+    r.Missing = error == ENOENT;
+    return r;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) return ReadFailure("is a directory, not a " + std::string(kind));
+  if (!S_ISREG(info.st_mode)) return ReadFailure("is not a regular file (a FIFO, a device or a socket)");
+  if (info.st_size > static_cast<off_t>(maxBytes)) return ReadFailure(TooLarge(maxBytes));
+  return ReadToEnd(fd, maxBytes);
+}
+
+BoundedRead ReadBoundedStream(int fd, std::size_t maxBytes) {
+  return ReadToEnd(fd, maxBytes);
+}
+
+bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {
+  r.Path = path;
+  text.clear();
+  BoundedRead read = ReadBoundedFile(path, kMaxSettingsBytes, "settings file");
+  if (!read.Bytes) {
+    if (read.Missing && !mustExist) return false;
+    r = Failed(std::move(r), read.Error);
+    return false;
+  }
+  std::string_view bytes = *read.Bytes;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   text = ToUtf16(bytes);
   return true;
 }
@@ -554,7 +593,9 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
   }
   mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(s.ApiHost));
   if (api.Host.empty() || api.Port == 0)
-    return reader.Fail(reader.Find(u"apiHost", reader.Top()), "\"apiHost\" must be host or host:port (port 1 to 65535)"), r;
+    return reader.Fail(reader.Find(u"apiHost", reader.Top()),
+                       "\"apiHost\" must be host or host:port (port 1 to 65535)"),
+           r;
   return r;
 }
 

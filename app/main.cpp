@@ -1,5 +1,7 @@
 // vessa: the main window. --demo serves the upload API from the stand-in service inside
 // this process and points the window at it.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -47,7 +49,8 @@ struct WindowOptions {
     parser.setApplicationDescription(
         "Turns a share link or pick code into the file's name, SHA1 and download URLs.\n"
         "Qt's own options (-platform, -style, -reverse, ...) are accepted as well.\n"
-        "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error.");
+        "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error or "
+        "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, help, version});
     parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).", "[FILE | -]");
@@ -110,26 +113,19 @@ class FirstPaintReport : public QObject {
   bool m_done = false;
 };
 
-// The links of a --batch file ("-": standard input), UTF-8, at most the batch window's bound.
+// The links of a --batch file ("-": standard input), UTF-8, at most the batch window's
+// bound; read as the settings file is, so a folder, a device or a FIFO is refused.
 std::optional<std::u16string> ReadBatchInput(const std::string& path) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!in) {
-    std::fprintf(stderr, "vessa: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+  const bool fromStdin = path == "-";
+  const vessa::BoundedRead read =
+      fromStdin ? vessa::ReadBoundedStream(STDIN_FILENO, vessa::BatchWindow::kMaxText)
+                : vessa::ReadBoundedFile(path, vessa::BatchWindow::kMaxText, "links file");
+  if (!read.Bytes) {
+    std::fprintf(stderr, "vessa: %s: %s\n", fromStdin ? "standard input" : path.c_str(), read.Error.c_str());
     return std::nullopt;
   }
-  std::string bytes;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= vessa::BatchWindow::kMaxText)
-    bytes.append(chunk, n);
-  bool failed = std::ferror(in);
-  if (in != stdin) std::fclose(in);
-  if (failed || bytes.size() > vessa::BatchWindow::kMaxText) {
-    std::fprintf(stderr, "vessa: %s: %s\n", path.c_str(),
-                 failed ? "read error" : "too large for the batch window");
-    return std::nullopt;
-  }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  std::string_view bytes = *read.Bytes;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return vessa::ToUtf16(bytes);
 }
 
@@ -210,7 +206,7 @@ int main(int argc, char** argv) {
   vessa::RegisterAria2Agent(registry, endpoint);
 
   std::optional<std::u16string> batchText;
-  if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 1;
+  if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
   vessa::BatchLauncher batchWindow(settings);
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();

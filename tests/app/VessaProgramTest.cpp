@@ -2,9 +2,12 @@
 // version without a display, usage errors with one line pointing to the help.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,10 @@ Outcome Vessa(const std::vector<std::string>& args, const std::string& platform 
 }
 
 TEST(VessaProgramTest, OptionsAndUsageErrors) {
+  // A links file past the batch window's bound; sparse, so it costs no disk.
+  const std::string big = ::testing::TempDir() + "vessa-big-links-" + std::to_string(::getpid());
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, (std::size_t{16} << 20) + 1);
   struct Case {
     std::vector<std::string> args;
     std::string platform;
@@ -42,16 +49,38 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
       {{"--help"}, "", 0, "--settings <FILE>", "first-paint-report"},
       {{"-h"}, "", 0, "-platform", "first-paint-report"},
       {{"--version"}, "", 0, "vessa " VESSA_VERSION "\n", ""},
-      {{"extra"}, "offscreen", 2, "vessa: unexpected argument 'extra'\nTry 'vessa --help' for more information.\n",
+      {{"extra"},
+       "offscreen",
+       2,
+       "vessa: unexpected argument 'extra'\nTry 'vessa --help' for more information.\n",
        "Options:"},
       {{"--nosuch"}, "offscreen", 2, "Try 'vessa --help'", "Options:"},
       {{"--settings"}, "offscreen", 2, "Missing value after '--settings'", "Options:"},
       {{"--settings="}, "offscreen", 2, "--settings needs a file name", ""},
       // Qt's standard options are Qt's: accepted, not refused as unknown.
-      {{"-platform", "offscreen", "-style", "Fusion", "-reverse", "--demo", "--first-paint-report"}, "", 0,
-       "first-paint-realtime-ns", "Unknown option"},
-      {{"--demo", "--settings=/nonexistent/settings.json", "--first-paint-report"}, "offscreen", 2,
-       "vessa: /nonexistent/settings.json: cannot be read: No such file or directory", ""},
+      {{"-platform", "offscreen", "-style", "Fusion", "-reverse", "--demo", "--first-paint-report"},
+       "",
+       0,
+       "first-paint-realtime-ns",
+       "Unknown option"},
+      {{"--demo", "--settings=/nonexistent/settings.json", "--first-paint-report"},
+       "offscreen",
+       2,
+       "vessa: /nonexistent/settings.json: cannot be read: No such file or directory",
+       ""},
+      // A links file that cannot be read is refused as a settings file is, before any window.
+      {{"--batch", "/nonexistent"},
+       "offscreen",
+       2,
+       "vessa: /nonexistent: cannot be read: No such file or directory\n",
+       ""},
+      {{"--batch", "/dev/zero"},
+       "offscreen",
+       2,
+       "vessa: /dev/zero: is not a regular file (a FIFO, a device or a socket)\n",
+       ""},
+      {{"--batch", "/"}, "offscreen", 2, "vessa: /: is a directory, not a links file\n", ""},
+      {{"--batch", big}, "offscreen", 2, "vessa: " + big + ": is larger than 16 MiB\n", ""},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -64,6 +93,7 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
       EXPECT_EQ(run.out.find(c.hides), std::string::npos) << run.out;
     }
   }
+  std::filesystem::remove(big);
 }
 
 }  // namespace
