@@ -37,6 +37,7 @@ struct WindowOptions {
   QCommandLineOption settings{"settings", "Read the settings from FILE instead of the default path.", "FILE"};
   QCommandLineOption configure{"configure", "Open the settings dialog alone; the window does not open."};
   QCommandLineOption batch{"batch", "Open the batch window, with one row per link of FILE, or of standard input for \"-\"."};
+  // For measurements, as --first-paint-report; not in the help.
   QCommandLineOption batchReport{"batch-report",
                                  "With --batch: print the time, the longest GUI stall and memory once all rows are "
                                  "done, then quit."};
@@ -45,6 +46,7 @@ struct WindowOptions {
   QCommandLineOption version = QCommandLineOption({"v", "version"}, "Show the version and exit.");
 
   explicit WindowOptions(QCommandLineParser& parser) {
+    batchReport.setFlags(QCommandLineOption::HiddenFromHelp);
     firstPaintReport.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.setApplicationDescription(
         "Turns a share link or pick code into the file's name, SHA1 and download URLs.\n"

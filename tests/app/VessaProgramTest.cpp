@@ -47,6 +47,7 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
     std::string shows, hides;
   } cases[] = {
       {{"--help"}, "", 0, "--settings <FILE>", "first-paint-report"},
+      {{"--help"}, "", 0, "--batch", "batch-report"},
       {{"-h"}, "", 0, "-platform", "first-paint-report"},
       {{"--version"}, "", 0, "vessa " VESSA_VERSION "\n", ""},
       {{"extra"},
