@@ -10,25 +10,13 @@
 #include "app/frmVessa.h"
 #include "platform/forms/FormsDialogs.h"
 #include "tests/platform/forms/FormsTestApp.h"
+#include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
 
 namespace vessa {
 namespace {
 
 using testing::TestApp;
-
-// Messages as they reach the box, recorded.
-class RecordingDialogs : public Dialogs {
- public:
-  void MsgBox(std::u16string_view prompt, int, std::u16string_view title) override {
-    Shown.push_back(ToUtf8(prompt) + "|" + ToUtf8(title));
-  }
-  std::u16string InputBox(std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return {};
-  }
-  void SetHourglass(bool) override {}
-  std::vector<std::string> Shown;
-};
 
 // Every text the window shows, in one list: labels, captions, tooltips.
 std::vector<std::string> WindowTexts(frmVessa& w) {
@@ -63,12 +51,12 @@ class LanguagesTest : public ::testing::Test {
     config.OpenSession = [] { return true; };
     frmVessa w(config, forms, registry);
     TranslateWindow(w);
-    RecordingDialogs recorder;
+    test::RecordingDialogs recorder;
     TranslatedDialogs dialogs(recorder);
     dialogs.MsgBox(u"出错信息：file gone", vbInformation, u"错误");
     dialogs.MsgBox(u"内容已复制到系统剪贴板！", vbInformation, u"提示");
     dialogs.MsgBox(u"初始化失败，程序可能无法正常工作！", vbOKOnly, u"");
-    messages = recorder.Shown;
+    messages = recorder.Log;
     return WindowTexts(w);
   }
 
@@ -130,8 +118,9 @@ TEST_F(LanguagesTest, ChineseLocalesKeepEveryTextByteForByte) {
       "双击从剪贴板中复制...",
       "双击复制到剪贴板...",
       "点击此处反馈问题..."};
-  const std::vector<std::string> expectedMessages = {
-      "出错信息：file gone|错误", "内容已复制到系统剪贴板！|提示", "初始化失败，程序可能无法正常工作！|"};
+  const std::vector<std::string> expectedMessages = {"msg(64|错误|出错信息：file gone)",
+                                                     "msg(64|提示|内容已复制到系统剪贴板！)",
+                                                     "msg(0||初始化失败，程序可能无法正常工作！)"};
   for (const char* locale : {"C", "C.UTF-8", "zh_CN.UTF-8"}) {
     Install(locale);
     EXPECT_EQ(m_loaded.English, nullptr) << locale;
@@ -155,8 +144,8 @@ TEST_F(LanguagesTest, OtherLocalesGetEnglishAndQtSpeaksTheDesktopsLanguage) {
   EXPECT_EQ(texts[0], "Pick code or full link:");
   EXPECT_EQ(texts[6], "Read");
   EXPECT_EQ(texts[10], "Double-click to paste from the clipboard...");
-  EXPECT_EQ(messages[0], "Error: file gone|Error");
-  EXPECT_EQ(messages[1], "Copied to the clipboard.|Notice");
+  EXPECT_EQ(messages[0], "msg(64|Error|Error: file gone)");
+  EXPECT_EQ(messages[1], "msg(64|Notice|Copied to the clipboard.)");
   TearDown();
 
   // A Chinese desktop: Qt's own buttons in Chinese, from Debian's Qt translations.
