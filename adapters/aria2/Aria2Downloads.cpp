@@ -118,24 +118,37 @@ std::u16string Aria2Sha1Checksum(std::u16string_view sha1) {
 
 std::vector<Aria2Added> Aria2AddAll(const Aria2Endpoint& endpoint, const std::vector<Aria2Task>& tasks,
                                     std::string& error, long timeoutMs) {
+  // The agent's refusal without its "refused: ", which the entry's Ok already says.
+  static_assert(kHandOffRefused.starts_with("refused: "));
+  constexpr std::string_view kRefusedUrl = kHandOffRefused.substr(9);
   error.clear();
   if (tasks.empty()) return {};
-  std::vector<std::string> params;
-  params.reserve(tasks.size());
-  for (const Aria2Task& task : tasks) params.push_back(Aria2AddUriParams(task));
-  Aria2Reply reply = Multicall(endpoint, "aria2.addUri", params, timeoutMs);
-  Collection* list = Entries(reply, tasks.size(), error);
-  if (!list) return {};
   std::vector<Aria2Added> out(tasks.size());
+  // A URL that may not be handed off is never sent, whoever the caller.
+  std::vector<std::size_t> sent;
+  std::vector<std::string> params;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
-    const Value* result = EntryResult(list->Item(static_cast<int32_t>(i + 1)), out[i].Message);
-    if (!result) continue;
-    if (!result->IsText() || result->AsText().empty()) {
-      out[i].Message = "aria2 gave no GID";
+    if (!HandOffAllowed(tasks[i].url)) {
+      out[i].Message = kRefusedUrl;
       continue;
     }
-    out[i].Ok = true;
-    out[i].Gid = Bounded(result->AsText());
+    sent.push_back(i);
+    params.push_back(Aria2AddUriParams(tasks[i]));
+  }
+  if (sent.empty()) return out;
+  Aria2Reply reply = Multicall(endpoint, "aria2.addUri", params, timeoutMs);
+  Collection* list = Entries(reply, sent.size(), error);
+  if (!list) return {};
+  for (std::size_t k = 0; k < sent.size(); ++k) {
+    Aria2Added& entry = out[sent[k]];
+    const Value* result = EntryResult(list->Item(static_cast<int32_t>(k + 1)), entry.Message);
+    if (!result) continue;
+    if (!result->IsText() || result->AsText().empty()) {
+      entry.Message = "aria2 gave no GID";
+      continue;
+    }
+    entry.Ok = true;
+    entry.Gid = Bounded(result->AsText());
   }
   return out;
 }

@@ -23,8 +23,9 @@ struct Aria2Added {
 };
 
 /// Hands every task to aria2 in one system.multicall of aria2.addUri (each call carries
-/// the secret token). On success the result holds one entry per task, in task order; when
-/// the exchange itself fails, error says why and the result is empty.
+/// the secret token). A task whose URL HandOffAllowed refuses is not sent; its entry says
+/// so. On success the result holds one entry per task, in task order; when the exchange
+/// itself fails, error says why and the result is empty.
 std::vector<Aria2Added> Aria2AddAll(const Aria2Endpoint& endpoint, const std::vector<Aria2Task>& tasks,
                                     std::string& error, long timeoutMs = 10000);
 

@@ -88,6 +88,35 @@ TEST_F(Aria2DownloadsTest, OneMulticallHandsOffEveryTaskWithNameAndChecksum) {
   EXPECT_EQ(Option(added[0].Gid, u"checksum"), u"");
 }
 
+// The check is inside the hand-off, so no caller can send aria2 a URL of another scheme.
+TEST_F(Aria2DownloadsTest, URLsOfOtherSchemesAreRefusedPerTaskAndNeverSent) {
+  const std::vector<Aria2Task> tasks = {Task(u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"),
+                                        Task(u"http://127.0.0.1:9/kept"), Task(u"file:///etc/passwd"),
+                                        Task(u"ftp://127.0.0.1:9/kept")};
+  std::string error;
+  std::vector<Aria2Added> added = Aria2AddAll(m_daemon.Endpoint(), tasks, error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(added.size(), 4u);
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_FALSE(added[i].Ok) << i;
+    EXPECT_EQ(added[i].Gid, "") << i;
+    EXPECT_EQ(added[i].Message, "only http, https and ftp URLs are handed to the download manager") << i;
+  }
+  std::map<std::string, std::u16string> known;
+  for (const auto& [gid, uri] : KnownDownloads(m_daemon.Endpoint())) known[ToUtf8(gid)] = uri;
+  ASSERT_EQ(known.size(), 2u);
+  for (std::size_t i : {1u, 3u}) {
+    ASSERT_TRUE(added[i].Ok) << added[i].Message;
+    EXPECT_EQ(known[added[i].Gid], tasks[i].url) << i;
+  }
+
+  // Nothing left to send: no exchange at all, so an endpoint nobody listens on is no error.
+  added = Aria2AddAll(Aria2Endpoint{"http://127.0.0.1:9/jsonrpc", ""}, {tasks[2]}, error, 2000);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_FALSE(added[0].Ok);
+}
+
 TEST_F(Aria2DownloadsTest, ARightSha1CompletesVerifiedAndAWrongOneEndsInAria2sError) {
   const standin::DemoFile* file = standin::FindDemoFile("vessademo1");
   ASSERT_NE(file, nullptr);
