@@ -4,12 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "net/mGetJson.h"
 #include "platform/internet/CodePage.h"
@@ -298,19 +300,24 @@ TEST_F(GetPickCodeInfoTest, RepliesPastTheBoundFailTheQuery) {
 // per-step time-outs never end) and over one that says nothing.
 TEST_F(GetPickCodeInfoTest, TheDeadlineEndsADrippingOrSilentServer) {
   m_config.DeadlineMs = 1500;
+  // A dripping server's headers come at once, so the deadline ends the reading; on a
+  // loaded machine they may come late enough for it to end the sending instead.
   struct Case {
     Fault fault;
-    std::string words;
+    std::vector<std::string> steps;
   } cases[] = {
-      {Fault::Drip,
-       "no complete reply within the query's deadline of 1500 ms (InternetReadFile, error 12902)"},
-      {Fault::Silent,
-       "no complete reply within the query's deadline of 1500 ms (HttpSendRequest, error 12902)"},
+      {Fault::Drip, {"InternetReadFile", "HttpSendRequest"}},
+      {Fault::Silent, {"HttpSendRequest"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
     SetFault(c.fault, 0, 100);  // 2 bytes every 100 ms: some 20 s for the reply
     EXPECT_EQ(Reply(), "");
-    EXPECT_EQ(DescribeFailure(LastFailure()), c.words);
+    const QueryFailure failure = LastFailure();
+    EXPECT_NE(std::find(c.steps.begin(), c.steps.end(), failure.Step), c.steps.end()) << failure.Step;
+    EXPECT_EQ(failure.Error, ERROR_INTERNET_SEND_DEADLINE);
+    EXPECT_EQ(DescribeFailure(failure),
+              "no complete reply within the query's deadline of 1500 ms (" + failure.Step + ", error 12902)");
   }
   m_config.DeadlineMs = 120000;
   EXPECT_EQ(DescribeFailure({"HttpSendRequest", ERROR_INTERNET_SEND_DEADLINE, 120000}),
