@@ -40,9 +40,9 @@ deadline=$((SECONDS + 60))
 while [ $SECONDS -lt $deadline ]; do
   click_at "$batch" $((WIDTH / 2)) $((HEIGHT - 8))
   xdotool key ctrl+shift+c
-  sleep 0.3
   urls=$(xclip -o -selection clipboard 2>/dev/null || true)
   [ "$(grep -c '^http://127\.0\.0\.1:[0-9]*/files/telecom/' <<<"$urls")" = 3 ] && break
+  sleep 0.3
 done
 [ "$(grep -c '^http://127\.0\.0\.1:[0-9]*/files/telecom/' <<<"$urls")" = 3 ] ||
   fail "the copied column holds '$urls'"
@@ -51,9 +51,7 @@ grep -q '/telecom/vessademo1/' <<<"$urls" && [ "$(grep -c '/telecom/vessademo2/'
 echo "e2e-batch: copied column:"
 sed 's/^/  /' <<<"$urls"
 
-xdotool mousemove 1270 790
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$batch")"
-scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/batch.png" || fail "no screenshot"
+pointer_to root 1270 790
+settled_shot "$batch" "$out/batch.png" || fail "no settled screenshot of the batch window"
 echo "e2e-batch: screenshot $out/batch.png"
 echo "e2e-batch: 1 passed, 0 failed"

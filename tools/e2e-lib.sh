@@ -9,7 +9,7 @@ e2e_under_xvfb() {
   local screen=$1
   shift
   [ "${VESSA_E2E_INNER:-}" = 1 ] && return 0
-  for tool in xvfb-run xauth xdotool xclip scrot; do
+  for tool in xvfb-run xauth xdotool xclip scrot xprop cmp; do
     command -v "$tool" >/dev/null || { echo "$E2E_NAME: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
   done
   VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" "$0" "$@"
@@ -26,8 +26,69 @@ find_window() {
   return 1
 }
 
-click_at() {  # window x y [repeat]
-  xdotool mousemove --window "$1" "$2" "$3"
-  sleep 0.1
-  xdotool click --repeat "${4:-1}" --delay 120 1
+# Waits up to $1 seconds until no visible window matches the pattern $2.
+gone() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Moves the pointer to x,y of the window ($1 $2 $3), or of the screen when the window is
+# "root", and waits until the server reports it there.
+pointer_to() {
+  local X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW deadline=$((SECONDS + 10)) want here
+  if [ "$1" = root ]; then
+    xdotool mousemove "$2" "$3"
+  else
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" "$2" "$3"
+  fi
+  want="$((X + $2)),$((Y + $3))"
+  while [ $SECONDS -lt $deadline ]; do
+    here=$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd, -)
+    [ "$here" = "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "the pointer did not reach $want (it is at $here)"
+}
+
+click_at() {  # window x y [repeat] [button]
+  pointer_to "$1" "$2" "$3"
+  xdotool click --repeat "${4:-1}" --delay 120 "${5:-1}"
+}
+
+# Waits up to $1 seconds until the window $2 has the input focus.
+focused() {
+  local deadline=$((SECONDS + $1))
+  xdotool windowfocus "$2" 2>/dev/null || true
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Saves a screenshot of the window $1 to $2 once its pixels have stopped changing (three
+# shots in a row alike), so a repaint in progress (a hover look going, a first paint) is
+# not caught; waits up to 15 seconds.
+settled_shot() {
+  local X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 15)) same=0 last="$2.last.png"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$last" || return 1
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.1
+    scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$2" || break
+    if cmp -s "$last" "$2"; then
+      same=$((same + 1))
+      [ $same -ge 2 ] && { rm -f "$last"; return 0; }
+    else
+      same=0
+      mv "$2" "$last"
+    fi
+  done
+  rm -f "$last"
+  return 1
 }

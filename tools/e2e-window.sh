@@ -17,31 +17,24 @@ build=$(cd "$(dirname "$vessa")/.." && pwd)
 cli=$build/cli/vessa-cli
 replyserver=$build/tests/app/vessa-reply-server
 
-# Without a display of our own, run again inside a fresh Xvfb.
-if [ "${VESSA_E2E_INNER:-}" != 1 ]; then
-  for tool in xvfb-run xauth xdotool xclip scrot xprop; do
-    command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
-  done
-  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$vessa" "$out"
-fi
+E2E_NAME=e2e-window
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_under_xvfb 1920x1080 "$vessa" "$out"
 
-fail() { echo "e2e-window: FAIL: $*" >&2; exit 1; }
-
-# Waits up to $1 seconds for a visible window whose name matches the pattern $2.
-find_window() {
-  local deadline=$((SECONDS + $1)) id
+# Clicks Read (cmdGetURL at 536,8 101x21) of the window $1, then runs the check "$2" twice
+# a second until it succeeds. A click can be dropped (during a query Read takes none), so
+# Read is clicked again every 5 seconds; gives up after 60 seconds.
+read_until() {
+  local deadline=$((SECONDS + 60)) again=0
   while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
+    if [ $SECONDS -ge $again ]; then
+      click_at "$1" 586 18
+      again=$((SECONDS + 5))
+    fi
+    "$2" && return 0
+    sleep 0.5
   done
   return 1
-}
-
-click_at() {  # window x y [repeat]
-  xdotool mousemove --window "$1" "$2" "$3"
-  sleep 0.1
-  xdotool click --repeat "${4:-1}" --delay 120 1
 }
 
 settings=$out/settings.json
@@ -53,26 +46,23 @@ trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
 win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
 echo "e2e-window: window $win"
 
-# Read (cmdGetURL at 536,8 101x21), then the first copy button (Command3: Frame1 at 4,32
-# plus 632,41, 53x21). Until the query has filled the box a copy copies nothing, so both
-# are clicked again until the URL arrives (a click during the query is dropped).
+# Read, then the first copy button (Command3: Frame1 at 4,32 plus 632,41, 53x21). Until
+# the query has filled the box a copy copies nothing, so it is clicked until the URL
+# arrives.
 printf '' | xclip -selection clipboard
 url=""
-deadline=$((SECONDS + 60))
-while [ $SECONDS -lt $deadline ]; do
-  click_at "$win" 586 18
-  sleep 0.5
+copied_url() {
   click_at "$win" 662 83
   url=$(xclip -o -selection clipboard 2>/dev/null || true)
-  case "$url" in http://*) break ;; esac
-done
+  case "$url" in http://*) return 0 ;; esac
+  return 1
+}
+read_until "$win" copied_url || true
 case "$url" in http://127.0.0.1:*) echo "e2e-window: clipboard holds $url" ;; *) fail "clipboard holds '$url'" ;; esac
 
 # The filled window; moving the pointer off it first keeps hover looks out of the picture.
-xdotool mousemove 1000 700
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$win")"
-scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/window.png" || fail "no screenshot"
+pointer_to root 1000 700
+settled_shot "$win" "$out/window.png" || fail "no settled screenshot of the window"
 echo "e2e-window: screenshot $out/window.png"
 
 # Double-click the file-name box (Text3(0): Frame1 at 4,32 plus 76,16, 233x23).
@@ -92,31 +82,30 @@ IFS=, read -r _ functions decorations _ <<<"$motif"
   fail "the window offers a resize: _MOTIF_WM_HINTS = $motif"
 echo "e2e-window: fixed size $min, no resize offered"
 
-# Waits up to $1 seconds until no visible window matches the pattern $2.
-gone() {
-  local deadline=$((SECONDS + $1))
-  while [ $SECONDS -lt $deadline ]; do
-    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 # Close the notice, then the context menu of the bare surface (right of Read, above
 # Frame1) opens the settings dialog with its first entry.
 notice=$(find_window 5 '^提示$') || fail "the notice went away by itself"
 xdotool windowfocus --sync "$notice" key Return
 gone 10 '^提示$' || fail "the notice did not close"
-xdotool mousemove --window "$win" 700 16
-sleep 0.2
-xdotool click 3
-sleep 0.5
-xdotool key Down Return
+# The menu is a window of its own with no name a search finds: the program's visible
+# window other than the main one. Its first entry is clicked (keys could come before the
+# menu has taken the keyboard).
+popup_of() {  # seconds main-window
+  local deadline=$((SECONDS + $1)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --class '^vessa$' 2>/dev/null | grep -vx "$2" | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+click_at "$win" 700 16 1 3
+menu=$(popup_of 20 "$win") || fail "no context menu after the right-click"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+click_at "$menu" $((WIDTH / 2)) 12
 dialog=$(find_window 20 '^Vessa (设置|settings)$') || fail "the context menu did not open the settings dialog"
 echo "e2e-window: settings dialog $dialog"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/settings-dialog.png" || fail "no screenshot of the dialog"
+settled_shot "$dialog" "$out/settings-dialog.png" || fail "no settled screenshot of the dialog"
 xdotool windowfocus --sync "$dialog" key Escape
 gone 10 '^Vessa (设置|settings)$' || fail "Escape did not close the settings dialog"
 
@@ -127,8 +116,7 @@ rm -rf "$out/configured"
 "$vessa" --configure --settings "$configured" >"$out/configure.log" 2>&1 &
 cpid=$!
 alone=$(find_window 60 '^Vessa (设置|settings)$') || fail "vessa --configure showed no dialog"
-xdotool windowfocus --sync "$alone"
-sleep 0.3
+focused 20 "$alone" || fail "the settings dialog of vessa --configure did not get the focus"
 xdotool key ctrl+a type --delay 20 'api.example.net:8080'
 xdotool key Return
 status=0
@@ -145,10 +133,13 @@ trap 'kill $pid $pid2 2>/dev/null || true; wait $pid $pid2 2>/dev/null || true' 
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 win2=$(find_window 60 '^Vessa e2e$') || fail "the window at 2x did not appear"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win2")"
+# The window may be mapped before it takes its scaled size.
+deadline=$((SECONDS + 20))
+while eval "$(xdotool getwindowgeometry --shell "$win2")" && [ "$WIDTH" -lt 1540 ] && [ $SECONDS -lt $deadline ]; do
+  sleep 0.1
+done
 [ "$WIDTH" -ge 1540 ] || fail "the window at 2x is $WIDTH pixels wide"
-scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$out/window-2x.png" || fail "no screenshot at 2x"
+settled_shot "$win2" "$out/window-2x.png" || fail "no settled screenshot at 2x"
 echo "e2e-window: screenshot $out/window-2x.png"
 kill $pid2 2>/dev/null || true
 wait $pid2 2>/dev/null || true
@@ -163,7 +154,8 @@ mkfifo "$out/reply-server.in"
 server=$!
 exec 3>"$out/reply-server.in"  # the server runs until this closes
 trap 'exec 3>&-; kill $pid $pid2 $server 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$out/reply-server.port" ] && break; sleep 0.1; done
+deadline=$((SECONDS + 30))
+until [ -s "$out/reply-server.port" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 port=$(cat "$out/reply-server.port")
 [ -n "$port" ] || fail "the reply server did not start"
 printf '{ "caption": "Vessa exact", "apiHost": "127.0.0.1:%s" }\n' "$port" >"$out/exact.json"
@@ -173,14 +165,14 @@ grep -qF '"fileName":"A\u00A0B\u2028C\r\nD\rE"' "$out/exact-cli.json" || fail "v
 pid=$!
 win=$(find_window 60 '^Vessa exact$') || fail "the second window did not appear"
 printf '' | xclip -selection clipboard
-click_at "$win" 586 18
+# The double-click on the file-name box copies and gives the notice only once it is filled.
 note=""
-deadline=$((SECONDS + 30))
-while [ -z "$note" ] && [ $SECONDS -lt $deadline ]; do
-  sleep 0.5
+noticed() {
   click_at "$win" 196 59 2
   note=$(find_window 2 '^提示$' || true)
-done
+  [ -n "$note" ]
+}
+read_until "$win" noticed || true
 [ -n "$note" ] || fail "no notice after the double-click on the odd file name"
 got=$(xclip -o -selection clipboard | od -An -tx1 | tr -d ' \n')
 want=$(printf 'A\xc2\xa0B\xe2\x80\xa8C\r\nD\rE' | od -An -tx1 | tr -d ' \n')
