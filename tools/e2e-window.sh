@@ -148,7 +148,8 @@ wait $pid2 2>/dev/null || true
 # from the reply to the clipboard; vessa-cli reports the same name for the same reply.
 for tool in "$cli" "$replyserver"; do [ -x "$tool" ] || fail "$tool is not built"; done
 printf '{"State":true,"FileName":"A\\u00a0B\\u2028C\\r\\nD\\rE","Sha1":"1F0A7C3E9B2D4F6A8C0E1B3D5F7A9C2E4B6D8F0A","DownloadUrl":[{"Url":"http://t.example.com/1"},{"Url":"http://n.example.com/2"},{"Url":"http://b.example.com/3"}]}' >"$out/odd-reply.json"
-rm -f "$out/reply-server.in"
+# A port file of an earlier run in this folder would be read before the server truncates it.
+rm -f "$out/reply-server.in" "$out/reply-server.port"
 mkfifo "$out/reply-server.in"
 "$replyserver" "$out/odd-reply.json" <"$out/reply-server.in" >"$out/reply-server.port" &
 server=$!
