@@ -2,18 +2,15 @@
 // device pixel wide, the caption drawn at the device resolution, skins scaled smoothly,
 // and the widget showing its surface without scaling it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QPixmap>
+#include <cstdlib>
 #include <set>
 
 #include "tests/controls/ButtonTestSupport.h"
 
 namespace vessa::test {
 namespace {
-
-// Before the application is made by the first test.
-const bool kScaled = setenv("QT_SCALE_FACTOR", "2", 1) == 0;
 
 QRgb Device(const ProbeButton& b, int x, int y) {
   return b.SurfaceImage().pixel(x, y) | 0xFF000000u;
@@ -36,8 +33,9 @@ bool FinerThanLogicalPixels(const QImage& image, QRect logical) {
 }
 
 TEST(GoldButtonHiDpiTest, TheScreenIsAtRatioTwo) {
+  // ctest runs these cases with QT_SCALE_FACTOR=2.
+  ASSERT_STREQ(std::getenv("QT_SCALE_FACTOR"), "2");
   auto b = LoadButton(60, 21);
-  ASSERT_TRUE(kScaled);
   ASSERT_EQ(b->devicePixelRatioF(), 2.0);
   EXPECT_EQ(b->SurfaceImage().size(), QSize(120, 42));
   EXPECT_EQ(b->hDC()->Width(), 60);
