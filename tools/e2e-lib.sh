@@ -71,23 +71,19 @@ focused() {
   return 1
 }
 
-# Saves a screenshot of the window $1 to $2 once its pixels have stopped changing (three
+# Saves a screenshot of the window $1 to $2 once its pixels have stopped changing (two
 # shots in a row alike), so a repaint in progress (a hover look going, a first paint) is
-# not caught; waits up to 15 seconds.
+# not caught; a blinking text cursor only makes it wait for two shots of one phase.
+# Waits up to 30 seconds.
 settled_shot() {
-  local X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 15)) same=0 last="$2.last.png"
+  local X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 30)) last="$2.last.png"
   eval "$(xdotool getwindowgeometry --shell "$1")"
   scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$last" || return 1
   while [ $SECONDS -lt $deadline ]; do
     sleep 0.1
     scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$2" || break
-    if cmp -s "$last" "$2"; then
-      same=$((same + 1))
-      [ $same -ge 2 ] && { rm -f "$last"; return 0; }
-    else
-      same=0
-      mv "$2" "$last"
-    fi
+    cmp -s "$last" "$2" && { rm -f "$last"; return 0; }
+    mv "$2" "$last"
   done
   rm -f "$last"
   return 1
