@@ -46,8 +46,8 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
 class Resolver {
  public:
   struct Options {
-    int Jobs = 1;             ///< worker threads; 1 to kMaxJobs
-    bool Ordered = true;      ///< keep results for Next(), in input order
+    int Jobs = 1;                 ///< worker threads; 1 to kMaxJobs
+    bool Ordered = true;          ///< keep results for Next(), in input order
     Dialogs* Messages = nullptr;  ///< shared by the workers under a lock; may be null
     /// Called on a worker thread when an input's query starts and when it is resolved.
     std::function<void(std::size_t index)> Started;

@@ -138,7 +138,8 @@ std::optional<ReplyMessage> MessageForQueryFailure(const mGetJson::QueryFailure&
   };
   switch (failure.Error) {
     case ERROR_INTERNET_REPLY_TOO_LARGE:
-      return ReplyMessage{u"服务器的回复超过 " + digits(failure.Bound) + u" 字节，已停止读取。", vbExclamation, u""};
+      return ReplyMessage{u"服务器的回复超过 " + digits(failure.Bound) + u" 字节，已停止读取。",
+                          vbExclamation, u""};
     case ERROR_INTERNET_SEND_DEADLINE: {
       const std::u16string bound =
           failure.Bound % 1000 ? digits(failure.Bound) + u" 毫秒" : digits(failure.Bound / 1000) + u" 秒";

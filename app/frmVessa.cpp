@@ -69,7 +69,8 @@ void FitHexDigits(QLineEdit* box, int digits) {
   QStyleOptionFrame option;
   option.initFrom(box);
   option.rect = box->rect();
-  option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+  option.lineWidth =
+      box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
   const QMargins margins = box->textMargins();
   // QLineEdit keeps 2 pixels on each side of the text besides its frame.
   const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() -

@@ -33,14 +33,17 @@ constexpr char kTryHelp[] = "Try 'vessa --help' for more information.\n";
 // The options of the window; Qt's own (-platform, -style, -reverse, ...) are taken by
 // QApplication before these are parsed.
 struct WindowOptions {
-  QCommandLineOption demo{"demo", "Serve the upload API from the built-in stand-in service and show a demo link."};
+  QCommandLineOption demo{"demo",
+                          "Serve the upload API from the built-in stand-in service and show a demo link."};
   QCommandLineOption settings{"settings", "Read the settings from FILE instead of the default path.", "FILE"};
   QCommandLineOption configure{"configure", "Open the settings dialog alone; the window does not open."};
-  QCommandLineOption batch{"batch", "Open the batch window, with one row per link of FILE, or of standard input for \"-\"."};
+  QCommandLineOption batch{
+      "batch", "Open the batch window, with one row per link of FILE, or of standard input for \"-\"."};
   // For measurements, as --first-paint-report; not in the help.
-  QCommandLineOption batchReport{"batch-report",
-                                 "With --batch: print the time, the longest GUI stall and memory once all rows are "
-                                 "done, then quit."};
+  QCommandLineOption batchReport{
+      "batch-report",
+      "With --batch: print the time, the longest GUI stall and memory once all rows are "
+      "done, then quit."};
   QCommandLineOption firstPaintReport{"first-paint-report"};  // for measurements; not in the help
   QCommandLineOption help = QCommandLineOption({"h", "help"}, "Show this help and exit.");
   QCommandLineOption version = QCommandLineOption({"v", "version"}, "Show the version and exit.");
@@ -55,7 +58,8 @@ struct WindowOptions {
         "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, help, version});
-    parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).", "[FILE | -]");
+    parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).",
+                                 "[FILE | -]");
   }
 };
 
@@ -175,14 +179,14 @@ int main(int argc, char** argv) {
                                      : vessa::LoadSettings(settingsPath, true);
   if (!loaded.Ok) {
     // Started from a desktop menu nobody sees standard error: the problem is shown in a
-    // box too, on every platform with a screen. The window does not start on the defaults, which name placeholder hosts
-    // and would leave the user with a window that cannot work.
+    // box too, on every platform with a screen. The window does not start on the defaults, which name
+    // placeholder hosts and would leave the user with a window that cannot work.
     std::fprintf(stderr, "vessa: %s\n", loaded.Error.c_str());
     vessa::forms::FormsDialogs dialogs(vessa::Settings().AppTitle);
     if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
       dialogs.MsgBox(u"设置文件有误，程序将退出。(The settings file has an error; Vessa stops.)\n\n" +
-                       vessa::ToUtf16(loaded.Error),
-                   vessa::vbExclamation);
+                         vessa::ToUtf16(loaded.Error),
+                     vessa::vbExclamation);
     return 2;
   }
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());

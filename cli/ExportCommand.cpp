@@ -9,9 +9,9 @@
 #include <string>
 
 #include "adapters/data/Database.h"
+#include "adapters/data/RecordExport.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
-#include "adapters/data/RecordExport.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 

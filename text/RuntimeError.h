@@ -21,7 +21,8 @@ constexpr int OutOfStackSpace = 28;      ///< "Out of stack space"
 constexpr int ObjectRequired = 424;      ///< "Object required"
 constexpr int NoSuchMember = 438;        ///< "Object doesn't support this property or method"
 constexpr int WrongArgumentCount = 450;  ///< "Wrong number of arguments or invalid property assignment"
-constexpr int KeyAlreadyExists = 457;    ///< "This key is already associated with an element of this collection"
+constexpr int KeyAlreadyExists =
+    457;  ///< "This key is already associated with an element of this collection"
 }  // namespace err
 
 /// The standard description of an error number; "Application-defined or object-defined

@@ -39,7 +39,8 @@ Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) noexcept {
   }
   if (cp < 0x10000) return {taken, 1, {static_cast<char16_t>(cp), 0}};
   cp -= 0x10000;
-  return {taken, 2, {static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}};
+  return {
+      taken, 2, {static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}};
 }
 
 size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
@@ -92,7 +93,8 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
         p += 2;
         continue;
       }
-      if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+          (p[2] & 0xC0) == 0x80) {
         *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
         p += 3;
         continue;
@@ -182,7 +184,8 @@ std::u16string ToUtf16(std::string_view in) {
     for (size_t at = 0; at < in.size();) {
       size_t end = in.size() - at <= kPiece ? in.size() : at + kPiece;
       // Cut before a character's first byte: a piece then converts as the whole would.
-      for (int back = 0; back < 3 && end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80; ++back)
+      for (int back = 0; back < 3 && end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80;
+           ++back)
         --end;
       out.append(piece, Utf8ToUtf16(in.data() + at, end - at, piece));
       at = end;

@@ -25,7 +25,8 @@ char16_t FoldCase(char16_t c) noexcept {
 
 void cStringBuilder::ChunkSize(int32_t chars) {
   if (chars < 1 || chars > kMaxBytes / 2)
-    throw RuntimeError(err::InvalidProcedureCall, "Invalid procedure call or argument: chunk size must be at least 1");
+    throw RuntimeError(err::InvalidProcedureCall,
+                       "Invalid procedure call or argument: chunk size must be at least 1");
   m_chunkBytes = chars * 2;
 }
 
@@ -91,8 +92,7 @@ void cStringBuilder::Insert(int32_t index, std::u16string_view text) {
 }
 
 void cStringBuilder::Remove(int32_t index, int32_t count) {
-  if (index < 0 || count < 0 || index > Length() ||
-      static_cast<int64_t>(index) + count > Length())
+  if (index < 0 || count < 0 || index > Length() || static_cast<int64_t>(index) + count > Length())
     throw RuntimeError(err::SubscriptOutOfRange);
   m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
 }
@@ -105,8 +105,8 @@ int32_t cStringBuilder::Find(std::u16string_view text, int32_t start, int32_t co
     return at == std::u16string::npos ? 0 : static_cast<int32_t>(at + 1);
   }
   const auto equal = [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); };
-  const auto it = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(),
-                              text.begin(), text.end(), equal);
+  const auto it = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(), text.begin(),
+                              text.end(), equal);
   return it == m_text.end() ? 0 : static_cast<int32_t>(it - m_text.begin() + 1);
 }
 

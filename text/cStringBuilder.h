@@ -60,9 +60,9 @@ class cStringBuilder {
   // The capacity that fits needBytes by the chunk rule; error 7 past the 32-bit sizes.
   int32_t CapacityFor(int64_t needBytes) const;
 
-  std::u16string m_text;            // the contents; its size is LengthBytes / 2
-  int32_t m_chunkBytes = 16384;     // ChunkSize * 2
-  int32_t m_capacityBytes = 0;      // reported capacity, whole chunks
+  std::u16string m_text;         // the contents; its size is LengthBytes / 2
+  int32_t m_chunkBytes = 16384;  // ChunkSize * 2
+  int32_t m_capacityBytes = 0;   // reported capacity, whole chunks
 };
 
 }  // namespace vessa

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(vessa::reference::SameTree(fast, expected), "tree from UTF-16");
   Check(vessa::LastParseError() == ref.Error(), "error text from UTF-16");
   if (raw) return 0;
-  const vessa::Value fromBytes = vessa::ParseJsonUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  const vessa::Value fromBytes =
+      vessa::ParseJsonUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   Check(vessa::reference::SameTree(fromBytes, expected), "tree from UTF-8");
   Check(vessa::LastParseError() == ref.Error(), "error text from UTF-8");
   return 0;

@@ -15,7 +15,8 @@ namespace {
 class FuzzDialogs : public vessa::Dialogs {
  public:
   void MsgBox(std::u16string_view, int, std::u16string_view) override {}
-  std::u16string InputBox(std::u16string_view prompt, std::u16string_view, std::u16string_view defaultText) override {
+  std::u16string InputBox(std::u16string_view prompt, std::u16string_view,
+                          std::u16string_view defaultText) override {
     return (++m_calls & 1) ? std::u16string(defaultText) : std::u16string(prompt.substr(0, 8));
   }
   void SetHourglass(bool) override {}

@@ -5,8 +5,8 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThread>
 #include <QTextDocument>
+#include <QThread>
 #include <limits>
 
 namespace vessa::forms {
@@ -173,9 +173,10 @@ void Label::mouseMoveEvent(QMouseEvent* event) {
 }  // namespace vessa::forms
 
 // Xlib comes last: its macros (None, Bool, Status, ...) would clash with Qt's names.
-#include <QGuiApplication>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <QGuiApplication>
 
 namespace vessa::forms {
 

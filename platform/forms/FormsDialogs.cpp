@@ -34,8 +34,12 @@ void FormsDialogs::MsgBox(std::u16string_view prompt, int style, std::u16string_
     QMessageBox box(IconForStyle(style), qTitle, qPrompt, QMessageBox::Ok, m_parent);
     box.setTextFormat(Qt::PlainText);
     if (m_hook) {
-      m_hook(ModalBox{ModalBox::Message, FromQString(box.text()), box.textFormat(),
-                      FromQString(box.windowTitle()), box.icon(), {}});
+      m_hook(ModalBox{ModalBox::Message,
+                      FromQString(box.text()),
+                      box.textFormat(),
+                      FromQString(box.windowTitle()),
+                      box.icon(),
+                      {}});
       return;
     }
     box.exec();

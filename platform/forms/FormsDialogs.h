@@ -13,9 +13,9 @@ namespace vessa::forms {
 /// A modal box as it was about to show, read back from the widget that would show it.
 struct ModalBox {
   enum Kind { Message, Input } kind = Message;
-  std::u16string prompt;  ///< the text shown (a long one bounded, see BoundedText)
+  std::u16string prompt;                  ///< the text shown (a long one bounded, see BoundedText)
   Qt::TextFormat format = Qt::PlainText;  ///< how the box renders the prompt
-  std::u16string title;  ///< the title shown: the application's title when none was given
+  std::u16string title;                   ///< the title shown: the application's title when none was given
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   std::u16string defaultText;  ///< input boxes only
 };

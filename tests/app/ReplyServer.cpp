@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   bytes << in.rdbuf();
   const std::string body = bytes.str();
   httplib::Server server;
-  server.Get(".*", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+  server.Get(".*",
+             [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) return 1;
   std::printf("%d\n", port);

@@ -1,12 +1,11 @@
 // Resolver: many inputs on parallel query lines against the stand-in service.
-#include "app/Resolver.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
+#include "app/Resolver.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 

@@ -153,8 +153,7 @@ TEST_F(SettingsDialogTest, ServiceTestQueriesThePickCodeThroughTheRealQuery) {
   Edit(d, "apiHost")->setText(QString::fromStdString(service.HostPort()));
 
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("请先填写一个提取码。"));
-  Edit(d, "testPickCode")
-      ->setText(Edit(d, "sharePrefix1")->text() + "vessademo1");
+  Edit(d, "testPickCode")->setText(Edit(d, "sharePrefix1")->text() + "vessademo1");
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("成功：演示文件一.txt"));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_NE(service.Requests()[0].Target.find("pickcode=vessademo1"), std::string::npos);

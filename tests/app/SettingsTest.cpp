@@ -1,11 +1,11 @@
 // The settings file: defaults, values, errors with their place, unknown keys, secrets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/Settings.h"
 #include "text/Utf.h"
@@ -133,7 +133,8 @@ TEST(SettingsTest, ErrorsNameTheFileAndThePlaceButNoSecret) {
   struct Case {
     std::string json, error;
   } cases[] = {
-      {"{\n  \"credential\": \"s3cret\",\n  \"apiHost\" \"x\" }", "/tmp/s.json:3:13: ':' missing after a key"},
+      {"{\n  \"credential\": \"s3cret\",\n  \"apiHost\" \"x\" }",
+       "/tmp/s.json:3:13: ':' missing after a key"},
       {R"({"apiHost": 8080})", "/tmp/s.json:1:13: \"apiHost\" must be a text"},
       {R"({"文件": 1, "apiHost": 8080})", "/tmp/s.json:1:22: \"apiHost\" must be a text"},
       {"{\"caption\":\"\xF0\x9F\x98\x80\", \"apiHost\": 1}", "/tmp/s.json:1:28: \"apiHost\" must be a text"},
@@ -175,11 +176,14 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
       {"{\"apiHost\": \"h\",\n \"apiHost\": \"s3cret\"}", "2:2: duplicate key \"apiHost\""},
       {"{\"s3cret\": 1, \"s3cret\": 2}", "1:15: duplicate key"},
       {"{\"downloadManager\": {\"host\": \"h\", \"host\": \"s3cret\"}}", "1:35: duplicate key \"host\""},
-      {"{\"x\": [1, s3cret], \"credential\": \"s3cret\"}", "1:11: not a value (a text in quotes, a number, true, false or null)"},
+      {"{\"x\": [1, s3cret], \"credential\": \"s3cret\"}",
+       "1:11: not a value (a text in quotes, a number, true, false or null)"},
       {"{\"x\": [1, 2,], \"credential\": \"s3cret\"}", "1:12: trailing comma before ']'"},
-      {"{\"x\": [1, 2 \"credential\": \"s3cret\"}", "1:25: not a value (a text in quotes, a number, true, false or null)"},
+      {"{\"x\": [1, 2 \"credential\": \"s3cret\"}",
+       "1:25: not a value (a text in quotes, a number, true, false or null)"},
       {"{\"x\": 1e999e, \"credential\": \"s3cret\"}", "1:7: not a number"},
-      {"{\"x\": tru, \"credential\": \"s3cret\"}", "1:7: not a value (a text in quotes, a number, true, false or null)"},
+      {"{\"x\": tru, \"credential\": \"s3cret\"}",
+       "1:7: not a value (a text in quotes, a number, true, false or null)"},
       {"{\n/* a comment */ \"x\": [1, 2,]}", "2:27: trailing comma before ']'"},
   };
   for (const Case& c : cases) {
@@ -198,7 +202,8 @@ TEST(SettingsTest, UnknownKeysAreReportedByPlace) {
   ASSERT_EQ(loose.Warnings.size(), 1u);
   EXPECT_EQ(loose.Warnings[0], "/tmp/s.json:2:2: unknown setting is ignored");
 
-  SettingsResult r = Parse("{\"apiHost\":\"h\",\n \"apihost\":\"x\",\"downloadManager\":{\"host\":\"h\",\"tokn\":\"x\"}}");
+  SettingsResult r =
+      Parse("{\"apiHost\":\"h\",\n \"apihost\":\"x\",\"downloadManager\":{\"host\":\"h\",\"tokn\":\"x\"}}");
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Values.ApiHost, u"h");
   ASSERT_EQ(r.Warnings.size(), 2u);

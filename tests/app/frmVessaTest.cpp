@@ -377,7 +377,8 @@ TEST_F(frmVessaTest, ResultsKeepTheReplyExactly) {
   const std::u16string fileName = u"A\u00A0B\u2028C\r\nD\rE";
   EXPECT_EQ(InterpretReply(ToUtf16(server.body)).Result[0], fileName) << "what vessa-cli reports";
   EXPECT_EQ(w->Text1->Text(), ToUtf16(server.body));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Text3(i)->cursorPosition(), 0) << "box " << i << " shows its start";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(w->Text3(i)->cursorPosition(), 0) << "box " << i << " shows its start";
   QFontMetricsF metrics(w->Text3(1)->font());
   EXPECT_LE(metrics.horizontalAdvance(QString(40, 'D')), w->Text3(1)->width() - 6) << "widest digits fit";
   DoubleClick(w->Text3(0));
@@ -438,8 +439,9 @@ TEST_F(frmVessaTest, LargeReplyOfManyErrorsKeepsTheWindowUsable) {
     const QPointF at = QRectF(w->cmdGetURL->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
       QCoreApplication::postEvent(
-          w->cmdGetURL, new QMouseEvent(type, at, w->cmdGetURL->mapToGlobal(at), Qt::LeftButton,
-                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+          w->cmdGetURL,
+          new QMouseEvent(type, at, w->cmdGetURL->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
   });
   probe.start();
   Click(w->cmdGetURL);
@@ -625,7 +627,8 @@ TEST_F(frmVessaTest, LabelColoursFollowThePointer) {
   for (const Step& step : steps) {
     QTest::mouseMove(w->windowHandle(), step.over->mapTo(w.get(), step.at));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), step.colour) << "over " << step.over->objectName().toStdString();
+    EXPECT_EQ(w->LabelLinkTavrel->ForeColor(), step.colour)
+        << "over " << step.over->objectName().toStdString();
   }
   EXPECT_EQ(w->LabelLinkTavrel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 

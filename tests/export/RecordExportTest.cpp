@@ -5,8 +5,8 @@
 #include <random>
 
 #include "adapters/data/Database.h"
-#include "json/JSON.h"
 #include "adapters/data/RecordExport.h"
+#include "json/JSON.h"
 #include "tests/adapters/data/RecordsetFixture.h"
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"

@@ -302,7 +302,8 @@ class Reader {
       if (token[i] != u'e' && token[i] != u'E') throw Raised{u"Type mismatch"};
       hasExponent = true;
       ++i;
-      if (i < token.size() && (token[i] == u'+' || token[i] == u'-')) exponent += static_cast<char>(token[i++]);
+      if (i < token.size() && (token[i] == u'+' || token[i] == u'-'))
+        exponent += static_cast<char>(token[i++]);
       if (i == token.size()) throw Raised{u"Type mismatch"};
       for (; i < token.size(); ++i) {
         if (token[i] < u'0' || token[i] > u'9') throw Raised{u"Type mismatch"};

@@ -70,7 +70,8 @@ TEST(ToJsonUtf8, GivesTheUtf16TextConverted) {
   d->Add(u"中文 key", 1);
   d->Add(std::u16string(u"lone ") + char16_t(0xD800), 2);
   Ref<Collection> texts = MakeRef<Collection>();
-  for (char16_t odd : {u'"', u'\\', u'/', u'\n', u'\x1F', u'\x7F', u'\xE9', char16_t(0x8000), char16_t(0xFFFF)})
+  for (char16_t odd :
+       {u'"', u'\\', u'/', u'\n', u'\x1F', u'\x7F', u'\xE9', char16_t(0x8000), char16_t(0xFFFF)})
     for (size_t at = 0; at < 19; ++at) {
       std::u16string t(18, u'a');
       t.insert(at, 1, odd);

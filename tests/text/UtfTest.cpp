@@ -1,7 +1,7 @@
 // UTF-8 <-> UTF-16 conversion, malformed input included.
-#include "text/Utf.h"
-
 #include <gtest/gtest.h>
+
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -20,10 +20,12 @@ TEST(Utf, MalformedBecomesReplacement) {
     std::u16string expected;
   } cases[] = {
       {"\xff", u"\uFFFD"},
-      {"a\x80" "b", u"a\uFFFDb"},
-      {"\xc0\xaf", u"\uFFFD\uFFFD"},           // overlong
-      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
-      {"\xe4\xb8", u"\uFFFD"},                 // cut-off sequence
+      {"a\x80"
+       "b",
+       u"a\uFFFDb"},
+      {"\xc0\xaf", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+      {"\xe4\xb8", u"\uFFFD"},                            // cut-off sequence
       {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };
   for (const Case& c : cases) {
@@ -64,7 +66,9 @@ TEST(Utf, LongMixedTextsRoundTrip) {
 
 TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(ToUtf8(std::u16string{u'a', char16_t(0xD800)}), "a\xef\xbf\xbd");
-  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), u'b'}), "\xef\xbf\xbd" "b");
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), u'b'}),
+            "\xef\xbf\xbd"
+            "b");
   // Only a high surrogate followed by a low one makes a pair.
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xDC01)}), "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xD800), char16_t(0xD801)}), "\xef\xbf\xbd\xef\xbf\xbd");

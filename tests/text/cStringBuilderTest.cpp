@@ -1,17 +1,18 @@
 // cStringBuilder: the chunk-rule capacity, replacing, editing and the error 9 paths.
-#include "text/cStringBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
+#include "text/cStringBuilder.h"
 
 namespace vessa {
 namespace {
 
-std::u16string Chars(size_t n, char16_t c = u'x') { return std::u16string(n, c); }
+std::u16string Chars(size_t n, char16_t c = u'x') {
+  return std::u16string(n, c);
+}
 
 using test::ErrorNumber;
 
@@ -29,16 +30,11 @@ TEST(StringBuilder, CapacityGrowsInWholeChunksOnlyWhenTextDoesNotFit) {
     int32_t chunk;
     int32_t capacity;
   } cases[] = {
-      {{1}, 8192, 8192},
-      {{8192}, 8192, 8192},
-      {{8193}, 8192, 16384},
-      {{8191, 1}, 8192, 8192},  // exactly full: no growth
-      {{8192, 1}, 8192, 16384},
-      {{30000}, 8192, 32768},   // one text, several chunks
-      {{1}, 100, 100},
-      {{100, 1}, 100, 200},
-      {{250}, 100, 300},
-      {{1, 1, 1}, 1, 3},
+      {{1}, 8192, 8192},        {{8192}, 8192, 8192},
+      {{8193}, 8192, 16384},    {{8191, 1}, 8192, 8192},  // exactly full: no growth
+      {{8192, 1}, 8192, 16384}, {{30000}, 8192, 32768},   // one text, several chunks
+      {{1}, 100, 100},          {{100, 1}, 100, 200},
+      {{250}, 100, 300},        {{1, 1, 1}, 1, 3},
   };
   for (const Case& c : cases) {
     cStringBuilder sb;
@@ -113,11 +109,8 @@ TEST(StringBuilderEditing, Insert) {
     std::u16string text;
     std::u16string expected;
   } cases[] = {
-      {u"cd", 0, u"ab", u"abcd"},
-      {u"cd", 2, u"ef", u"cdef"},
-      {u"ad", 1, u"bc", u"abcd"},
-      {u"", 0, u"x", u"x"},
-      {u"ab", 1, u"", u"ab"},
+      {u"cd", 0, u"ab", u"abcd"}, {u"cd", 2, u"ef", u"cdef"}, {u"ad", 1, u"bc", u"abcd"},
+      {u"", 0, u"x", u"x"},       {u"ab", 1, u"", u"ab"},
   };
   for (const Case& c : cases) {
     cStringBuilder sb;
@@ -190,7 +183,7 @@ TEST(StringBuilderEditing, Find) {
       {u"abc", u"B", 1, 0, 0},
       {u"abcabc", u"bc", 3, 0, 5},
       {u"abc", u"c", 0, 0, 3},
-      {u"abc", u"cd", 0, 0, 0},   // would run into the spare room
+      {u"abc", u"cd", 0, 0, 0},  // would run into the spare room
       {u"abc", u"a", 4, 0, 0},
       {u"abc", u"a", -5, 0, 1},
       {u"abc", u"", 0, 0, 0},
@@ -200,18 +193,17 @@ TEST(StringBuilderEditing, Find) {
       {u"xab", u"a", 2, 1, 2},
       // Case-insensitive: one row per folded range, at the range's last letter.
       {u"xyZ", u"z", 0, 1, 3},
-      {u"x\u00de", u"\u00fe", 0, 1, 2},   // Latin-1 (U+00D7 is no letter)
-      {u"x\u03ab", u"\u03cb", 0, 1, 2},   // Greek (U+03A2 is unassigned)
-      {u"x\u042f", u"\u044f", 0, 1, 2},   // Cyrillic
-      {u"x\u040f", u"\u045f", 0, 1, 2},   // Cyrillic with marks, 80 apart
-      {u"x\uff3a", u"\uff5a", 0, 1, 2},   // fullwidth Latin
-      {u"x\u00d7", u"\u00f7", 0, 1, 0},   // multiplication and division signs differ
+      {u"x\u00de", u"\u00fe", 0, 1, 2},  // Latin-1 (U+00D7 is no letter)
+      {u"x\u03ab", u"\u03cb", 0, 1, 2},  // Greek (U+03A2 is unassigned)
+      {u"x\u042f", u"\u044f", 0, 1, 2},  // Cyrillic
+      {u"x\u040f", u"\u045f", 0, 1, 2},  // Cyrillic with marks, 80 apart
+      {u"x\uff3a", u"\uff5a", 0, 1, 2},  // fullwidth Latin
+      {u"x\u00d7", u"\u00f7", 0, 1, 0},  // multiplication and division signs differ
   };
   for (const Case& c : cases) {
     cStringBuilder sb;
     sb.Append(c.contents);
-    EXPECT_EQ(sb.Find(c.text, c.start, c.mode), c.expected)
-        << "find at " << c.start << " mode " << c.mode;
+    EXPECT_EQ(sb.Find(c.text, c.start, c.mode), c.expected) << "find at " << c.start << " mode " << c.mode;
   }
 }
 

@@ -59,7 +59,8 @@ TEST_F(FormsTest, MessageBoxTitleAndIconByStyle) {
 // from the box that would show, and a real box renders the tags as characters.
 TEST_F(FormsTest, BoxesShowOutsideTextAsPlainText) {
   const std::u16string markup =
-      u"<font size=6 color=red>big</font> <a href='file:///etc/passwd'>x</a><img src='/tmp/i.png'> &lt;  a\n b";
+      u"<font size=6 color=red>big</font> <a href='file:///etc/passwd'>x</a><img src='/tmp/i.png'> &lt;  a\n "
+      u"b";
   FormsDialogs dialogs(u"Vessa");
   std::vector<ModalBox> seen;
   dialogs.SetModalHook([&](const ModalBox& box) {
@@ -107,7 +108,7 @@ TEST_F(FormsTest, BoundedTextKeepsTheBeginning) {
       {u"short", u"short"},
       {std::u16string(2000, u'x'), std::u16string(2000, u'x')},
       {std::u16string(2001, u'x'), std::u16string(2000, u'x') + u"\n…"},
-      {u"a\r\nb\r\nc\r\nd", u"a\r\nb\n…"},                                   // two lines at most
+      {u"a\r\nb\r\nc\r\nd", u"a\r\nb\n…"},                                                // two lines at most
       {std::u16string(1999, u'x') + u"\U0001F600", std::u16string(1999, u'x') + u"\n…"},  // no half pair
   };
   for (const Case& c : cases) EXPECT_EQ(BoundedText(c.text, 2000, 2), c.shown) << c.text.size();

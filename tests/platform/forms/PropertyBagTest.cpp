@@ -186,8 +186,8 @@ TEST_F(PropertyBagTest, ParsesTheWindowDefinitionForm) {
 // sections without a name included (the fuzzer found "[ ]" written as "[]" that did not
 // read back).
 TEST_F(PropertyBagTest, SectionsRoundTrip) {
-  const char* texts[] = {"d=1\n[ ]\n", "d=1\n[]\ne=2\n", "[ ]\nd=1\n", "[ a ]\n[]\n[b]\nx = \"[]\"\n",
-                         "[ ]\n[ ]\n", "[]\n"};
+  const char* texts[] = {
+      "d=1\n[ ]\n", "d=1\n[]\ne=2\n", "[ ]\nd=1\n", "[ a ]\n[]\n[b]\nx = \"[]\"\n", "[ ]\n[ ]\n", "[]\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     auto parsed = ParsePropertySections(text);
@@ -197,8 +197,9 @@ TEST_F(PropertyBagTest, SectionsRoundTrip) {
     ASSERT_TRUE(std::holds_alternative<std::vector<PropertySection>>(again)) << written;
     EXPECT_EQ(PropertySectionsToText(std::get<std::vector<PropertySection>>(again)), written);
   }
-  EXPECT_EQ(PropertySectionsToText(std::get<std::vector<PropertySection>>(ParsePropertySections("[ ]\n[ ]\n"))),
-            "[]\n[]\n");
+  EXPECT_EQ(
+      PropertySectionsToText(std::get<std::vector<PropertySection>>(ParsePropertySections("[ ]\n[ ]\n"))),
+      "[]\n[]\n");
   auto sections = std::get<std::vector<PropertySection>>(ParsePropertySections("d=1\n[ ]\ne=2\n"));
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_EQ(sections[1].Name, u"");
