@@ -929,10 +929,10 @@ namespace jsonreaders {
 namespace {
 
 // Runs one reader from a 1-based position and moves the position past what it read.
-template <class F>
-auto Run(std::u16string_view text, int32_t& position, F&& read) {
+template <class Unit, class F>
+auto Run(const Unit* text, size_t size, int32_t& position, F&& read) {
   if (position < 1) throw RuntimeError(err::InvalidProcedureCall);
-  Parser<char16_t> parser(text.data(), text.size(), static_cast<size_t>(position) - 1);
+  Parser<Unit> parser(text, size, static_cast<size_t>(position) - 1);
   auto result = RaiseOutOfMemory([&] { return read(parser); });
   const Failure failure = parser.failure;
   position = parser.p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(parser.p + 1);
@@ -940,6 +940,16 @@ auto Run(std::u16string_view text, int32_t& position, F&& read) {
     throw RuntimeError(FailureNumber(failure),
                        std::string(Describe(failure).begin(), Describe(failure).end()));
   return result;
+}
+
+template <class F>
+auto Run(std::u16string_view text, int32_t& position, F&& read) {
+  return Run(text.data(), text.size(), position, read);
+}
+
+template <class F>
+auto Run(std::string_view bytes, int32_t& position, F&& read) {
+  return Run(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), position, read);
 }
 
 }  // namespace
@@ -973,6 +983,19 @@ Value ReadBoolean(std::u16string_view text, int32_t& position) {
 }
 Value ReadNull(std::u16string_view text, int32_t& position) {
   return Run(text, position, [](Parser<char16_t>& p) { return p.ReadNull(); });
+}
+
+void SkipBlanks(std::string_view bytes, int32_t& position) {
+  Run(bytes, position, [](Parser<unsigned char>& p) {
+    p.SkipBlanks();
+    return 0;
+  });
+}
+Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position) {
+  return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadObject(); });
+}
+Ref<Collection> ReadArray(std::string_view bytes, int32_t& position) {
+  return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadArray(); });
 }
 
 }  // namespace jsonreaders

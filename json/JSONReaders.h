@@ -25,4 +25,11 @@ Value ReadNumber(std::u16string_view text, int32_t& position);
 Value ReadBoolean(std::u16string_view text, int32_t& position);
 Value ReadNull(std::u16string_view text, int32_t& position);
 
+// The same readers over UTF-8 bytes, as ParseJsonUtf8 reads them: the position counts
+// bytes, the messages' positions and quoted text are in UTF-16 code units from the
+// start of the bytes, as the readers above give them for the converted text.
+void SkipBlanks(std::string_view bytes, int32_t& position);
+Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position);
+Ref<Collection> ReadArray(std::string_view bytes, int32_t& position);
+
 }  // namespace vessa::jsonreaders
