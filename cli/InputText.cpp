@@ -1,7 +1,10 @@
 // Reading a command's input text from a file or standard input.
 #include "cli/InputText.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,7 +13,7 @@
 
 namespace vessa::cli {
 
-std::optional<std::u16string> ReadInputText(const char* path, std::string& error) {
+std::optional<std::string> ReadInputBytes(const char* path, std::string& error) {
   const bool fromStdin = !path || !std::strcmp(path, "-");
   std::string name = "standard input";
   if (!fromStdin) ((name = '\'') += path) += '\'';
@@ -20,6 +23,9 @@ std::optional<std::u16string> ReadInputText(const char* path, std::string& error
     return std::nullopt;
   }
   std::string bytes;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxInputBytes)
+    bytes.reserve(static_cast<size_t>(st.st_size));  // no regrowth, so no second copy at the peak
   char buffer[65536];
   size_t n;
   bool tooLarge = false;
@@ -38,9 +44,14 @@ std::optional<std::u16string> ReadInputText(const char* path, std::string& error
     error = "cannot read " + name + ": " + std::strerror(saved);
     return std::nullopt;
   }
-  std::string_view utf8(bytes);
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
-  return ToUtf16(utf8);
+  if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return bytes;
+}
+
+std::optional<std::u16string> ReadInputText(const char* path, std::string& error) {
+  const std::optional<std::string> bytes = ReadInputBytes(path, error);
+  if (!bytes) return std::nullopt;
+  return ToUtf16(*bytes);
 }
 
 }  // namespace vessa::cli

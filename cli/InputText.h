@@ -15,4 +15,7 @@ constexpr std::size_t kMaxInputBytes = std::size_t{256} << 20;
 /// more than kMaxInputBytes) nullopt, and error says what could not be read and why.
 std::optional<std::u16string> ReadInputText(const char* path, std::string& error);
 
+/// The same input as its bytes, without a leading byte-order mark and unconverted.
+std::optional<std::string> ReadInputBytes(const char* path, std::string& error);
+
 }  // namespace vessa::cli

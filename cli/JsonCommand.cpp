@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "cli/CommandLine.h"
 #include "cli/InputText.h"
@@ -68,7 +70,15 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
   out += '"';
 }
 
+// Output of the tree form, handed on in pieces so that no copy of a large tree's text
+// is held.
+constexpr std::size_t kOutputPiece = std::size_t{64} << 10;
+
 void AppendTree(std::string& out, const Value& v, int depth) {
+  if (out.size() >= kOutputPiece) {
+    WriteAll(stdout, out);
+    out.clear();
+  }
   if (const Dictionary* d = v.AsDictionary()) {
     out += "object (" + std::to_string(d->Count()) + ")\n";
     for (const Dictionary::Entry& e : d->Entries()) {
@@ -102,19 +112,63 @@ void AppendTree(std::string& out, const Value& v, int depth) {
   out += '\n';
 }
 
-// Line and column (1-based) of a 1-based position in the text.
-std::pair<std::size_t, std::size_t> LineAndColumn(std::u16string_view text, std::size_t position) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t k = 0; k + 1 < position && k < text.size(); ++k) {
-    if (text[k] == u'\n') {
-      ++line;
-      column = 1;
+// Lines and columns (1-based; columns in UTF-16 code units, as the parser counts) of
+// places in UTF-8 bytes. Places asked for in order cost one walk over the bytes.
+class Places {
+ public:
+  explicit Places(std::string_view bytes) : bytes_(bytes) {}
+
+  // Of the 1-based position in UTF-16 code units: the line and column reached after
+  // the units before it.
+  std::pair<std::size_t, std::size_t> OfUnit(std::size_t position) {
+    const std::size_t target = position ? position - 1 : 0;
+    if (target < units_) Restart();
+    while (units_ < target && byte_ < bytes_.size()) {
+      const unsigned char c = static_cast<unsigned char>(bytes_[byte_]);
+      if (c < 0x80) {
+        Step(c, 1, 1);
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(Data() + byte_, Data() + bytes_.size());
+      if (units_ + ch.units > target) return {line_, column_ + (target - units_)};  // half a pair
+      Step(c, ch.bytes, ch.units);
+    }
+    return {line_, column_};
+  }
+
+  // Of the 0-based byte offset: the line and column reached after the bytes before it.
+  std::pair<std::size_t, std::size_t> OfByte(std::size_t offset) {
+    if (offset < byte_) Restart();
+    offset = std::min(offset, bytes_.size());
+    while (byte_ < offset) {
+      const unsigned char c = static_cast<unsigned char>(bytes_[byte_]);
+      if (c < 0x80) {
+        Step(c, 1, 1);
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(Data() + byte_, Data() + bytes_.size());
+      Step(c, ch.bytes, ch.units);
+    }
+    return {line_, column_};
+  }
+
+ private:
+  const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+  void Restart() { byte_ = units_ = 0, line_ = column_ = 1; }
+  void Step(unsigned char c, std::size_t bytes, std::size_t units) {
+    byte_ += bytes;
+    units_ += units;
+    if (c == '\n') {
+      ++line_;
+      column_ = 1;
     } else {
-      ++column;
+      column_ += units;
     }
   }
-  return {line, column};
-}
+
+  std::string_view bytes_;
+  std::size_t byte_ = 0, units_ = 0, line_ = 1, column_ = 1;
+};
 
 // The parser's position in one of its messages ("... at position N ..."), or 0.
 std::size_t MessagePosition(std::u16string_view message) {
@@ -128,15 +182,15 @@ std::size_t MessagePosition(std::u16string_view message) {
 }
 
 // Each message of the parser's error text as "NAME:LINE:COLUMN: message", at its own
-// position or else where reading stopped.
-void ReportMessages(std::string& err, const std::string& name, std::u16string_view text,
-                    std::u16string_view error, std::size_t stopped) {
+// position or else where reading stopped (a 1-based byte position).
+void ReportMessages(std::string& err, const std::string& name, Places& places, std::u16string_view error,
+                    std::size_t stopped) {
   while (!error.empty()) {
     const std::size_t end = error.find(u"\r\n");
     std::u16string_view message = error.substr(0, end);
     error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
     const std::size_t own = MessagePosition(message);
-    const auto [line, column] = LineAndColumn(text, own ? own : stopped);
+    const auto [line, column] = own ? places.OfUnit(own) : places.OfByte(stopped ? stopped - 1 : 0);
     const bool cut = message.size() > kMaxMessage;
     if (cut) message = message.substr(0, kMaxMessage);
     err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + VisibleText(message) +
@@ -156,42 +210,45 @@ int RunJson(int argc, char** argv) {
   const std::string name = !path || !std::strcmp(path, "-") ? "<stdin>" : VisibleText(path);
 
   std::string readError;
-  const std::optional<std::u16string> text = ReadInputText(path, readError);
-  if (!text) {
+  const std::optional<std::string> bytes = ReadInputBytes(path, readError);
+  if (!bytes) {
     std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(readError).c_str());
     return kExitUsage;
   }
 
-  // Value after value; each is written as soon as it is read.
+  // Value after value, read from the bytes in place; each is written as soon as it is read.
   std::string out, err;
   bool any = false, clean = true;
-  int32_t position = 1;
-  const int32_t size = static_cast<int32_t>(std::min<std::size_t>(text->size(), INT32_MAX - 1));
-  const std::u16string_view all(text->data(), size);
+  int32_t position = 1;  // in bytes
+  const int32_t size = static_cast<int32_t>(std::min<std::size_t>(bytes->size(), INT32_MAX - 1));
+  const std::string_view all(bytes->data(), size);
+  Places places(all);
   try {
     for (;;) {
       jsonreaders::SkipBlanks(all, position);
       if (position > size) break;
-      const char16_t first = all[position - 1];
-      if (first != u'{' && first != u'[') {
+      const char first = all[position - 1];
+      if (first != '{' && first != '[') {
         // The parser's own word for text that starts no value; nothing after it is read.
-        ReportMessages(err, name, all, u"Invalid JSON", position);
+        ReportMessages(err, name, places, u"Invalid JSON", position);
         clean = false;
         break;
       }
       ClearLastParseError();
-      const Value value = first == u'{' ? Value(jsonreaders::ReadObject(all, position))
-                                        : Value(jsonreaders::ReadArray(all, position));
+      const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position))
+                                       : Value(jsonreaders::ReadArray(all, position));
       any = true;
-      out.clear();
-      if (tree)
+      if (tree) {
         AppendTree(out, value, 0);
-      else
-        out = ToUtf8(ToJsonText(value)) + "\n";
-      WriteAll(stdout, out);
+        WriteAll(stdout, out);
+        out.clear();
+      } else {
+        WriteJsonUtf8(value, [](std::string_view piece) { WriteAll(stdout, piece); });
+        WriteAll(stdout, "\n");
+      }
       const std::u16string error = LastParseError();
       if (!error.empty()) {
-        ReportMessages(err, name, all, error, static_cast<std::size_t>(position));
+        ReportMessages(err, name, places, error, static_cast<std::size_t>(position));
         clean = false;
         break;
       }
@@ -201,7 +258,7 @@ int RunJson(int argc, char** argv) {
     clean = false;
   }
   if (!any && clean) {
-    ReportMessages(err, name, all, u"Invalid JSON", position);  // no value at all
+    ReportMessages(err, name, places, u"Invalid JSON", position);  // no value at all
     clean = false;
   }
   const bool written = FlushStandardOutput(kProgram);
