@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -249,6 +250,7 @@ class Parser {
   std::u16string wide;                     // UTF-8 pieces converted
   std::string number;                      // a double's token, narrowed for from_chars
   size_t unitsAt = 0, unitsBefore = 0;     // UTF-8: UTF-16 length of the first unitsAt bytes
+  const std::function<void(Value&&)>* outer = nullptr;  // takes the outermost array's elements
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
 
@@ -507,7 +509,7 @@ class Parser {
         if (p >= n) Record({u"Unexpected end of text: "});
         break;
       }
-      stack.push_back(std::move(item));
+      Keep(std::move(item));
       if (stopped) break;
     }
     Ref<Collection> c = Collection::WithCapacity(stack.size() - base);
@@ -515,6 +517,15 @@ class Parser {
     stack.resize(base);
     --depth;
     return c;
+  }
+
+  // An array's element: handed to `outer` when it is of the outermost array and one is
+  // set, else gathered on the stack.
+  void Keep(Value&& item) {
+    if (outer && depth == 1)
+      (*outer)(std::move(item));
+    else
+      stack.push_back(std::move(item));
   }
 
   void CaughtFailure() noexcept {
@@ -996,6 +1007,13 @@ Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position) {
 }
 Ref<Collection> ReadArray(std::string_view bytes, int32_t& position) {
   return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadArray(); });
+}
+void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&)>& each) {
+  Run(bytes, position, [&each](Parser<unsigned char>& p) {
+    p.outer = &each;
+    p.ReadArray();
+    return 0;
+  });
 }
 
 }  // namespace jsonreaders
