@@ -235,16 +235,29 @@ int RunJson(int argc, char** argv) {
         break;
       }
       ClearLastParseError();
-      const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position))
-                                       : Value(jsonreaders::ReadArray(all, position));
       any = true;
-      if (tree) {
-        AppendTree(out, value, 0);
-        WriteAll(stdout, out);
-        out.clear();
+      if (!tree && first == '[') {
+        // An array goes out element by element as it is read, so that it is never held
+        // whole; the bytes are those of the array written at once.
+        WriteAll(stdout, "[");
+        bool more = false;
+        jsonreaders::ReadArray(all, position, [&more](Value&& item) {
+          if (more) WriteAll(stdout, ",");
+          more = true;
+          WriteAll(stdout, ToJsonUtf8(item));
+        });
+        WriteAll(stdout, "]\n");
       } else {
-        WriteJsonUtf8(value, [](std::string_view piece) { WriteAll(stdout, piece); });
-        WriteAll(stdout, "\n");
+        const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position))
+                                         : Value(jsonreaders::ReadArray(all, position));
+        if (tree) {
+          AppendTree(out, value, 0);
+          WriteAll(stdout, out);
+          out.clear();
+        } else {
+          WriteJsonUtf8(value, [](std::string_view piece) { WriteAll(stdout, piece); });
+          WriteAll(stdout, "\n");
+        }
       }
       const std::u16string error = LastParseError();
       if (!error.empty()) {

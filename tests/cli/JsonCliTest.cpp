@@ -3,10 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/TerminalText.h"
+#include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "tests/cli/ScriptCliRunner.h"
+#include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -101,6 +107,111 @@ TEST(JsonCli, ReadsValueAfterValue) {
     EXPECT_EQ(r.out, c.out) << c.input;
     EXPECT_EQ(r.err, c.err) << c.input;
     EXPECT_EQ(r.status, c.status) << c.input;
+  }
+}
+
+// The command over the whole input converted to UTF-16, read value after value by the
+// UTF-16 readers and written by the UTF-16 writer: what the bytes read in place must
+// give, output, messages and status alike.
+test::CliResult ThroughUtf16(std::string_view bytes, const std::string& name) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::u16string text = ToUtf16(bytes);
+  test::CliResult r;
+  auto report = [&](std::u16string_view error, std::size_t stopped) {
+    while (!error.empty()) {
+      const std::size_t end = error.find(u"\r\n");
+      std::u16string_view message = error.substr(0, end);
+      error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
+      std::size_t place = stopped;
+      if (const std::size_t at = message.find(u" at position "); at != std::u16string_view::npos)
+        place = std::stoul(ToUtf8(message.substr(at + 13, 12)));
+      std::size_t line = 1, column = 1;
+      for (std::size_t k = 0; k + 1 < place && k < text.size(); ++k) text[k] == u'\n' ? (++line, column = 1) : ++column;
+      const bool cut = message.size() > 200;
+      r.err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+               cli::VisibleText(message.substr(0, 200)) + (cut ? "..." : "") + "\n";
+    }
+  };
+  bool any = false, clean = true;
+  int32_t position = 1;
+  try {
+    for (;;) {
+      jsonreaders::SkipBlanks(text, position);
+      if (position > static_cast<int32_t>(text.size())) break;
+      const char16_t first = text[position - 1];
+      if (first != u'{' && first != u'[') {
+        report(u"Invalid JSON", position);
+        clean = false;
+        break;
+      }
+      ClearLastParseError();
+      const Value value = first == u'{' ? Value(jsonreaders::ReadObject(text, position))
+                                        : Value(jsonreaders::ReadArray(text, position));
+      any = true;
+      r.out += ToUtf8(ToJsonText(value)) + "\n";
+      if (!LastParseError().empty()) {
+        report(LastParseError(), position);
+        clean = false;
+        break;
+      }
+    }
+  } catch (const RuntimeError& e) {
+    r.err += "vessa-cli json: run-time error " + std::to_string(e.Number()) + ": " +
+             cli::VisibleText(e.Description()) + "\n";
+    clean = false;
+  }
+  if (!any && clean) {
+    report(u"Invalid JSON", position);
+    clean = false;
+  }
+  r.status = clean ? 0 : 1;
+  return r;
+}
+
+void ExpectSameAsUtf16(const std::string& input, const std::string& label) {
+  const test::CliResult want = ThroughUtf16(input, "<stdin>");
+  const test::CliResult got = RunCli({"json", "--compact"}, input);
+  EXPECT_EQ(got.out, want.out) << label;
+  EXPECT_EQ(got.err, want.err) << label;
+  EXPECT_EQ(got.status, want.status) << label;
+}
+
+// Positions and quoted text count UTF-16 code units while the input is read as bytes:
+// characters of two, three and four bytes (one a pair) before the faults, malformed
+// bytes, several values, values cut off at the end, escapes that split a pair.
+TEST(JsonCli, BytesReadInPlaceGiveWhatTheConvertedTextGives) {
+  const std::string inputs[] = {
+      "{\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\":\n [1,,\xF0\x9F\x98\x80]}",
+      "[\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"]\n{\"\xE4\xB8\xAD\": tru}",
+      "[\"\xFF\xC3\"] [\xE2\x82] {\"a\":1}",
+      "\xEF\xBB\xBF{\"k\":\"v\"}\r\n{\"k\":[1,2,\"\xE2\x82\xAC\"]}\r\n[3",
+      "[1]\n[2]\n{\"a\":[{\"b\":nul",
+      "[\"\xF0\x9F\x98\x80\", \"cut",
+      "{\"a\":\"\\uD83D\\uDE00\\u12\xF0\x9F\x98\x80x\"}  [2",
+      "{\"\xF0\x9F\x98\x80\":1,\"\xF0\x9F\x98\x80\":2}",
+      "[1e999, 2]\n",
+      "[12345678901] ",
+      "[\xF0\x9F\x98\x80] \xF0\x9F\x98\x80",
+      std::string(1200, '[') + "\xC3\xA9",
+      "/* c */ [1, 2, 3,] // d\n[4",
+      // Quoted text that reads as a message's position, here one inside a pair.
+      "[\"\xF0\x9F\x98\x80\"] [1,, at position 4",
+  };
+  for (const std::string& input : inputs) ExpectSameAsUtf16(input, input.substr(0, 60));
+}
+
+// The corpus as it stands: two files read whole, one stopping at an integer beyond 32
+// bits, each also as values one after another and cut off in the middle.
+TEST(JsonCli, CorpusThroughBytesAsThroughUtf16) {
+  const std::string folder = VESSA_CORPUS;
+  if (!std::filesystem::exists(folder + "/twitter.json")) GTEST_SKIP() << "no corpus at " << folder;
+  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"}) {
+    std::ifstream in(folder + "/" + file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    ExpectSameAsUtf16(text, file);
+    ExpectSameAsUtf16(text + "\n" + text.substr(0, text.size() / 3), std::string(file) + " then a cut copy");
   }
 }
 
