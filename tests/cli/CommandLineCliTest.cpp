@@ -158,10 +158,11 @@ TEST(CommandLine, RunningOutOfMemoryIsRunTimeErrorSevenOfTheCommand) {
 #ifdef VESSA_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
-  // Four million numbers: a few MiB of text, far more once parsed.
-  std::string many = "[1";
+  // Four million numbers: a few MiB of text, far more once parsed. They are one element
+  // of the outer array, since json writes an outer array element by element.
+  std::string many = "[[1";
   for (int i = 1; i < 4'000'000; ++i) many += ",1";
-  many += ']';
+  many += "]]";
   for (const std::string command : {"json", "script"}) {
     const CliResult r = RunProgram(test::CliPath(), {command}, {many, {}, "", 64 << 10});
     EXPECT_EQ(r.status, 1) << command;
