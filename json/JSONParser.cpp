@@ -250,7 +250,7 @@ class Parser {
   std::u16string wide;                     // UTF-8 pieces converted
   std::string number;                      // a double's token, narrowed for from_chars
   size_t unitsAt = 0, unitsBefore = 0;     // UTF-8: UTF-16 length of the first unitsAt bytes
-  const std::function<void(Value&&)>* outer = nullptr;  // takes the outermost array's elements
+  const std::function<void(Value&&, int32_t)>* outer = nullptr;  // takes the outermost array's elements
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
 
@@ -519,11 +519,11 @@ class Parser {
     return c;
   }
 
-  // An array's element: handed to `outer` when it is of the outermost array and one is
-  // set, else gathered on the stack.
+  // An array's element: handed to `outer` (with the position after it) when it is of
+  // the outermost array and one is set, else gathered on the stack.
   void Keep(Value&& item) {
     if (outer && depth == 1)
-      (*outer)(std::move(item));
+      (*outer)(std::move(item), p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
     else
       stack.push_back(std::move(item));
   }
@@ -1008,7 +1008,7 @@ Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position) {
 Ref<Collection> ReadArray(std::string_view bytes, int32_t& position) {
   return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadArray(); });
 }
-void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&)>& each) {
+void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&, int32_t)>& each) {
   Run(bytes, position, [&each](Parser<unsigned char>& p) {
     p.outer = &each;
     p.ReadArray();

@@ -32,8 +32,9 @@ Value ReadNull(std::u16string_view text, int32_t& position);
 void SkipBlanks(std::string_view bytes, int32_t& position);
 Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position);
 Ref<Collection> ReadArray(std::string_view bytes, int32_t& position);
-/// ReadArray that hands each element of the array to `each` as it is read instead of
-/// keeping it, so that a large array need not be held whole.
-void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&)>& each);
+/// ReadArray that hands each element of the array to `each`, with the position after
+/// the element, as it is read instead of keeping it, so that a large array need not be
+/// held whole.
+void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&, int32_t)>& each);
 
 }  // namespace vessa::jsonreaders
