@@ -239,12 +239,18 @@ int RunJson(int argc, char** argv) {
       if (!tree && first == '[') {
         // An array goes out element by element as it is read, so that it is never held
         // whole; the bytes are those of the array written at once.
+        // Elements read from large stretches of the input go out in pieces too.
         WriteAll(stdout, "[");
         bool more = false;
-        jsonreaders::ReadArray(all, position, [&more](Value&& item) {
+        int32_t from = position;
+        jsonreaders::ReadArray(all, position, [&](Value&& item, int32_t after) {
           if (more) WriteAll(stdout, ",");
           more = true;
-          WriteAll(stdout, ToJsonUtf8(item));
+          if (static_cast<std::size_t>(after - from) >= kOutputPiece)
+            WriteJsonUtf8(item, [](std::string_view piece) { WriteAll(stdout, piece); });
+          else
+            WriteAll(stdout, ToJsonUtf8(item));
+          from = after;
         });
         WriteAll(stdout, "]\n");
       } else {
