@@ -112,6 +112,16 @@ void AppendTree(std::string& out, const Value& v, int depth) {
   out += '\n';
 }
 
+// A value as compact JSON text on standard output. One read from a large stretch of the
+// input goes out in pieces, so that its whole text is never held; a small one (JSON
+// lines, an array's elements) at once, without the pieces' large buffer.
+void WriteCompact(const Value& value, int32_t inputBytes) {
+  if (static_cast<std::size_t>(inputBytes) >= kOutputPiece)
+    WriteJsonUtf8(value, [](std::string_view piece) { WriteAll(stdout, piece); });
+  else
+    WriteAll(stdout, ToJsonUtf8(value));
+}
+
 // Lines and columns (1-based; columns in UTF-16 code units, as the parser counts) of
 // places in UTF-8 bytes. Places asked for in order cost one walk over the bytes.
 class Places {
@@ -239,21 +249,18 @@ int RunJson(int argc, char** argv) {
       if (!tree && first == '[') {
         // An array goes out element by element as it is read, so that it is never held
         // whole; the bytes are those of the array written at once.
-        // Elements read from large stretches of the input go out in pieces too.
         WriteAll(stdout, "[");
         bool more = false;
         int32_t from = position;
         jsonreaders::ReadArray(all, position, [&](Value&& item, int32_t after) {
           if (more) WriteAll(stdout, ",");
           more = true;
-          if (static_cast<std::size_t>(after - from) >= kOutputPiece)
-            WriteJsonUtf8(item, [](std::string_view piece) { WriteAll(stdout, piece); });
-          else
-            WriteAll(stdout, ToJsonUtf8(item));
+          WriteCompact(item, after - from);
           from = after;
         });
         WriteAll(stdout, "]\n");
       } else {
+        const int32_t from = position;
         const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position))
                                          : Value(jsonreaders::ReadArray(all, position));
         if (tree) {
@@ -261,7 +268,7 @@ int RunJson(int argc, char** argv) {
           WriteAll(stdout, out);
           out.clear();
         } else {
-          WriteJsonUtf8(value, [](std::string_view piece) { WriteAll(stdout, piece); });
+          WriteCompact(value, position - from);
           WriteAll(stdout, "\n");
         }
       }
