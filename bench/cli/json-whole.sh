@@ -55,7 +55,7 @@ for f in "${files[@]}"; do
   "$cli" json --compact "$f" >/dev/null
   "$peer" "$f" >/dev/null
   bytes=$(stat -c %s "$f")
-  runs=10
+  runs=30
   [ "$bytes" -lt 20000000 ] || runs=5
   echo "== $(basename "$f"): $bytes bytes"
   hyperfine -N --warmup 2 --runs $runs --export-json "$work/h.json" \
