@@ -201,7 +201,8 @@ TEST(JsonCli, BytesReadInPlaceGiveWhatTheConvertedTextGives) {
 }
 
 // The corpus as it stands: two files read whole, one stopping at an integer beyond 32
-// bits, each also as values one after another and cut off in the middle.
+// bits, each also as values one after another and as elements of an array, cut off in
+// the middle.
 TEST(JsonCli, CorpusThroughBytesAsThroughUtf16) {
   const std::string folder = VESSA_CORPUS;
   if (!std::filesystem::exists(folder + "/twitter.json")) GTEST_SKIP() << "no corpus at " << folder;
@@ -212,6 +213,7 @@ TEST(JsonCli, CorpusThroughBytesAsThroughUtf16) {
     const std::string text = bytes.str();
     ExpectSameAsUtf16(text, file);
     ExpectSameAsUtf16(text + "\n" + text.substr(0, text.size() / 3), std::string(file) + " then a cut copy");
+    ExpectSameAsUtf16("[" + text + ",[1]," + text.substr(0, text.size() / 2), std::string(file) + " in a cut array");
   }
 }
 
