@@ -148,8 +148,14 @@ void Dictionary::Rehash(size_t slots) const {
 }
 
 
-Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last) {
+Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing) {
   const size_t n = static_cast<size_t>(last - first);
+  if (growing) {
+    Ref<Dictionary> d = MakeRef<Dictionary>();
+    d->m_entries.reserve(n * 2);
+    d->m_entries.append_moved(first, last);
+    return d;
+  }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
   void* block = ::operator new(sizeof(Dictionary) + n * sizeof(Entry), std::nothrow);

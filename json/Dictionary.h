@@ -31,10 +31,11 @@ class Dictionary final : public Object {
 
   std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
 
-  /// A dictionary of the entries in [first, last), moved out, held in the same
-  /// allocation as the dictionary itself; their keys must be distinct texts (the
-  /// parser has checked them).
-  static Ref<Dictionary> FromEntries(Entry* first, Entry* last);
+  /// A dictionary of the entries in [first, last), moved out; their keys must be
+  /// distinct texts (the parser has checked them). They are held in the same
+  /// allocation as the dictionary itself unless more are to follow (`growing`), which
+  /// would leave that room unused.
+  static Ref<Dictionary> FromEntries(Entry* first, Entry* last, bool growing = false);
   // Pairs with both `new Dictionary` and FromEntries's raw block.
   static void operator delete(void* p) { ::operator delete(p); }
 

@@ -436,7 +436,7 @@ class Parser {
           break;
         }
         members.push_back(std::move(entry));
-        if (members.size() - base > kScanMembers) d = TakeMembers(base);
+        if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
@@ -459,8 +459,8 @@ class Parser {
   }
 
   // A dictionary of the distinct members above base, which leave the stack.
-  Ref<Dictionary> TakeMembers(size_t base) {
-    Ref<Dictionary> d = Dictionary::FromEntries(members.data() + base, members.data() + members.size());
+  Ref<Dictionary> TakeMembers(size_t base, bool growing = false) {
+    Ref<Dictionary> d = Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing);
     members.resize(base);
     return d;
   }
