@@ -147,7 +147,6 @@ void Dictionary::Rehash(size_t slots) const {
     if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
 }
 
-
 Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing) {
   const size_t n = static_cast<size_t>(last - first);
   if (growing) {

@@ -460,7 +460,8 @@ class Parser {
 
   // A dictionary of the distinct members above base, which leave the stack.
   Ref<Dictionary> TakeMembers(size_t base, bool growing = false) {
-    Ref<Dictionary> d = Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing);
+    Ref<Dictionary> d =
+        Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing);
     members.resize(base);
     return d;
   }
@@ -727,9 +728,11 @@ class Parser {
   static constexpr uint64_t NonDigits(uint64_t word) noexcept {
     if constexpr (kWide) {
       constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
-      return (word & kHigh) | ((word + 0x0046004600460046ull) & kBit7) | (~(word + 0x0050005000500050ull) & kBit7);
+      return (word & kHigh) | ((word + 0x0046004600460046ull) & kBit7) |
+             (~(word + 0x0050005000500050ull) & kBit7);
     } else {
-      return ((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+      return ((word & 0xF0F0F0F0F0F0F0F0ull) |
+              (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
              0x3333333333333333ull;
     }
   }
@@ -773,7 +776,8 @@ class Parser {
       const bool expNegative = p < n && s[p] == u'-';
       if (p < n && (s[p] == u'+' || s[p] == u'-')) ++p;
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits) exponent = exponent * 10 + (s[p] - u'0');
+      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
+        exponent = exponent * 10 + (s[p] - u'0');
       if (expDigits == 0) digits = 0;
       if (expNegative) exponent = -exponent;
     }
@@ -785,7 +789,8 @@ class Parser {
                                                    : static_cast<int64_t>(mantissa)));
       }
       double d = 0;
-      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d)) return Value(negative ? -d : d);
+      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d))
+        return Value(negative ? -d : d);
     }
     p = start;
     while (p < n && IsNumberChar(s[p])) ++p;
@@ -839,8 +844,10 @@ class Parser {
       }
     }
     if (!point && !exponent) {
-      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative)) return Raise(Failure::Overflow);
-      return Value(static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
+      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
+        return Raise(Failure::Overflow);
+      return Value(
+          static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
     }
     double d = 0;
     const auto r = std::from_chars(out, out + j, d);
