@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <random>
 
 #include "text/RuntimeError.h"
@@ -93,7 +94,7 @@ size_t SlotsFor(size_t entries) noexcept {
 
 Dictionary::~Dictionary() {
   static_assert(sizeof(Entry) == 2 * sizeof(Value));
-  if (!m_entries.empty()) ReleaseNested(&m_entries.front().Item, m_entries.size(), 2);
+  if (!m_entries.empty()) ReleaseNested(&m_entries.begin()->Item, m_entries.size(), 2);
 }
 
 int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {
@@ -146,12 +147,22 @@ void Dictionary::Rehash(size_t slots) const {
     if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
 }
 
-
-Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last) {
-  Ref<Dictionary> d = MakeRef<Dictionary>();
-  d->m_entries.reserve(static_cast<size_t>(last - first));
-  d->m_entries.insert(d->m_entries.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-  return d;  // the index is built by the first lookup, if any
+Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (growing) {
+    Ref<Dictionary> d = MakeRef<Dictionary>();
+    d->m_entries.reserve(n * 2);
+    d->m_entries.append_moved(first, last);
+    return d;
+  }
+  if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
+  static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
+  void* block = ::operator new(sizeof(Dictionary) + n * sizeof(Entry), std::nothrow);
+  if (!block) throw RuntimeError(err::OutOfMemory);
+  auto* d = new (block) Dictionary();
+  d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);
+  d->m_entries.append_moved(first, last);
+  return Ref<Dictionary>(d);  // the index is built by the first lookup, if any
 }
 
 void Dictionary::Add(std::u16string_view key, Value item) {
@@ -219,7 +230,7 @@ void Dictionary::Compact() const noexcept {
     if (out != i) m_entries[out] = std::move(m_entries[i]);
     ++out;
   }
-  m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(out), m_entries.end());
+  m_entries.truncate(out);
   m_removed = 0;
   if (m_index.empty()) return;
   // Same table, filled again: positions changed, so the keys are hashed anew.
@@ -237,7 +248,7 @@ void Dictionary::RemoveAll() noexcept {
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {
-  const std::vector<Entry>& entries = Live();
+  const InlineArray<Entry>& entries = Live();
   std::vector<std::u16string> keys;
   keys.reserve(entries.size());
   for (const Entry& e : entries) keys.emplace_back(e.Key.AsText());

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/InlineArray.h"
 #include "json/Value.h"
 
 namespace vessa {
@@ -31,8 +32,12 @@ class Dictionary final : public Object {
   std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
 
   /// A dictionary of the entries in [first, last), moved out; their keys must be
-  /// distinct texts (the parser has checked them).
-  static Ref<Dictionary> FromEntries(Entry* first, Entry* last);
+  /// distinct texts (the parser has checked them). They are held in the same
+  /// allocation as the dictionary itself unless more are to follow (`growing`), which
+  /// would leave that room unused.
+  static Ref<Dictionary> FromEntries(Entry* first, Entry* last, bool growing = false);
+  // Pairs with both `new Dictionary` and FromEntries's raw block.
+  static void operator delete(void* p) { ::operator delete(p); }
 
   /// Adds an entry; a key already present raises run-time error 457 and changes nothing.
   void Add(std::u16string_view key, Value item);
@@ -58,7 +63,7 @@ class Dictionary final : public Object {
   std::u16string_view KeyAt(int32_t i) const noexcept { return Live()[i].Key.AsText(); }
   const Value& ItemAt(int32_t i) const noexcept { return Live()[i].Item; }
   /// The entries in the order of adding, for range-for.
-  const std::vector<Entry>& Entries() const noexcept { return Live(); }
+  const InlineArray<Entry>& Entries() const noexcept { return Live(); }
 
   void Reserve(size_t n) { m_entries.reserve(n); }
 
@@ -80,14 +85,14 @@ class Dictionary final : public Object {
   void Rehash(size_t slots) const;
   void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
   // The entries with the removed ones swept out.
-  const std::vector<Entry>& Live() const noexcept {
+  const InlineArray<Entry>& Live() const noexcept {
     if (m_removed) Compact();
     return m_entries;
   }
   void Compact() const noexcept;
 
   // Mutable so that reading by position can sweep out removed entries.
-  mutable std::vector<Entry> m_entries;
+  mutable InlineArray<Entry> m_entries;
   // Open-addressed table, only kept above a few entries, where a scan stops being
   // cheaper; built by the first lookup, so a parsed object that is only written out
   // never has one.

@@ -55,6 +55,11 @@ class InlineArray {
     for (size_t k = i + 1; k < m_count; ++k) m_items[k - 1] = std::move(m_items[k]);
     m_items[--m_count].~T();
   }
+  /// Drops the elements from n on.
+  void truncate(size_t n) noexcept {
+    for (uint32_t i = m_count; i > n; --i) m_items[i - 1].~T();
+    if (n < m_count) m_count = static_cast<uint32_t>(n);
+  }
   void clear() noexcept {
     for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~T();
     m_count = 0;

@@ -100,15 +100,6 @@ constexpr bool IsDigit(unsigned c) noexcept {
   return c >= u'0' && c <= u'9';
 }
 
-// Whether all four UTF-16 code units in the word are "0".."9".
-constexpr bool FourDigits(uint64_t four) noexcept {
-  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
-  return ((four & kHigh) | ((four + 0x0046004600460046ull) & kBit7) |
-          (~(four + 0x0050005000500050ull) & kBit7)) == 0;
-}
-static_assert(FourDigits(0x0039003000350031ull) && !FourDigits(0x002E003000350031ull) &&
-              !FourDigits(0x003A003000350031ull) && !FourDigits(0x0130003000350031ull));
-
 // The number four such digits make, the first one the most significant: one multiply
 // gathers 1000, 100, 10 and 1 times the lanes into the top 16 bits.
 constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
@@ -117,17 +108,11 @@ constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
 static_assert(FourDigitValue(0x0039003000350031ull) == 1509);
 
 // The same for eight UTF-8 digits in one word.
-constexpr bool EightDigits(uint64_t eight) noexcept {
-  return ((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-         0x3333333333333333ull;
-}
 constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
   eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
   eight = ((eight & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
   return ((eight & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
-static_assert(EightDigits(0x3837363534333231ull) && !EightDigits(0x3837363534333A31ull) &&
-              !EightDigits(0x38373635342F3231ull));
 static_assert(EightDigitValue(0x3837363534333231ull) == 12345678);
 
 // The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
@@ -151,6 +136,12 @@ constexpr auto kPow5 = [] {
   std::array<uint64_t, 28> t{};
   t[0] = 1;
   for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 5;
+  return t;
+}();
+constexpr auto kPow10 = [] {
+  std::array<uint64_t, 20> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
   return t;
 }();
 // For 10^m shifted left until its top bit is set (by `shift` places): the low 64 bits
@@ -447,7 +438,7 @@ class Parser {
           break;
         }
         members.push_back(std::move(entry));
-        if (members.size() - base > kScanMembers) d = TakeMembers(base);
+        if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
@@ -470,8 +461,9 @@ class Parser {
   }
 
   // A dictionary of the distinct members above base, which leave the stack.
-  Ref<Dictionary> TakeMembers(size_t base) {
-    Ref<Dictionary> d = Dictionary::FromEntries(members.data() + base, members.data() + members.size());
+  Ref<Dictionary> TakeMembers(size_t base, bool growing = false) {
+    Ref<Dictionary> d =
+        Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing);
     members.resize(base);
     return d;
   }
@@ -722,29 +714,53 @@ class Parser {
     }
   }
 
-  // Up to 18 digits of a fraction, a word at a time.
-  void ReadFractionDigits(uint64_t& mantissa, size_t& digits, size_t& fraction) noexcept {
-    if constexpr (kWide) {
-      // Long fractions are the bulk of coordinate data: eight, then four digits at a time.
-      for (uint64_t a, b; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
-        std::memcpy(&a, s + p, sizeof a);
-        std::memcpy(&b, s + p + 4, sizeof b);
-        if (!FourDigits(a) || !FourDigits(b)) break;
-        mantissa = mantissa * 100'000'000 + FourDigitValue(a) * 10'000 + FourDigitValue(b);
-      }
-      for (uint64_t four; p + 4 <= n && digits + 4 < 19; p += 4, digits += 4, fraction += 4) {
-        std::memcpy(&four, s + p, sizeof four);
-        if (!FourDigits(four)) break;
-        mantissa = mantissa * 10'000 + FourDigitValue(four);
-      }
-    } else {
-      for (uint64_t eight; p + 8 <= n && digits + 8 < 19; p += 8, digits += 8, fraction += 8) {
-        std::memcpy(&eight, s + p, sizeof eight);
-        if (!EightDigits(eight)) break;
-        mantissa = mantissa * 100'000'000 + EightDigitValue(eight);
-      }
+  // Digits from p while the number has fewer than 19, a word at a time: the leading
+  // digits of each word are taken together, however many there are. Returns how many.
+  size_t ReadDigits(uint64_t& mantissa, size_t digits) noexcept {
+    const size_t first = digits;
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    while (p + kPerWord <= n && digits < 19) {
+      uint64_t word;
+      std::memcpy(&word, s + p, sizeof word);
+      const uint64_t other = NonDigits(word);
+      size_t k = other ? static_cast<size_t>(__builtin_ctzll(other)) / (8 * sizeof(Unit)) : kPerWord;
+      if (k > 19 - digits) k = 19 - digits;
+      if (k == 0) return digits - first;
+      mantissa = mantissa * kPow10[k] + LeadingDigitValue(word, k);
+      p += k;
+      digits += k;
+      if (k < kPerWord) return digits - first;
     }
-    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits, ++fraction) mantissa = mantissa * 10 + (s[p] - u'0');
+    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
+    return digits - first;
+  }
+
+  // Non-zero in each unit of the word that is not "0".."9", exact up to the first one.
+  static constexpr uint64_t NonDigits(uint64_t word) noexcept {
+    if constexpr (kWide) {
+      constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
+      return (word & kHigh) | ((word + 0x0046004600460046ull) & kBit7) |
+             (~(word + 0x0050005000500050ull) & kBit7);
+    } else {
+      return ((word & 0xF0F0F0F0F0F0F0F0ull) |
+              (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+             0x3333333333333333ull;
+    }
+  }
+
+  // The number the first k (1 <= k <= units per word) digits of the word make: the
+  // others are shifted out and "0"s come in ahead of the digits.
+  static constexpr uint64_t LeadingDigitValue(uint64_t word, size_t k) noexcept {
+    constexpr size_t kBits = 8 * sizeof(Unit), kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    if (k < kPerWord) {
+      const size_t shift = kBits * (kPerWord - k);
+      const uint64_t zeros = kWide ? 0x0030003000300030ull : 0x3030303030303030ull;
+      word = (word << shift) | (zeros >> (64 - shift));
+    }
+    if constexpr (kWide)
+      return FourDigitValue(word);
+    else
+      return EightDigitValue(word);
   }
 
   Value ReadNumber() {
@@ -758,11 +774,12 @@ class Parser {
     bool isDouble = false;
     const bool negative = p < n && s[p] == u'-';
     if (negative) ++p;
-    for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
+    digits = ReadDigits(mantissa, 0);
     if (p < n && s[p] == u'.') {
       isDouble = true;
       ++p;
-      ReadFractionDigits(mantissa, digits, fraction);
+      fraction = ReadDigits(mantissa, digits);
+      digits += fraction;
     }
     if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
@@ -770,7 +787,8 @@ class Parser {
       const bool expNegative = p < n && s[p] == u'-';
       if (p < n && (s[p] == u'+' || s[p] == u'-')) ++p;
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits) exponent = exponent * 10 + (s[p] - u'0');
+      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
+        exponent = exponent * 10 + (s[p] - u'0');
       if (expDigits == 0) digits = 0;
       if (expNegative) exponent = -exponent;
     }
@@ -782,7 +800,8 @@ class Parser {
                                                    : static_cast<int64_t>(mantissa)));
       }
       double d = 0;
-      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d)) return Value(negative ? -d : d);
+      if (DecimalToDouble(mantissa, exponent - static_cast<int32_t>(fraction), d))
+        return Value(negative ? -d : d);
     }
     p = start;
     while (p < n && IsNumberChar(s[p])) ++p;
@@ -836,8 +855,10 @@ class Parser {
       }
     }
     if (!point && !exponent) {
-      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative)) return Raise(Failure::Overflow);
-      return Value(static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
+      if (whole > (uint64_t{1} << 31) || (whole == uint64_t{1} << 31 && !negative))
+        return Raise(Failure::Overflow);
+      return Value(
+          static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole)));
     }
     double d = 0;
     const auto r = std::from_chars(out, out + j, d);
@@ -900,6 +921,17 @@ class Parser {
     return Value();
   }
 };
+
+using Narrow = Parser<unsigned char>;
+using Wide16 = Parser<char16_t>;
+static_assert(Narrow::NonDigits(0x3837363534333231ull) == 0 && Wide16::NonDigits(0x0039003000350031ull) == 0);
+static_assert(__builtin_ctzll(Narrow::NonDigits(0x38373635342F3231ull)) / 8 == 2 &&
+              __builtin_ctzll(Narrow::NonDigits(0x3837363534333A31ull)) / 8 == 1);
+static_assert(__builtin_ctzll(Wide16::NonDigits(0x003900300035002Eull)) / 16 == 0 &&
+              __builtin_ctzll(Wide16::NonDigits(0x0039013000350031ull)) / 16 == 2);
+static_assert(Narrow::LeadingDigitValue(0x2C37363534333231ull, 7) == 1234567 &&
+              Narrow::LeadingDigitValue(0x3837363534333231ull, 8) == 12345678 &&
+              Wide16::LeadingDigitValue(0x002C003900300035ull, 3) == 509);
 
 template <class Unit>
 Value ParseUnits(const Unit* text, size_t size) {

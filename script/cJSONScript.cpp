@@ -134,7 +134,7 @@ std::u16string cJSONScript::ExecStep(const Value& value) {
 
 void cJSONScript::RunCommands(const Dictionary& commands, cStringBuilder& out) {
   // The members as they stand now, held alive while their commands run.
-  const std::vector<Dictionary::Entry> entries = commands.Entries();
+  const std::vector<Dictionary::Entry> entries(commands.Entries().begin(), commands.Entries().end());
   for (const Dictionary::Entry& entry : entries) RunCommand(entry.Key.AsText(), entry.Item, out);
 }
 

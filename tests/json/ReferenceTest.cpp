@@ -111,6 +111,16 @@ TEST(ReferenceReader, AgreesOnTheEdgeCases) {
       const std::string plain(at, 'a');
       ExpectAsReference("[\"" + plain + end + plain + "\", '" + plain + end + "']");
     }
+  // Runs of digits of every length up to past the fast path's 18, cut anywhere in the
+  // words digits are read in, and numbers that end the text.
+  for (size_t whole = 1; whole <= 20; ++whole)
+    for (size_t fraction = 0; fraction <= 20; ++fraction) {
+      std::string number = std::string(whole - 1, '7') + "1";
+      if (fraction) number += "." + std::string(fraction - 1, '3') + "9";
+      for (const char* after : {",", "e-3,", "x,", "]"})
+        ExpectAsReference("[" + number + after + "-" + number + "]");
+      ExpectAsReference("[" + number);
+    }
   // Nesting at and past the limit, from both ends of a container.
   for (int depth : {999, 1000, 1001, 1500})
     for (const char* open : {"[", "{\"k\":"}) {
