@@ -24,7 +24,8 @@ std::optional<std::string> ReadInputBytes(const char* path, std::string& error) 
   }
   std::string bytes;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxInputBytes)
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) <= kMaxInputBytes)
     bytes.reserve(static_cast<size_t>(st.st_size));  // no regrowth, so no second copy at the peak
   char buffer[65536];
   size_t n;

@@ -515,7 +515,8 @@ class Parser {
   // the outermost array and one is set, else gathered on the stack.
   void Keep(Value&& item) {
     if (outer && depth == 1)
-      (*outer)(std::move(item), p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
+      (*outer)(std::move(item),
+               p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
     else
       stack.push_back(std::move(item));
   }

@@ -23,7 +23,6 @@
 #include <simdjson.h>
 
 #include <QString>
-
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -324,14 +323,16 @@ const int kRegistered = [] {
                              {"Whole/vessa/", VessaWhole},
                              {"Whole/rapidjson/", RapidWhole}})
       benchmark::RegisterBenchmark((phase + f).c_str(), fn, f)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Parse/vessa-utf16/" + f).c_str(), VessaParse, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/vessa-utf16/" + f).c_str(), VessaParse, f)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/rapidjson/" + f).c_str(), RapidParse, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/nlohmann/" + f).c_str(), NlohmannParse, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/simdjson/" + f).c_str(), SimdjsonParse, f)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Write/vessa-utf16/" + f).c_str(), VessaWrite, f)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Write/vessa-utf16/" + f).c_str(), VessaWrite, f)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Write/rapidjson/" + f).c_str(), RapidWrite, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Write/nlohmann/" + f).c_str(), NlohmannWrite, f)

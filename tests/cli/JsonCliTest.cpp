@@ -126,7 +126,8 @@ test::CliResult ThroughUtf16(std::string_view bytes, const std::string& name) {
       if (const std::size_t at = message.find(u" at position "); at != std::u16string_view::npos)
         place = std::stoul(ToUtf8(message.substr(at + 13, 12)));
       std::size_t line = 1, column = 1;
-      for (std::size_t k = 0; k + 1 < place && k < text.size(); ++k) text[k] == u'\n' ? (++line, column = 1) : ++column;
+      for (std::size_t k = 0; k + 1 < place && k < text.size(); ++k)
+        text[k] == u'\n' ? (++line, column = 1) : ++column;
       const bool cut = message.size() > 200;
       r.err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                cli::VisibleText(message.substr(0, 200)) + (cut ? "..." : "") + "\n";
@@ -213,7 +214,8 @@ TEST(JsonCli, CorpusThroughBytesAsThroughUtf16) {
     const std::string text = bytes.str();
     ExpectSameAsUtf16(text, file);
     ExpectSameAsUtf16(text + "\n" + text.substr(0, text.size() / 3), std::string(file) + " then a cut copy");
-    ExpectSameAsUtf16("[" + text + ",[1]," + text.substr(0, text.size() / 2), std::string(file) + " in a cut array");
+    ExpectSameAsUtf16("[" + text + ",[1]," + text.substr(0, text.size() / 2),
+                      std::string(file) + " in a cut array");
   }
 }
 
