@@ -4,7 +4,9 @@
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; exit 1; }
 
 # Without a display of our own, runs the calling script again inside a fresh Xvfb of the
-# given screen size ($1, e.g. 1024x768); the script's arguments follow.
+# given screen size ($1, e.g. 1024x768); the script's arguments follow. -noreset: the
+# server would otherwise reset when its last client leaves, and a program started just
+# then could not connect.
 e2e_under_xvfb() {
   local screen=$1
   shift
@@ -12,7 +14,7 @@ e2e_under_xvfb() {
   for tool in xvfb-run xauth xdotool xclip scrot xprop cmp; do
     command -v "$tool" >/dev/null || { echo "$E2E_NAME: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
   done
-  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" "$0" "$@"
+  VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp -noreset" "$0" "$@"
 }
 
 # Waits up to $1 seconds for a visible window whose name matches the pattern $2.
