@@ -26,8 +26,8 @@ std::string_view Version() {
 
 namespace {
 
-constexpr OptionSpec kHelp{"help", 'h', "", "show this help and exit"};
-constexpr OptionSpec kVersion{"version", 0, "", "show the version and exit"};
+constexpr OptionSyntax kHelp{"help", 'h', "", "show this help and exit"};
+constexpr OptionSyntax kVersion{"version", 0, "", "show the version and exit"};
 
 std::string Quoted(std::string_view text) {
   std::string out(1, '\'');
@@ -84,13 +84,13 @@ std::string WrapText(std::string_view text) {
   return out;
 }
 
-std::string HelpText(const CommandSpec& spec) {
-  std::string out = "usage: " + std::string(spec.Program) + " " + std::string(spec.Synopsis) + "\n";
-  AppendWrapped(out, spec.Description, "", "");
+std::string HelpText(const CommandSyntax& syntax) {
+  std::string out = "usage: " + std::string(syntax.Program) + " " + std::string(syntax.Synopsis) + "\n";
+  AppendWrapped(out, syntax.Description, "", "");
   out += "Options:\n";
   // The option on the left, its help beside it in a column.
   constexpr std::size_t kColumn = 24;
-  auto add = [&out](const OptionSpec& o) {
+  auto add = [&out](const OptionSyntax& o) {
     std::string left = "      ";
     if (o.Short) left[2] = '-', left[3] = o.Short, left[4] = ',';
     left += "--";
@@ -103,10 +103,10 @@ std::string HelpText(const CommandSpec& spec) {
     left.resize(kColumn, ' ');
     AppendWrapped(out, o.Help, left, std::string(kColumn, ' '));
   };
-  for (const OptionSpec& o : spec.Options) add(o);
+  for (const OptionSyntax& o : syntax.Options) add(o);
   add(kHelp);
   add(kVersion);
-  AppendWrapped(out, spec.Epilogue, "", "");
+  AppendWrapped(out, syntax.Epilogue, "", "");
   AppendWrapped(out, kExitStatusHelp, "", "");
   return out;
 }
@@ -118,16 +118,17 @@ int UsageError(std::string_view program, std::string_view message) {
   return kExitUsage;
 }
 
-std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc, char** argv, int& status) {
+std::optional<ParsedArguments> ParseArguments(const CommandSyntax& syntax, int argc, char** argv,
+                                              int& status) {
   ParsedArguments parsed;
   auto fail = [&](const std::string& message) {
-    status = UsageError(spec.Program, message);
+    status = UsageError(syntax.Program, message);
     return std::nullopt;
   };
-  auto find = [&spec](auto matches) -> const OptionSpec* {
-    for (const OptionSpec& o : spec.Options)
+  auto find = [&syntax](auto matches) -> const OptionSyntax* {
+    for (const OptionSyntax& o : syntax.Options)
       if (matches(o)) return &o;
-    for (const OptionSpec* o : {&kHelp, &kVersion})
+    for (const OptionSyntax* o : {&kHelp, &kVersion})
       if (matches(*o)) return o;
     return nullptr;
   };
@@ -135,7 +136,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc,
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options || arg == "-" || !arg.starts_with('-')) {
-      if (parsed.m_operands.size() >= spec.MaxOperands) return fail("extra argument " + Quoted(arg));
+      if (parsed.m_operands.size() >= syntax.MaxOperands) return fail("extra argument " + Quoted(arg));
       parsed.m_operands.emplace_back(arg);
       continue;
     }
@@ -143,7 +144,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc,
       options = false;
       continue;
     }
-    const OptionSpec* option;
+    const OptionSyntax* option;
     std::string shown;                 // the option as given, for messages
     std::optional<std::string> value;  // attached to it
     if (arg.starts_with("--")) {
@@ -152,12 +153,12 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc,
       const std::string_view name = body.substr(0, eq);
       shown = "--" + std::string(name);
       if (eq != std::string_view::npos) value = std::string(body.substr(eq + 1));
-      option = find([name](const OptionSpec& o) { return o.Name == name; });
+      option = find([name](const OptionSyntax& o) { return o.Name == name; });
     } else {
       const char letter = arg[1];
       shown = std::string("-") + letter;
       if (arg.size() > 2) value = std::string(arg.substr(2));
-      option = find([letter](const OptionSpec& o) { return o.Short == letter; });
+      option = find([letter](const OptionSyntax& o) { return o.Short == letter; });
     }
     if (!option) return fail("unknown option " + Quoted(shown));
     if (option->Value.empty()) {
@@ -171,15 +172,15 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc,
       value = argv[++i];
     }
     if (option == &kHelp) {
-      const std::string text = HelpText(spec);
+      const std::string text = HelpText(syntax);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      status = FlushStandardOutput(spec.Program) ? kExitOk : kExitFailed;
+      status = FlushStandardOutput(syntax.Program) ? kExitOk : kExitFailed;
       return std::nullopt;
     }
     if (option == &kVersion) {
-      std::printf("%.*s %.*s\n", static_cast<int>(spec.Program.size()), spec.Program.data(),
+      std::printf("%.*s %.*s\n", static_cast<int>(syntax.Program.size()), syntax.Program.data(),
                   static_cast<int>(Version().size()), Version().data());
-      status = FlushStandardOutput(spec.Program) ? kExitOk : kExitFailed;
+      status = FlushStandardOutput(syntax.Program) ? kExitOk : kExitFailed;
       return std::nullopt;
     }
     if (!option->Value.empty() && parsed.Has(option->Name))

@@ -27,18 +27,18 @@ extern const char kExitStatusHelp[];
 /// The project version, from the build.
 std::string_view Version();
 
-struct OptionSpec {
+struct OptionSyntax {
   std::string_view Name;   ///< the long form without "--"
   char Short = 0;          ///< the one-letter form, 0 for none
   std::string_view Value;  ///< the value's placeholder (FILE, N); empty for a flag
   std::string_view Help;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
   std::string_view Program = {};      ///< as messages name it: "vessa-cli resolve"
   std::string_view Synopsis = {};     ///< what follows the program name in the usage line
   std::string_view Description = {};  ///< paragraphs (one per line, wrapped when shown) after the usage line
-  std::span<const OptionSpec> Options = {};
+  std::span<const OptionSyntax> Options = {};
   std::size_t MaxOperands = std::numeric_limits<std::size_t>::max();
   std::string_view Epilogue = {};  ///< paragraphs after the options, before the exit statuses
 };
@@ -52,7 +52,7 @@ class ParsedArguments {
   const std::vector<std::string>& Operands() const { return m_operands; }
 
  private:
-  friend std::optional<ParsedArguments> ParseArguments(const CommandSpec&, int, char**, int&);
+  friend std::optional<ParsedArguments> ParseArguments(const CommandSyntax&, int, char**, int&);
   std::vector<std::pair<std::string, std::string>> m_options;  ///< name, value
   std::vector<std::string> m_operands;
 };
@@ -60,13 +60,14 @@ class ParsedArguments {
 /// Parses argv[1..argc). --help and --version are built in and print to standard
 /// output; a usage error prints one message and a pointer to --help to standard error.
 /// Either way nullopt, with status the exit status to end with.
-std::optional<ParsedArguments> ParseArguments(const CommandSpec& spec, int argc, char** argv, int& status);
+std::optional<ParsedArguments> ParseArguments(const CommandSyntax& syntax, int argc, char** argv,
+                                              int& status);
 
 /// The paragraphs of text (one per line) wrapped at 80 columns.
 std::string WrapText(std::string_view text);
 
 /// The --help text.
-std::string HelpText(const CommandSpec& spec);
+std::string HelpText(const CommandSyntax& syntax);
 
 /// Prints "PROGRAM: message" and the --help pointer to standard error; returns kExitUsage.
 int UsageError(std::string_view program, std::string_view message);

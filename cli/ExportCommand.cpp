@@ -20,12 +20,12 @@ namespace vessa::cli {
 namespace {
 
 constexpr char kProgram[] = "vessa-cli export";
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSyntax kOptions[] = {
     {"db", 0, "FILE", "the SQLite database to read (opened read-only)"},
     {"sql", 0, "QUERY", "the one SQL query whose rows are written"},
     {"delimited", 0, "TEXT", "records packed as name~value~name~value|name~value..."},
 };
-constexpr CommandSpec kSpec{
+constexpr CommandSyntax kSyntax{
     kProgram,
     "--db FILE --sql QUERY | --delimited TEXT",
     "Writes the records as JSON to standard output: the rows of one SQL query run on the database FILE, "
@@ -70,7 +70,7 @@ std::string Describe(const RuntimeError& e) {
 
 int RunExport(int argc, char** argv) {
   int status = kExitOk;
-  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  const std::optional<ParsedArguments> args = ParseArguments(kSyntax, argc, argv, status);
   if (!args) return status;
   const std::optional<std::string> db = args->Value("db"), sql = args->Value("sql"),
                                    delimited = args->Value("delimited");

@@ -22,11 +22,11 @@ namespace vessa::cli {
 namespace {
 
 constexpr char kProgram[] = "vessa-cli json";
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSyntax kOptions[] = {
     {"compact", 0, "", "write each value as compact JSON text (the default)"},
     {"tree", 0, "", "write each value as a tree, one value per line, two spaces per level"},
 };
-constexpr CommandSpec kSpec{
+constexpr CommandSyntax kSyntax{
     kProgram,
     "[--compact | --tree] [FILE | -]",
     "Parses FILE (standard input for - or none) as lenient JSON, value after value (JSON lines, or objects "
@@ -212,7 +212,7 @@ void ReportMessages(std::string& err, const std::string& name, Places& places, s
 
 int RunJson(int argc, char** argv) {
   int status = kExitOk;
-  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  const std::optional<ParsedArguments> args = ParseArguments(kSyntax, argc, argv, status);
   if (!args) return status;
   const bool tree = args->Has("tree");
   if (tree && args->Has("compact")) return UsageError(kProgram, "--tree and --compact exclude each other");

@@ -31,7 +31,7 @@ namespace vessa::cli {
 namespace {
 
 constexpr char kProgram[] = "vessa-cli resolve";
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSyntax kOptions[] = {
     {"json", 0, "", "one JSON object per input line instead"},
     {"settings", 0, "FILE", "the settings file (default $XDG_CONFIG_HOME/vessa/settings.json)"},
     {"api-host", 0, "H[:P]", "the API host, host[:port]"},
@@ -40,7 +40,7 @@ constexpr OptionSpec kOptions[] = {
     {"demo", 0, "", "start the stand-in service in-process and ask it"},
     {"verbose", 'v', "", "diagnostics on standard error"},
 };
-constexpr CommandSpec kSpec{
+constexpr CommandSyntax kSyntax{
     kProgram,
     "[OPTIONS] [LINK ... | -]",
     "Resolves each share link or pick code and prints the file name, SHA1 and the three download URLs. Links "
@@ -80,7 +80,7 @@ void Verbose(const Arguments& a, std::string_view text) {
 
 // The arguments; nullopt with the exit status when done already.
 std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& status) {
-  std::optional<ParsedArguments> parsed = ParseArguments(kSpec, argc, argv, status);
+  std::optional<ParsedArguments> parsed = ParseArguments(kSyntax, argc, argv, status);
   if (!parsed) return std::nullopt;
   Arguments a;
   a.Json = parsed->Has("json");

@@ -15,7 +15,7 @@ namespace vessa::cli {
 namespace {
 
 constexpr char kProgram[] = "vessa-cli script";
-constexpr CommandSpec kSpec{
+constexpr CommandSyntax kSyntax{
     kProgram,
     "[FILE | -]",
     "Runs the JSON script in FILE (standard input when FILE is - or absent) and writes its output to "
@@ -30,7 +30,7 @@ constexpr CommandSpec kSpec{
 
 int RunScript(int argc, char** argv) {
   int status = kExitOk;
-  const std::optional<ParsedArguments> args = ParseArguments(kSpec, argc, argv, status);
+  const std::optional<ParsedArguments> args = ParseArguments(kSyntax, argc, argv, status);
   if (!args) return status;
   const char* path = args->Operands().empty() ? nullptr : args->Operands()[0].c_str();
 

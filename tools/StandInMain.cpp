@@ -16,7 +16,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 constexpr char kProgram[] = "vessa-standin";
-constexpr vessa::cli::OptionSpec kOptions[] = {
+constexpr vessa::cli::OptionSyntax kOptions[] = {
     {"host", 0, "H", "the address to listen on (default 127.0.0.1)"},
     {"port", 0, "N", "the port, 0 for any free one (default)"},
     {"fault", 0, "NAME",
@@ -27,7 +27,7 @@ constexpr vessa::cli::OptionSpec kOptions[] = {
     {"code-page", 0, "CP", "the code page of the code-page fault"},
     {"delay", 0, "MS", "the pause of the slow fault, in milliseconds"},
 };
-constexpr vessa::cli::CommandSpec kSpec{
+constexpr vessa::cli::CommandSyntax kSyntax{
     kProgram, "[OPTIONS]", "Runs the stand-in service in the foreground until interrupted.\n", kOptions, 0,
 };
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   using vessa::cli::ParseNumber;
   using vessa::cli::UsageError;
   int status = 0;
-  const auto args = vessa::cli::ParseArguments(kSpec, argc, argv, status);
+  const auto args = vessa::cli::ParseArguments(kSyntax, argc, argv, status);
   if (!args) return status;
   Options options;
   const std::string host = args->Value("host").value_or("127.0.0.1");
