@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ShellRun.h"
+
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;  ///< standard output and standard error together
-};
+using Outcome = vessa::test::ShellOutcome;
 
 // Runs vessa with the arguments (each shell-quoted) and QT_QPA_PLATFORM as given.
 Outcome Vessa(const std::vector<std::string>& args, const std::string& platform = "offscreen") {
@@ -25,14 +24,7 @@ Outcome Vessa(const std::vector<std::string>& args, const std::string& platform 
   command += " XDG_CONFIG_HOME=/nonexistent-vessa-config '" VESSA_PROGRAM "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " 2>&1";
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return vessa::test::RunShell(command);
 }
 
 TEST(VessaProgramTest, OptionsAndUsageErrors) {

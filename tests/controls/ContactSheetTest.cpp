@@ -9,23 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/ShellRun.h"
+
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
+using Outcome = vessa::test::ShellOutcome;
 
 Outcome Sheet(const std::string& args, const std::string& dir) {
   const std::string command = "cd '" + dir + "' && '" VESSA_CONTACTSHEET "' " + args + " 2>&1";
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return vessa::test::RunShell(command);
 }
 
 TEST(ContactSheetTest, UsageAndOptions) {
