@@ -14,13 +14,7 @@ E2E_NAME=e2e-batch
 . "$(dirname "$0")/e2e-lib.sh"
 e2e_under_xvfb 1280x800 "$vessa" "$out"
 
-settings=$out/settings.json
-printf '{ "caption": "Vessa e2e" }\n' > "$settings"
-"$vessa" --demo --settings "$settings" >"$out/vessa.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
-
-win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
+start_demo_window
 echo "e2e-batch: main window $win"
 
 # Three links, one per line, on the clipboard; Ctrl+V in txtCode (256,8 273x23).

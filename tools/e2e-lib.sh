@@ -17,6 +17,17 @@ e2e_under_xvfb() {
   VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp -noreset" "$0" "$@"
 }
 
+# Starts `$vessa --demo` with the settings file $out/settings.json (caption "Vessa e2e"),
+# stopped when the script exits; sets settings, pid and win (the window once visible).
+start_demo_window() {
+  settings=$out/settings.json
+  printf '{ "caption": "Vessa e2e" }\n' >"$settings"
+  "$vessa" --demo --settings "$settings" >"$out/vessa.log" 2>&1 &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+  win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
+}
+
 # Waits up to $1 seconds for a visible window whose name matches the pattern $2.
 find_window() {
   local deadline=$((SECONDS + $1)) id

@@ -37,13 +37,7 @@ read_until() {
   return 1
 }
 
-settings=$out/settings.json
-printf '{ "caption": "Vessa e2e" }\n' > "$settings"
-"$vessa" --demo --settings "$settings" >"$out/vessa.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
-
-win=$(find_window 60 '^Vessa e2e$') || fail "the window did not appear"
+start_demo_window
 echo "e2e-window: window $win"
 
 # Read, then the first copy button (Command3: Frame1 at 4,32 plus 632,41, 53x21). Until
