@@ -1,6 +1,7 @@
 // Hand-off and status of many downloads against a real aria2c with an RPC secret, the
 // files served by the stand-in service.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <map>
@@ -166,6 +167,32 @@ TEST_F(Aria2DownloadsTest, FaultsAreReportedPerEntryOrForTheWholeExchange) {
   added = Aria2AddAll(m_daemon.Endpoint(), {Task(u"http://127.0.0.1:9/x")}, error, 2000);
   EXPECT_TRUE(added.empty());
   EXPECT_NE(error.find("cannot reach aria2"), std::string::npos) << error;
+}
+
+// An endpoint that answers every call as a hostile download manager would: control
+// characters and a message far longer than a cell in its status texts.
+TEST(Aria2DownloadsHostileAnswer, StatusTextsAreBoundedAndControlCharactersBecomeSpaces) {
+  httplib::Server server;
+  const std::string message = "\u001b]0;owned\u0007\r\n" + std::string(5000, 'x');
+  server.Post("/jsonrpc", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"jsonrpc":"2.0","id":"vessa","result":[[{"gid":"g\u001b1","status":"error",)"
+                    R"("errorCode":"1\u0007","errorMessage":")" +
+                        message + R"("}]]})",
+                    "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });  // the socket listens from the bind on
+  std::string error;
+  std::vector<Aria2Status> status =
+      Aria2StatusAll({"http://127.0.0.1:" + std::to_string(port) + "/jsonrpc", ""}, {"g1"}, error);
+  server.stop();
+  serving.join();
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].Status, Aria2Status::State::Error);
+  EXPECT_EQ(status[0].ErrorCode, "1 ");
+  EXPECT_EQ(status[0].ErrorMessage, " ]0;owned   " + std::string(300 - 12, 'x'));
 }
 
 TEST(Aria2Sha1Checksum, OnlyFortyHexDigitsGiveAChecksum) {
