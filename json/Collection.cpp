@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "json/TreeArena.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -18,12 +19,25 @@ Collection::~Collection() {
   ReleaseNested(m_items.begin(), m_items.size(), 1);
 }
 
-Ref<Collection> Collection::WithCapacity(size_t n) {
+void Collection::Destroy() const noexcept {
+  auto* self = const_cast<Collection*>(this);
+  const bool inArena = m_inArena;
+  self->~Collection();
+  if (inArena)
+    TreeArena::Free(self);
+  else
+    operator delete(self);
+}
+
+Ref<Collection> Collection::WithCapacity(size_t n, TreeArena* arena) {
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Collection) % alignof(Value) == 0);
-  void* block = ::operator new(sizeof(Collection) + n * sizeof(Value), std::nothrow);
-  if (!block) throw RuntimeError(err::OutOfMemory);
+  const size_t bytes = sizeof(Collection) + n * sizeof(Value);
+  void* block = arena ? arena->Allocate(bytes) : nullptr;
+  const bool inArena = block != nullptr;
+  if (!block && !(block = ::operator new(bytes, std::nothrow))) throw RuntimeError(err::OutOfMemory);
   auto* c = new (block) Collection();
+  c->m_inArena = inArena;
   c->m_items.UseTail(static_cast<char*>(block) + sizeof(Collection), n);
   return Ref<Collection>(c);
 }

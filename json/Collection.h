@@ -14,8 +14,9 @@ class Collection final : public Object {
   Collection() noexcept : Object(Builtin::Collection) {}
   ~Collection() override;
   /// A new empty collection with room for n values in its own allocation (one block
-  /// instead of two; the parser makes every array this way).
-  static Ref<Collection> WithCapacity(size_t n);
+  /// instead of two; the parser makes every array this way), from the arena when one
+  /// is given and it has room.
+  static Ref<Collection> WithCapacity(size_t n, TreeArena* arena = nullptr);
   // Pairs with both `new Collection` and WithCapacity's raw block.
   static void operator delete(void* p) { ::operator delete(p); }
 
@@ -41,6 +42,8 @@ class Collection final : public Object {
   void Reserve(size_t n) { m_items.reserve(n); }
 
  private:
+  void Destroy() const noexcept override;
+
   InlineArray<Value> m_items;
 };
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <random>
 
+#include "json/TreeArena.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -147,7 +148,17 @@ void Dictionary::Rehash(size_t slots) const {
     if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
 }
 
-Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing) {
+void Dictionary::Destroy() const noexcept {
+  auto* self = const_cast<Dictionary*>(this);
+  const bool inArena = m_inArena;
+  self->~Dictionary();
+  if (inArena)
+    TreeArena::Free(self);
+  else
+    operator delete(self);
+}
+
+Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing, TreeArena* arena) {
   const size_t n = static_cast<size_t>(last - first);
   if (growing) {
     Ref<Dictionary> d = MakeRef<Dictionary>();
@@ -157,9 +168,12 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing)
   }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
-  void* block = ::operator new(sizeof(Dictionary) + n * sizeof(Entry), std::nothrow);
-  if (!block) throw RuntimeError(err::OutOfMemory);
+  const size_t bytes = sizeof(Dictionary) + n * sizeof(Entry);
+  void* block = arena ? arena->Allocate(bytes) : nullptr;
+  const bool inArena = block != nullptr;
+  if (!block && !(block = ::operator new(bytes, std::nothrow))) throw RuntimeError(err::OutOfMemory);
   auto* d = new (block) Dictionary();
+  d->m_inArena = inArena;
   d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);
   d->m_entries.append_moved(first, last);
   return Ref<Dictionary>(d);  // the index is built by the first lookup, if any

@@ -35,7 +35,9 @@ class Dictionary final : public Object {
   /// distinct texts (the parser has checked them). They are held in the same
   /// allocation as the dictionary itself unless more are to follow (`growing`), which
   /// would leave that room unused.
-  static Ref<Dictionary> FromEntries(Entry* first, Entry* last, bool growing = false);
+  /// The block comes from the arena when one is given and it has room.
+  static Ref<Dictionary> FromEntries(Entry* first, Entry* last, bool growing = false,
+                                     TreeArena* arena = nullptr);
   // Pairs with both `new Dictionary` and FromEntries's raw block.
   static void operator delete(void* p) { ::operator delete(p); }
 
@@ -72,6 +74,8 @@ class Dictionary final : public Object {
   size_t LongestProbe() const noexcept;
 
  private:
+  void Destroy() const noexcept override;
+
   struct Slot {
     uint32_t hash;   // low bits of the key's hash
     uint32_t entry;  // entry index + 1; 0 free, kGone for a removed entry

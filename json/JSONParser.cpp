@@ -17,6 +17,7 @@
 
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
+#include "json/TreeArena.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "text/cStringBuilder.h"
@@ -226,7 +227,8 @@ class Parser {
  public:
   static constexpr bool kWide = std::is_same_v<Unit, char16_t>;
 
-  Parser(const Unit* text, size_t size, size_t start) : s(text), n(size), p(start) {}
+  Parser(const Unit* text, size_t size, size_t start)
+      : s(text), n(size), p(start), arena(size - start >= TreeArena::kMinInput ? &ownArena : nullptr) {}
 
   const Unit* s;
   size_t n;
@@ -242,6 +244,8 @@ class Parser {
   std::string number;                      // a double's token, narrowed for from_chars
   size_t unitsAt = 0, unitsBefore = 0;     // UTF-8: UTF-16 length of the first unitsAt bytes
   const std::function<void(Value&&, int32_t)>* outer = nullptr;  // takes the outermost array's elements
+  TreeArena ownArena;  // the tree's containers and long texts, for a large text
+  TreeArena* arena;
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
 
@@ -283,7 +287,7 @@ class Parser {
     }
   }
 
-  Value Text(const Unit* a, size_t len) { return Value(Wide(a, len, wide)); }
+  Value Text(const Unit* a, size_t len) { return Value(Wide(a, len, wide), arena); }
 
   // Records head followed by at most max code units of the text from p (the whole
   // rest, or 20 characters), converted only as far as the error text has room.
@@ -463,7 +467,7 @@ class Parser {
   // A dictionary of the distinct members above base, which leave the stack.
   Ref<Dictionary> TakeMembers(size_t base, bool growing = false) {
     Ref<Dictionary> d =
-        Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing);
+        Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing, arena);
     members.resize(base);
     return d;
   }
@@ -504,7 +508,7 @@ class Parser {
       Keep(std::move(item));
       if (stopped) break;
     }
-    Ref<Collection> c = Collection::WithCapacity(stack.size() - base);
+    Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
     c->AddRange(stack.data() + base, stack.data() + stack.size());
     stack.resize(base);
     --depth;
@@ -529,14 +533,14 @@ class Parser {
   // A key of more than the inline length that was read before shares its text. The
   // slot comes from the length and the first and last four code units.
   Value KeyValue(std::u16string_view k) {
-    if (k.size() <= 7) return Value(k);
+    if (k.size() <= 7) return Value(k, nullptr);
     if (keyCache.empty()) keyCache.resize(kKeyCacheSize);
     uint64_t head, tail;
     std::memcpy(&head, k.data(), sizeof head);
     std::memcpy(&tail, k.data() + k.size() - 4, sizeof tail);
     const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
     Value& slot = keyCache[(h >> 40) & (kKeyCacheSize - 1)];
-    if (!slot.IsText() || slot.AsText() != k) slot = Value(k);
+    if (!slot.IsText() || slot.AsText() != k) slot = Value(k, arena);
     return slot;
   }
   static constexpr size_t kKeyCacheSize = 512;
@@ -647,7 +651,7 @@ class Parser {
         default: break;  // the character after the backslash is read as it is
       }
     }
-    return Value(b.View());
+    return Value(b.View(), arena);
   }
 
   // The first index from i on that holds q or a backslash, or where fewer than a

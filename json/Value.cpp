@@ -9,6 +9,7 @@
 #include "json/Collection.h"
 #include "json/Dictionary.h"
 #include "json/NumberText.h"
+#include "json/TreeArena.h"
 #include "json/ValueArray.h"
 #include "text/RuntimeError.h"
 
@@ -26,7 +27,9 @@ void Value::NotText() {
   TypeMismatch();
 }
 
-Value::Value(std::u16string_view text) {
+Value::Value(std::u16string_view text) : Value(text, nullptr) {}
+
+Value::Value(std::u16string_view text, TreeArena* arena) {
   if (text.size() <= kShortMax) {
     m.s.tag = Tag::ShortText;
     m.s.len = static_cast<uint8_t>(text.size());
@@ -34,10 +37,15 @@ Value::Value(std::u16string_view text) {
     return;
   }
   if (text.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
-  void* block = ::operator new(sizeof(TextRep) + text.size() * sizeof(char16_t), std::nothrow);
-  if (!block) throw RuntimeError(err::OutOfMemory);
+  const size_t bytes = sizeof(TextRep) + text.size() * sizeof(char16_t);
+  uint32_t refs = 1;
+  void* block = arena ? arena->Allocate(bytes) : nullptr;
+  if (block)
+    refs |= kArenaText;
+  else if (!(block = ::operator new(bytes, std::nothrow)))
+    throw RuntimeError(err::OutOfMemory);
   auto* rep = static_cast<TextRep*>(block);
-  rep->refs = 1;
+  rep->refs = refs;
   rep->len = static_cast<uint32_t>(text.size());
   std::memcpy(rep->Data(), text.data(), text.size() * sizeof(char16_t));
   SetWide(Tag::LongText).text = rep;
@@ -87,9 +95,16 @@ void Value::AddRefHeld() const noexcept {
 
 void Value::ReleaseRef() noexcept {
   switch (m.w.tag) {
-    case Tag::LongText:
-      if (--m.w.u.text->refs == 0) ::operator delete(m.w.u.text);
+    case Tag::LongText: {
+      TextRep* rep = m.w.u.text;
+      if ((--rep->refs & ~kArenaText) == 0) {
+        if (rep->refs & kArenaText)
+          TreeArena::Free(rep);
+        else
+          ::operator delete(rep);
+      }
       break;
+    }
     case Tag::Object: m.w.u.obj->Release(); break;
     case Tag::Array: m.w.u.arr->Release(); break;
     default: break;

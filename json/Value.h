@@ -20,9 +20,13 @@ class RefCounted {
 
   void AddRef() const noexcept { ++m_refs; }
   void Release() const noexcept {
-    if (--m_refs == 0) delete this;
+    if (--m_refs == 0) Destroy();
   }
   uint32_t RefCount() const noexcept { return m_refs; }
+
+ protected:
+  /// Ends the object once its last reference is gone; for objects not made by `new`.
+  virtual void Destroy() const noexcept { delete this; }
 
  private:
   mutable uint32_t m_refs = 0;
@@ -75,6 +79,7 @@ class Object : public RefCounted {
   // Lets values tell the two containers (final classes) apart without a virtual call.
   enum class Builtin : uint8_t { None, Dictionary, Collection };
   explicit Object(Builtin b = Builtin::None) noexcept : m_builtin(b) {}
+  bool m_inArena = false;  // made in a TreeArena (the containers set it)
 
  private:
   friend class Value;
@@ -84,6 +89,7 @@ class Object : public RefCounted {
 class Dictionary;
 class Collection;
 class ValueArray;
+class TreeArena;
 
 /// A calendar date and time of day, to the second (no time zone). Trivial, so that a
 /// value can hold it inline; give every field.
@@ -124,6 +130,8 @@ class Value {
   Value(int32_t i) noexcept { SetWide(Tag::Int32).i32 = i; }
   Value(double d) noexcept { SetWide(Tag::Double).f64 = d; }
   Value(std::u16string_view text);
+  /// A text whose block, when it needs one, comes from the arena (the heap without one).
+  Value(std::u16string_view text, TreeArena* arena);
   Value(const char16_t* text) : Value(std::u16string_view(text)) {}
   Value(const std::u16string& text) : Value(std::u16string_view(text)) {}
   // Would otherwise become a truth value and an integer without a word.
@@ -214,7 +222,9 @@ class Value {
     ShortText  // a text of up to kShortMax code units held inline
   };
   static constexpr int kShortMax = 7;
-  // Heap text, one allocation: count, length, then the code units.
+  // Heap text, one allocation: count, length, then the code units. The count's top
+  // bit marks a block from a TreeArena.
+  static constexpr uint32_t kArenaText = 0x80000000u;
   struct TextRep {
     uint32_t refs;
     uint32_t len;

@@ -1,7 +1,8 @@
 // Differential fuzz target: the fast parser, from UTF-16 text and from UTF-8 bytes,
 // must give the slow reference reader's tree and error text for every input. An input
 // that starts with 0xFE is read as raw UTF-16 code units (unpaired surrogates
-// included) and checked from UTF-16 only.
+// included) and checked from UTF-16 only. Each input is also read behind enough blanks
+// that its tree is made in an arena.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "json/JSON.h"
+#include "json/TreeArena.h"
 #include "tests/json/ReferenceReader.h"
 #include "text/Utf.h"
 
@@ -43,5 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vessa::ParseJsonUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   Check(vessa::reference::SameTree(fromBytes, expected), "tree from UTF-8");
   Check(vessa::LastParseError() == ref.Error(), "error text from UTF-8");
+  // Led by enough blanks, the same text is read into an arena: the same tree (the
+  // error text's positions move by the blanks).
+  std::string padded(vessa::TreeArena::kMinInput, ' ');
+  padded.append(reinterpret_cast<const char*>(data), size);
+  Check(vessa::reference::SameTree(vessa::ParseJsonUtf8(padded), expected), "tree from an arena");
   return 0;
 }

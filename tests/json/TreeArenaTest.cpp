@@ -1,0 +1,82 @@
+// Trees of large texts live in arena regions: pieces kept after the rest of the tree
+// is gone, and containers changed after the parse, must stay whole (ASan and LSan see
+// a region freed too early or never).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "json/JSON.h"
+#include "json/TreeArena.h"
+#include "tests/json/TreeDump.h"
+#include "text/Utf.h"
+
+namespace vessa {
+namespace {
+
+// An array of n objects, each with a long text, a short one, a number and an array:
+// well past the size at which the parser takes an arena.
+std::string Records(int n) {
+  std::string text = "[";
+  for (int i = 0; i < n; ++i) {
+    if (i) text += ',';
+    text += "{\"name\":\"record number " + std::to_string(i) + " with a long name\",\"id\":" + std::to_string(i) +
+            ",\"tag\":\"t" + std::to_string(i % 10) + "\",\"pair\":[" + std::to_string(i) + ".5,\"" +
+            std::string(40, 'x') + "\"]}";
+  }
+  return text + "]";
+}
+
+TEST(TreeArena, PiecesOutliveTheTree) {
+  const std::string text = Records(2000);
+  ASSERT_GT(text.size(), TreeArena::kMinInput * 4);
+  for (bool utf8 : {true, false}) {
+    Value root = utf8 ? ParseJsonUtf8(text) : ParseJson(ToUtf16(text));
+    ASSERT_EQ(root.AsCollection()->Count(), 2000);
+    // A text, an object and an array from far apart in the tree.
+    Value name = root.AsCollection()->Item(7).AsDictionary()->Item(u"name");
+    Value record = root.AsCollection()->Item(1500);
+    Value pair = root.AsCollection()->Item(1999).AsDictionary()->Item(u"pair");
+    root = Value();
+    EXPECT_EQ(name.AsText(), u"record number 6 with a long name");
+    Dictionary& d = *record.AsDictionary();
+    EXPECT_EQ(d.Item(u"id").AsInt32(), 1499);
+    // Changed after the parse: the members outgrow the room they were parsed into.
+    for (int i = 0; i < 40; ++i) d.Add(u"extra key number " + ToUtf16(std::to_string(i)), Value(i));
+    EXPECT_TRUE(d.Remove(u"tag"));
+    EXPECT_EQ(d.Count(), 4 + 40 - 1);
+    EXPECT_EQ(d.Item(u"name").AsText(), u"record number 1499 with a long name");
+    Collection& c = *pair.AsCollection();
+    c.Add(Value(u"added after the parse"));
+    c.Remove(1);
+    EXPECT_EQ(testing::Dump(pair), "[\"" + std::string(40, 'x') + "\",\"added after the parse\"]");
+    record = Value();
+    EXPECT_EQ(c.Count(), 2);
+  }
+}
+
+TEST(TreeArena, TakesNoMoreThanAPage) {
+  TreeArena arena;
+  EXPECT_EQ(arena.Allocate(TreeArena::kPage), nullptr);  // the caller uses the heap
+  void* a = arena.Allocate(24);
+  void* b = arena.Allocate(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 32);  // rounded up, 16-byte aligned
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % TreeArena::kAlign, 0u);
+  TreeArena::Free(a);
+  TreeArena::Free(b);
+  // Objects outlive the arena that made them.
+  void* c;
+  {
+    TreeArena other;
+    c = other.Allocate(4000);
+  }
+  ASSERT_NE(c, nullptr);
+  std::memset(c, 0, 4000);
+  TreeArena::Free(c);
+}
+
+}  // namespace
+}  // namespace vessa
