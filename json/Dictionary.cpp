@@ -4,6 +4,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -127,15 +128,24 @@ void Dictionary::Place(uint32_t hash, uint32_t entry) const noexcept {
   size_t slot = hash & mask;
   while (m_index[slot].entry) slot = (slot + 1) & mask;
   m_index[slot] = {hash, entry};
-  ++m_used;
+  ++m_index.used();
+}
+
+void Dictionary::SlotTable::assign(size_t n) {
+  clear();
+  if (n == 0) return;
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Slot)));
+  block->size = static_cast<uint32_t>(n);
+  block->used = 0;
+  m_block = block;
+  std::fill(begin(), end(), Slot{0, 0});
 }
 
 // A table of the given size (a power of two, or 0 for none) over the live entries,
 // placed by the hashes the old table holds, so that no key is hashed again.
 void Dictionary::Rehash(size_t slots) const {
-  std::vector<Slot> old = std::move(m_index);
-  m_index.assign(slots, Slot{0, 0});
-  m_used = 0;
+  SlotTable old = std::move(m_index);
+  m_index.assign(slots);
   if (slots == 0) return;
   if (old.empty()) {
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -201,7 +211,7 @@ void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
   if (m_removed && m_removed >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
-  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_used + size_t{1}) * 2) Rehash(SlotsFor(live));
+  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2) Rehash(SlotsFor(live));
   m_entries.push_back(std::move(entry));
   if (!m_index.empty()) Place(hash, static_cast<uint32_t>(m_entries.size()));
 }
@@ -249,7 +259,7 @@ void Dictionary::Compact() const noexcept {
   if (m_index.empty()) return;
   // Same table, filled again: positions changed, so the keys are hashed anew.
   std::fill(m_index.begin(), m_index.end(), Slot{0, 0});
-  m_used = 0;
+  m_index.used() = 0;
   for (size_t i = 0; i < m_entries.size(); ++i)
     Place(static_cast<uint32_t>(HashKey(m_entries[i].Key.AsText())), static_cast<uint32_t>(i + 1));
 }
@@ -258,7 +268,6 @@ void Dictionary::RemoveAll() noexcept {
   m_entries.clear();
   m_index.clear();
   m_removed = 0;
-  m_used = 0;
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {

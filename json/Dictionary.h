@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/InlineArray.h"
@@ -95,14 +96,41 @@ class Dictionary final : public Object {
   }
   void Compact() const noexcept;
 
+  // The open-addressed table: one block with its size, its used slots (tombstones
+  // included) and the slots, so that a dictionary without one pays a pointer.
+  class SlotTable {
+   public:
+    SlotTable() = default;
+    SlotTable(SlotTable&& o) noexcept : m_block(std::exchange(o.m_block, nullptr)) {}
+    SlotTable& operator=(SlotTable&& o) noexcept {
+      std::swap(m_block, o.m_block);
+      return *this;
+    }
+    ~SlotTable() { ::operator delete(m_block); }
+    bool empty() const noexcept { return !m_block; }
+    size_t size() const noexcept { return m_block ? m_block->size : 0; }
+    uint32_t& used() noexcept { return m_block->used; }
+    Slot& operator[](size_t i) noexcept { return begin()[i]; }
+    const Slot& operator[](size_t i) const noexcept { return begin()[i]; }
+    Slot* begin() const noexcept { return reinterpret_cast<Slot*>(m_block + 1); }
+    Slot* end() const noexcept { return begin() + size(); }
+    /// n free slots (none for 0).
+    void assign(size_t n);
+    void clear() noexcept { ::operator delete(std::exchange(m_block, nullptr)); }
+
+   private:
+    struct Block {
+      uint32_t size, used;
+    };
+    Block* m_block = nullptr;
+  };
+
   // Mutable so that reading by position can sweep out removed entries.
   mutable InlineArray<Entry> m_entries;
-  // Open-addressed table, only kept above a few entries, where a scan stops being
-  // cheaper; built by the first lookup, so a parsed object that is only written out
-  // never has one.
-  mutable std::vector<Slot> m_index;
+  // Only kept above a few entries, where a scan stops being cheaper; built by the
+  // first lookup, so a parsed object that is only written out never has one.
+  mutable SlotTable m_index;
   mutable uint32_t m_removed = 0;  // marked entries still in m_entries
-  mutable uint32_t m_used = 0;     // index slots not free (tombstones included)
 };
 
 /// SipHash-1-3 of the key's code units under the process's random key.

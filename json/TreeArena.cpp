@@ -7,7 +7,7 @@
 namespace vessa {
 
 namespace {
-constexpr size_t kMaxRegion = 1024 * 1024;
+constexpr size_t kMaxRegion = 256 * 1024;
 // While an arena fills a region the region's count holds this much more than the
 // objects freed so far allow, so no free can bring it to zero before the arena
 // leaves and adds the objects it made.
@@ -21,9 +21,8 @@ struct alignas(TreeArena::kAlign) TreeArena::Region {
 namespace {
 struct PageHead {
   TreeArena::Region* region;
-  uint64_t unused;  // keeps objects 16-byte aligned
 };
-static_assert(sizeof(PageHead) == TreeArena::kAlign);
+static_assert(sizeof(PageHead) % TreeArena::kAlign == 0);
 }  // namespace
 
 TreeArena::~TreeArena() {

@@ -16,7 +16,7 @@ namespace vessa {
 class TreeArena {
  public:
   static constexpr size_t kPage = 4096;
-  static constexpr size_t kAlign = 16;
+  static constexpr size_t kAlign = 8;  // what values, containers and texts need
   /// Below this many input bytes a parse uses the heap: a small tree is not worth a page.
   static constexpr size_t kMinInput = 16 * 1024;
 

@@ -55,8 +55,10 @@ const Corpus& Load(const std::string& name) {
   return it->second;
 }
 
+// Heap in use, blocks the allocator mapped on their own included.
 size_t HeapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 void VessaToUtf16(benchmark::State& state, const std::string& name) {
@@ -294,6 +296,11 @@ void VessaMemory(benchmark::State& state, const std::string& name) {
   TreeMemory(state, [&] { return vessa::ParseJson(c.utf16); });
 }
 
+void VessaMemoryUtf8(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  TreeMemory(state, [&] { return vessa::ParseJsonUtf8(c.utf8); });
+}
+
 void RapidMemory(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   TreeMemory(state, [&] {
@@ -343,10 +350,12 @@ const int kRegistered = [] {
       ->Args({10000, 16})
       ->Unit(benchmark::kMillisecond);
   using Fn = void (*)(benchmark::State&, const std::string&);
-  for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa/twitter.json", VessaMemory},
-                          {"Memory/rapidjson/twitter.json", RapidMemory},
-                          {"Memory/nlohmann/twitter.json", NlohmannMemory}})
-    benchmark::RegisterBenchmark(name, fn, std::string("twitter.json"))->Iterations(3);
+  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"})
+    for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa-utf16/", VessaMemory},
+                            {"Memory/vessa-utf8/", VessaMemoryUtf8},
+                            {"Memory/rapidjson/", RapidMemory},
+                            {"Memory/nlohmann/", NlohmannMemory}})
+      benchmark::RegisterBenchmark((name + std::string(file)).c_str(), fn, std::string(file))->Iterations(3);
   return 0;
 }();
 

@@ -63,7 +63,7 @@ TEST(TreeArena, TakesNoMoreThanAPage) {
   void* b = arena.Allocate(1);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 32);  // rounded up, 16-byte aligned
+  EXPECT_EQ(static_cast<size_t>(static_cast<char*>(b) - static_cast<char*>(a)), 24u);  // rounded up
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % TreeArena::kAlign, 0u);
   TreeArena::Free(a);
   TreeArena::Free(b);
