@@ -16,7 +16,8 @@ namespace {
 }  // namespace
 
 Collection::~Collection() {
-  ReleaseNested(m_items.begin(), m_items.size(), 1);
+  ReleaseValues(m_items.begin(), m_items.size());
+  m_items.forget_empty();
 }
 
 void Collection::Destroy() const noexcept {

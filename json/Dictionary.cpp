@@ -96,7 +96,9 @@ size_t SlotsFor(size_t entries) noexcept {
 
 Dictionary::~Dictionary() {
   static_assert(sizeof(Entry) == 2 * sizeof(Value));
-  if (!m_entries.empty()) ReleaseNested(&m_entries.begin()->Item, m_entries.size(), 2);
+  if (m_entries.empty()) return;
+  ReleaseValues(&m_entries.begin()->Key, 2 * m_entries.size());
+  m_entries.forget_empty();
 }
 
 int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {

@@ -60,6 +60,9 @@ class InlineArray {
     for (uint32_t i = m_count; i > n; --i) m_items[i - 1].~T();
     if (n < m_count) m_count = static_cast<uint32_t>(n);
   }
+  /// Drops the elements without destroying them: for elements already left empty
+  /// (trivial to destroy).
+  void forget_empty() noexcept { m_count = 0; }
   void clear() noexcept {
     for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~T();
     m_count = 0;

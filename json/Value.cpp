@@ -204,34 +204,29 @@ Collection* Value::AsCollection() const noexcept {
   return static_cast<Collection*>(m.w.u.obj);
 }
 
-void ReleaseNested(Value* first, size_t count, size_t stride) noexcept {
+void ReleaseValues(Value* first, size_t count) noexcept {
   // The list of the outermost release under way on this thread, if any.
   thread_local std::vector<Value>* work = nullptr;
-  size_t i = 0;
-  while (i < count && !first[i * stride].HoldsLastContainer()) ++i;
-  if (i == count) return;
-  const auto take = [&](std::vector<Value>& list) {
-    for (; i < count; ++i) {
-      Value& v = first[i * stride];
-      if (!v.HoldsLastContainer()) continue;
-      try {
-        list.push_back(std::move(v));
-      } catch (...) {
-        return;  // no room for the list: the rest go by recursion
-      }
+  std::vector<Value> own;
+  std::vector<Value>* list = work;
+  for (Value* v = first; v != first + count; ++v) {
+    if (!v->HoldsRef()) continue;
+    if (!v->HoldsLastContainer()) {
+      v->ReleaseRef();
+      continue;
     }
-  };
-  if (work) {
-    take(*work);
-    return;
+    if (!list) work = list = &own;
+    try {
+      list->push_back(std::move(*v));
+    } catch (...) {
+      v->ReleaseRef();  // no room for the list: this one goes by recursion
+    }
   }
-  std::vector<Value> list;
-  work = &list;
-  take(list);
-  while (!list.empty()) {
+  if (list != &own) return;
+  while (!own.empty()) {
     // Its container's destructor adds that container's own last references to the list.
-    Value last = std::move(list.back());
-    list.pop_back();
+    Value last = std::move(own.back());
+    own.pop_back();
   }
   work = nullptr;
 }

@@ -276,6 +276,7 @@ class Value {
   void Drop() noexcept {
     if (HoldsRef()) ReleaseRef();
   }
+  friend void ReleaseValues(Value*, size_t) noexcept;
   bool HoldsRef() const noexcept {
     return m.w.tag == Tag::LongText || (m.w.tag == Tag::Object && m.w.u.obj) ||
            (m.w.tag == Tag::Array && m.w.u.arr);
@@ -288,11 +289,11 @@ class Value {
 
 static_assert(sizeof(Value) == 16);
 
-/// For the containers' destructors, before their values go: the count values at
-/// first, first + stride, ... that hold the last reference to a container are released
+/// For the containers' destructors: releases the count values from first on and
+/// leaves them empty. Those that hold the last reference to a container are released
 /// by a loop in the outermost such destructor of the thread rather than by recursion,
 /// so that freeing a chain nested a million deep does not exhaust the stack.
-void ReleaseNested(Value* first, size_t count, size_t stride) noexcept;
+void ReleaseValues(Value* first, size_t count) noexcept;
 
 /// The empty value, for returning by reference.
 const Value& EmptyValue() noexcept;
