@@ -24,8 +24,9 @@ class Collection final : public Object {
 
   /// Appends at the end.
   void Add(Value item) { m_items.push_back(std::move(item)); }
-  /// Appends the values of [first, last), moving them out.
-  void AddRange(Value* first, Value* last) { m_items.append_moved(first, last); }
+  /// Appends the values of [first, last) by taking their bytes: the caller forgets
+  /// them afterwards instead of destroying them.
+  void TakeRange(Value* first, Value* last) { m_items.append_taken(first, last); }
   /// The i-th value for 1 <= i <= Count; any other index raises run-time error 9.
   const Value& Item(int32_t i) const;
   /// Replaces the i-th value; error 9 as for reading.

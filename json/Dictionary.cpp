@@ -175,7 +175,7 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
   if (growing) {
     Ref<Dictionary> d = MakeRef<Dictionary>();
     d->m_entries.reserve(n * 2);
-    d->m_entries.append_moved(first, last);
+    d->m_entries.append_taken(first, last);
     return d;
   }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
@@ -187,7 +187,7 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
   auto* d = new (block) Dictionary();
   d->m_inArena = inArena;
   d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);
-  d->m_entries.append_moved(first, last);
+  d->m_entries.append_taken(first, last);
   return Ref<Dictionary>(d);  // the index is built by the first lookup, if any
 }
 

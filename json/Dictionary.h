@@ -32,7 +32,8 @@ class Dictionary final : public Object {
 
   std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
 
-  /// A dictionary of the entries in [first, last), moved out; their keys must be
+  /// A dictionary of the entries in [first, last), taken by their bytes (the caller
+  /// forgets them afterwards instead of destroying them); their keys must be
   /// distinct texts (the parser has checked them). They are held in the same
   /// allocation as the dictionary itself unless more are to follow (`growing`), which
   /// would leave that room unused.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -45,11 +46,14 @@ class InlineArray {
     new (m_items + m_count) T(std::move(item));
     ++m_count;
   }
-  /// Appends [first, last), moving the elements out.
-  void append_moved(T* first, T* last) {
+  /// Appends [first, last) by copying their bytes: the caller then forgets them
+  /// instead of destroying them. For element types that hold nothing pointing into
+  /// themselves (values, entries), which such a copy moves.
+  void append_taken(T* first, T* last) {
     const size_t n = static_cast<size_t>(last - first);
     if (m_count + n > Capacity()) Grow(m_count + n);
-    for (; first != last; ++first) new (m_items + m_count++) T(std::move(*first));
+    if (n) std::memcpy(static_cast<void*>(m_items + m_count), static_cast<const void*>(first), n * sizeof(T));
+    m_count += static_cast<uint32_t>(n);
   }
   void erase(size_t i) {
     for (size_t k = i + 1; k < m_count; ++k) m_items[k - 1] = std::move(m_items[k]);

@@ -217,6 +217,44 @@ int HexDigit(unsigned c) noexcept {
   return -1;
 }
 
+// The elements of the containers being read, gathered until each container is made
+// at its size; they leave by a copy of their bytes (InlineArray::append_taken).
+template <class T>
+class TakingStack {
+ public:
+  TakingStack() = default;
+  TakingStack(const TakingStack&) = delete;
+  TakingStack& operator=(const TakingStack&) = delete;
+  ~TakingStack() {
+    for (size_t i = 0; i < m_size; ++i) m_items[i].~T();
+    ::operator delete(m_items);
+  }
+  size_t size() const noexcept { return m_size; }
+  T* data() noexcept { return m_items; }
+  const T& operator[](size_t i) const noexcept { return m_items[i]; }
+  void push_back(T&& item) {
+    if (m_size == m_capacity) Grow();
+    new (m_items + m_size) T(std::move(item));
+    ++m_size;
+  }
+  /// Drops the elements from n on, whose bytes were taken.
+  void Forget(size_t n) noexcept { m_size = n; }
+
+ private:
+  void Grow() {
+    const size_t capacity = m_capacity ? m_capacity * 2 : 64;
+    T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    if (m_size) std::memcpy(static_cast<void*>(items), static_cast<const void*>(m_items), m_size * sizeof(T));
+    ::operator delete(m_items);
+    m_items = items;
+    m_capacity = capacity;
+  }
+
+  T* m_items = nullptr;
+  size_t m_size = 0;
+  size_t m_capacity = 0;
+};
+
 // The readers over the text's code units: char16_t for UTF-16 text, unsigned char for
 // UTF-8 bytes. Both give the same tree and the same error text, with positions and
 // quoted text in UTF-16 code units: structure is all ASCII, which both encodings hold
@@ -236,8 +274,8 @@ class Parser {
   int depth = 0;
   Failure failure = Failure::None;
   bool stopped = false;                    // nesting too deep: every reader returns what it holds
-  std::vector<Value> stack;                // elements of the arrays being read
-  std::vector<Dictionary::Entry> members;  // members of the small objects being read
+  TakingStack<Value> stack;                // elements of the arrays being read
+  TakingStack<Dictionary::Entry> members;  // members of the small objects being read
   std::vector<Value> keyCache;             // recent long keys, shared instead of copied again
   std::u16string key;                      // the key being read
   std::u16string wide;                     // UTF-8 pieces converted
@@ -468,7 +506,7 @@ class Parser {
   Ref<Dictionary> TakeMembers(size_t base, bool growing = false) {
     Ref<Dictionary> d =
         Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing, arena);
-    members.resize(base);
+    members.Forget(base);
     return d;
   }
 
@@ -509,8 +547,8 @@ class Parser {
       if (stopped) break;
     }
     Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
-    c->AddRange(stack.data() + base, stack.data() + stack.size());
-    stack.resize(base);
+    c->TakeRange(stack.data() + base, stack.data() + stack.size());
+    stack.Forget(base);
     --depth;
     return c;
   }
