@@ -213,7 +213,8 @@ void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
   if (m_removed && m_removed >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
-  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2) Rehash(SlotsFor(live));
+  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2)
+    Rehash(SlotsFor(live));
   m_entries.push_back(std::move(entry));
   if (!m_index.empty()) Place(hash, static_cast<uint32_t>(m_entries.size()));
 }

@@ -21,9 +21,9 @@ std::string Records(int n) {
   std::string text = "[";
   for (int i = 0; i < n; ++i) {
     if (i) text += ',';
-    text += "{\"name\":\"record number " + std::to_string(i) + " with a long name\",\"id\":" + std::to_string(i) +
-            ",\"tag\":\"t" + std::to_string(i % 10) + "\",\"pair\":[" + std::to_string(i) + ".5,\"" +
-            std::string(40, 'x') + "\"]}";
+    text += "{\"name\":\"record number " + std::to_string(i) +
+            " with a long name\",\"id\":" + std::to_string(i) + ",\"tag\":\"t" + std::to_string(i % 10) +
+            "\",\"pair\":[" + std::to_string(i) + ".5,\"" + std::string(40, 'x') + "\"]}";
   }
   return text + "]";
 }
