@@ -531,7 +531,8 @@ class Parser {
         SkipBlanks();
       }
       const size_t before = p;
-      Value item = ReadValue();
+      // Numbers, the usual elements of long arrays, without ReadValue's dispatch.
+      Value item = p < n && (IsDigit(s[p]) || s[p] == u'-') ? ReadNumber() : ReadValue();
       if (failure != Failure::None) {
         RecordRest({Describe(failure), u": "}, 20);
         CaughtFailure();
@@ -806,7 +807,7 @@ class Parser {
       return EightDigitValue(word);
   }
 
-  Value ReadNumber() {
+  [[gnu::noinline]] Value ReadNumber() {
     SkipBlanks();
     const size_t start = p;
     // One pass over the usual shape, -digits[.digits][e[+-]digits], with at most 18
