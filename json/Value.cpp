@@ -204,7 +204,8 @@ Collection* Value::AsCollection() const noexcept {
   return static_cast<Collection*>(m.w.u.obj);
 }
 
-void ReleaseValues(Value* first, size_t count) noexcept {
+// ReleaseValues from the first value that holds a reference.
+void ReleaseHeldValues(Value* first, size_t count) noexcept {
   // The list of the outermost release under way on this thread, if any.
   thread_local std::vector<Value>* work = nullptr;
   std::vector<Value> own;

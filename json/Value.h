@@ -90,6 +90,8 @@ class Dictionary;
 class Collection;
 class ValueArray;
 class TreeArena;
+class Value;
+void ReleaseHeldValues(Value* first, size_t count) noexcept;
 
 /// A calendar date and time of day, to the second (no time zone). Trivial, so that a
 /// value can hold it inline; give every field.
@@ -277,6 +279,7 @@ class Value {
     if (HoldsRef()) ReleaseRef();
   }
   friend void ReleaseValues(Value*, size_t) noexcept;
+  friend void ReleaseHeldValues(Value*, size_t) noexcept;
   bool HoldsRef() const noexcept {
     return m.w.tag == Tag::LongText || (m.w.tag == Tag::Object && m.w.u.obj) ||
            (m.w.tag == Tag::Array && m.w.u.arr);
@@ -293,7 +296,11 @@ static_assert(sizeof(Value) == 16);
 /// leaves them empty. Those that hold the last reference to a container are released
 /// by a loop in the outermost such destructor of the thread rather than by recursion,
 /// so that freeing a chain nested a million deep does not exhaust the stack.
-void ReleaseValues(Value* first, size_t count) noexcept;
+inline void ReleaseValues(Value* first, size_t count) noexcept {
+  // Most small containers hold only numbers and short texts: nothing to call for.
+  for (size_t i = 0; i < count; ++i)
+    if (first[i].HoldsRef()) return ReleaseHeldValues(first + i, count - i);
+}
 
 /// The empty value, for returning by reference.
 const Value& EmptyValue() noexcept;
