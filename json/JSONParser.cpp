@@ -818,7 +818,9 @@ class Parser {
     bool isDouble = false;
     const bool negative = p < n && s[p] == u'-';
     if (negative) ++p;
-    digits = ReadDigits(mantissa, 0);
+    // The whole part is mostly short: its first digits one at a time.
+    for (; digits < 3 && p < n && IsDigit(s[p]); ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
+    if (digits == 3) digits += ReadDigits(mantissa, digits);
     if (p < n && s[p] == u'.') {
       isDouble = true;
       ++p;
