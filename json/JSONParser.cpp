@@ -101,14 +101,7 @@ constexpr bool IsDigit(unsigned c) noexcept {
   return c >= u'0' && c <= u'9';
 }
 
-// The number four such digits make, the first one the most significant: one multiply
-// gathers 1000, 100, 10 and 1 times the lanes into the top 16 bits.
-constexpr uint64_t FourDigitValue(uint64_t four) noexcept {
-  return ((four - 0x0030003000300030ull) * (1000ull << 48 | 100ull << 32 | 10ull << 16 | 1ull)) >> 48;
-}
-static_assert(FourDigitValue(0x0039003000350031ull) == 1509);
-
-// The same for eight UTF-8 digits in one word.
+// The number eight digits in the bytes of a word make, the first the most significant.
 constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
   eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
   eight = ((eight & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
@@ -758,53 +751,58 @@ class Parser {
     }
   }
 
-  // Digits from p while the number has fewer than 19, a word at a time: the leading
-  // digits of each word are taken together, however many there are. Returns how many.
+  // Digits from p while the number has fewer than 19, eight units at a time (UTF-16
+  // narrowed to bytes first): the leading digits of each eight are taken together,
+  // however many there are. Returns how many.
   size_t ReadDigits(uint64_t& mantissa, size_t digits) noexcept {
     const size_t first = digits;
-    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
-    while (p + kPerWord <= n && digits < 19) {
-      uint64_t word;
-      std::memcpy(&word, s + p, sizeof word);
+    while (p + 8 <= n && digits < 19) {
+      const uint64_t word = EightUnits(s + p);
       const uint64_t other = NonDigits(word);
-      size_t k = other ? static_cast<size_t>(__builtin_ctzll(other)) / (8 * sizeof(Unit)) : kPerWord;
+      size_t k = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
       if (k > 19 - digits) k = 19 - digits;
       if (k == 0) return digits - first;
       mantissa = mantissa * kPow10[k] + LeadingDigitValue(word, k);
       p += k;
       digits += k;
-      if (k < kPerWord) return digits - first;
+      if (k < 8) return digits - first;
     }
     for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
     return digits - first;
   }
 
-  // Non-zero in each unit of the word that is not "0".."9", exact up to the first one.
-  static constexpr uint64_t NonDigits(uint64_t word) noexcept {
-    if constexpr (kWide) {
-      constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
-      return (word & kHigh) | ((word + 0x0046004600460046ull) & kBit7) |
-             (~(word + 0x0050005000500050ull) & kBit7);
+  // Eight units as the bytes of a word: UTF-16 units above 0xFF become bytes that are
+  // not digits either (0 or 0xFF).
+  static uint64_t EightUnits(const Unit* a) noexcept {
+    uint64_t word = 0;
+    if constexpr (!kWide) {
+      std::memcpy(&word, a, sizeof word);
     } else {
-      return ((word & 0xF0F0F0F0F0F0F0F0ull) |
-              (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
-             0x3333333333333333ull;
+#if defined(__SSE2__)
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+#else
+      for (size_t i = 0; i < 8; ++i) word |= uint64_t{a[i] > 0xFF ? 0xFFu : a[i]} << (8 * i);
+#endif
     }
+    return word;
   }
 
-  // The number the first k (1 <= k <= units per word) digits of the word make: the
-  // others are shifted out and "0"s come in ahead of the digits.
+  // Non-zero in each byte of the word that is not "0".."9", exact up to the first one.
+  static constexpr uint64_t NonDigits(uint64_t word) noexcept {
+    return ((word & 0xF0F0F0F0F0F0F0F0ull) |
+            (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+           0x3333333333333333ull;
+  }
+
+  // The number the first k (1 <= k <= 8) digits of the word make: the others are
+  // shifted out and "0"s come in ahead of the digits.
   static constexpr uint64_t LeadingDigitValue(uint64_t word, size_t k) noexcept {
-    constexpr size_t kBits = 8 * sizeof(Unit), kPerWord = sizeof(uint64_t) / sizeof(Unit);
-    if (k < kPerWord) {
-      const size_t shift = kBits * (kPerWord - k);
-      const uint64_t zeros = kWide ? 0x0030003000300030ull : 0x3030303030303030ull;
-      word = (word << shift) | (zeros >> (64 - shift));
+    if (k < 8) {
+      const size_t shift = 8 * (8 - k);
+      word = (word << shift) | (0x3030303030303030ull >> (64 - shift));
     }
-    if constexpr (kWide)
-      return FourDigitValue(word);
-    else
-      return EightDigitValue(word);
+    return EightDigitValue(word);
   }
 
   [[gnu::noinline]] Value ReadNumber() {
@@ -969,15 +967,11 @@ class Parser {
 };
 
 using Narrow = Parser<unsigned char>;
-using Wide16 = Parser<char16_t>;
-static_assert(Narrow::NonDigits(0x3837363534333231ull) == 0 && Wide16::NonDigits(0x0039003000350031ull) == 0);
+static_assert(Narrow::NonDigits(0x3837363534333231ull) == 0);
 static_assert(__builtin_ctzll(Narrow::NonDigits(0x38373635342F3231ull)) / 8 == 2 &&
               __builtin_ctzll(Narrow::NonDigits(0x3837363534333A31ull)) / 8 == 1);
-static_assert(__builtin_ctzll(Wide16::NonDigits(0x003900300035002Eull)) / 16 == 0 &&
-              __builtin_ctzll(Wide16::NonDigits(0x0039013000350031ull)) / 16 == 2);
 static_assert(Narrow::LeadingDigitValue(0x2C37363534333231ull, 7) == 1234567 &&
-              Narrow::LeadingDigitValue(0x3837363534333231ull, 8) == 12345678 &&
-              Wide16::LeadingDigitValue(0x002C003900300035ull, 3) == 509);
+              Narrow::LeadingDigitValue(0x3837363534333231ull, 8) == 12345678);
 
 template <class Unit>
 Value ParseUnits(const Unit* text, size_t size) {
