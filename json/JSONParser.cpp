@@ -269,6 +269,7 @@ class Parser {
   bool stopped = false;                    // nesting too deep: every reader returns what it holds
   TakingStack<Value> stack;                // elements of the arrays being read
   TakingStack<Dictionary::Entry> members;  // members of the small objects being read
+  TakingStack<uint64_t> prints;            // KeyPrint of each of the members
   std::vector<Value> keyCache;             // recent long keys, shared instead of copied again
   std::u16string key;                      // the key being read
   std::u16string wide;                     // UTF-8 pieces converted
@@ -359,12 +360,12 @@ class Parser {
                                          (uint64_t{1} << '\r') | (uint64_t{1} << ' ') | (uint64_t{1} << '(') |
                                          (uint64_t{1} << ')') | (uint64_t{1} << '*') | (uint64_t{1} << '/');
 
-  void SkipBlanks() noexcept {
+  [[gnu::always_inline]] void SkipBlanks() noexcept {
     if (p < n && (s[p] >= 64 || !((kSkippable >> s[p]) & 1))) return;
     SkipBlanksSlow();
   }
 
-  void SkipBlanksSlow() noexcept {
+  [[gnu::noinline]] void SkipBlanksSlow() noexcept {
     // Runs of blanks (indentation) are the common case and change no flag: pass them
     // a word of spaces at a time before the comment rules.
     constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
@@ -468,11 +469,13 @@ class Parser {
         break;
       }
       if (!d) {
-        if (HasKey(base, entry.Key.AsText())) {
+        const uint64_t print = KeyPrint(entry.Key.AsText());
+        if (HasKey(base, entry.Key.AsText(), print)) {
           Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
           break;
         }
         members.push_back(std::move(entry));
+        prints.push_back(uint64_t{print});
         if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
@@ -485,13 +488,28 @@ class Parser {
     return d;
   }
 
-  // Up to this many members a scan finds duplicates for less than hashing every key
-  // would cost, and the dictionary needs no index unless it is looked up.
-  static constexpr size_t kScanMembers = 32;
+  // Up to this many members a scan of the keys' prints finds duplicates for less than
+  // hashing every key would cost, and the dictionary needs no index unless it is
+  // looked up.
+  static constexpr size_t kScanMembers = 64;
 
-  bool HasKey(size_t base, std::u16string_view k) const noexcept {
+  // The length and first and last four units of a key: equal for equal keys, and
+  // mostly different for different ones, so the scan seldom compares texts. Keys
+  // made to share prints cost only the comparisons, within kScanMembers.
+  static uint64_t KeyPrint(std::u16string_view k) noexcept {
+    uint64_t head = 0, tail = 0;
+    if (k.size() >= 4) {
+      std::memcpy(&head, k.data(), sizeof head);
+      std::memcpy(&tail, k.data() + k.size() - 4, sizeof tail);
+    } else {
+      std::memcpy(&head, k.data(), k.size() * sizeof(char16_t));
+    }
+    return (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
+  }
+
+  bool HasKey(size_t base, std::u16string_view k, uint64_t print) const noexcept {
     for (size_t i = base; i < members.size(); ++i)
-      if (members[i].Key.AsText() == k) return true;
+      if (prints[i] == print && members[i].Key.AsText() == k) return true;
     return false;
   }
 
@@ -500,6 +518,7 @@ class Parser {
     Ref<Dictionary> d =
         Dictionary::FromEntries(members.data() + base, members.data() + members.size(), growing, arena);
     members.Forget(base);
+    prints.Forget(base);
     return d;
   }
 
