@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/CommandLine.h"
 #include "cli/InputText.h"
 #include "cli/TerminalText.h"
@@ -40,8 +44,10 @@ constexpr CommandSyntax kSyntax{
 /// Longest stretch of a parser message shown; its echo of the text can be long.
 constexpr std::size_t kMaxMessage = 200;
 
-/// How far the readers go between two givings back of the input they have read.
-constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
+/// How far the readers go between two givings back of the input they have read: at
+/// most about this much input is held besides the tree. A MiB held 0.3 to 0.4 MiB more
+/// at the peak on the corpus files than this, and smaller steps gained nothing more.
+constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
 
 // A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
 // and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
@@ -132,13 +138,11 @@ void WriteCompact(const Value& value, int32_t inputBytes) {
 class LineStarts {
  public:
   void Add(std::size_t start) {
-    RaiseOutOfMemory([&] {
-      auto distance = static_cast<uint32_t>(start - last_ - 1);
-      for (; distance >= 0x80; distance >>= 7) steps_.push_back(static_cast<uint8_t>(distance | 0x80));
-      steps_.push_back(static_cast<uint8_t>(distance));
-      last_ = static_cast<uint32_t>(start);
-      if (++lines_ % kPerMark == 0) marks_.push_back({last_, static_cast<uint32_t>(steps_.size())});
-    });
+    auto distance = static_cast<uint32_t>(start - last_ - 1);
+    for (; distance >= 0x80; distance >>= 7) steps_.push_back(static_cast<uint8_t>(distance | 0x80));
+    steps_.push_back(static_cast<uint8_t>(distance));
+    last_ = static_cast<uint32_t>(start);
+    if (++lines_ % kPerMark == 0) marks_.push_back({last_, static_cast<uint32_t>(steps_.size())});
   }
 
   // The 0-based number of the last line that starts at or before unit `at`, and its start.
@@ -175,26 +179,30 @@ class LineStarts {
 // Lines and columns (1-based; columns in UTF-16 code units, as the parser counts) of
 // places in UTF-8 bytes. The bytes are walked once, front to back, as far as the
 // places asked for and Pass go; the walk keeps where the lines start, so a place before
-// it reads none of its bytes again and those bytes may be given back.
+// it reads none of its bytes again and those bytes may be given back. Running out of
+// memory for the lines raises run-time error 7.
 class Places {
  public:
   explicit Places(std::string_view bytes) : bytes_(bytes) {}
 
   // Walks the bytes before the 0-based offset.
-  void Pass(std::size_t offset) { WalkBytes(std::min(offset, bytes_.size())); }
+  void Pass(std::size_t offset) {
+    RaiseOutOfMemory([&] { WalkBytes(std::min(offset, bytes_.size())); });
+  }
 
   // Of the 1-based position in UTF-16 code units: the line and column reached after
   // the units before it (after all of the bytes for a position past them).
   std::pair<std::size_t, std::size_t> OfUnit(std::size_t position) {
     std::size_t target = position ? position - 1 : 0;
-    if (target > units_ && !WalkUnits(target)) target = std::min(target, units_);
+    if (target > units_ && !RaiseOutOfMemory([&] { return WalkUnits(target); }))
+      target = std::min(target, units_);
     return At(target);
   }
 
   // Of the 0-based byte offset, at or after the last one passed: the line and column
   // reached after the bytes before it.
   std::pair<std::size_t, std::size_t> OfByte(std::size_t offset) {
-    WalkBytes(std::min(offset, bytes_.size()));
+    RaiseOutOfMemory([&] { WalkBytes(std::min(offset, bytes_.size())); });
     return At(units_);
   }
 
@@ -214,17 +222,20 @@ class Places {
 
   void WalkBytes(std::size_t offset) {
     while (byte_ < offset) {
-      if (offset - byte_ >= 8) {  // ASCII without a line end, a word at a time
-        uint64_t word;
-        std::memcpy(&word, Data() + byte_, sizeof word);
-        const uint64_t lineEnds = word ^ 0x0A0A0A0A0A0A0A0Aull;
-        const uint64_t zeroByte = (lineEnds - 0x0101010101010101ull) & ~lineEnds;
-        if (!((word | zeroByte) & 0x8080808080808080ull)) {
-          byte_ += 8;
-          units_ += 8;
+#if defined(__SSE2__)
+      if (offset - byte_ >= 16) {  // ASCII 16 bytes at a time, its line ends found by a mask
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data() + byte_));
+        if (!_mm_movemask_epi8(block)) {
+          for (unsigned ends =
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+               ends; ends &= ends - 1)
+            starts_.Add(units_ + static_cast<std::size_t>(__builtin_ctz(ends)) + 1);
+          byte_ += 16;
+          units_ += 16;
           continue;
         }
       }
+#endif
       const unsigned char c = Data()[byte_];
       if (c < 0x80) {
         StepAscii(c);
