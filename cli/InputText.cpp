@@ -1,19 +1,72 @@
 // Reading a command's input text from a file or standard input.
 #include "cli/InputText.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <utility>
 
 #include "text/Utf.h"
 
 namespace vessa::cli {
 
-std::optional<std::string> ReadInputBytes(const char* path, std::string& error) {
+namespace {
+
+std::size_t PageSize() noexcept {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t RoundUpToPages(std::size_t n) noexcept {
+  const std::size_t page = PageSize();
+  return (n + page - 1) / page * page;
+}
+
+// Room for one byte more than the bound, so that a larger input shows.
+std::size_t MostCapacity() noexcept {
+  return RoundUpToPages(kMaxInputBytes + 1);
+}
+
+// Where an input of unknown size (a pipe, a device) starts; it doubles from there.
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 20;
+
+}  // namespace
+
+InputBuffer::InputBuffer(InputBuffer&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)),
+      start_(std::exchange(other.start_, 0)),
+      givenBack_(std::exchange(other.givenBack_, 0)) {}
+
+InputBuffer::~InputBuffer() {
+  if (base_) munmap(base_, capacity_);
+}
+
+bool InputBuffer::Reserve(std::size_t capacity) noexcept {
+  capacity = RoundUpToPages(capacity);
+  void* p = base_ ? mremap(base_, capacity_, capacity, MREMAP_MAYMOVE)
+                  : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  base_ = static_cast<char*>(p);
+  capacity_ = capacity;
+  return true;
+}
+
+void InputBuffer::GiveBack(std::size_t offset) noexcept {
+  const std::size_t end = std::min(start_ + offset, size_) / PageSize() * PageSize();
+  if (end <= givenBack_) return;
+  madvise(base_ + givenBack_, end - givenBack_, MADV_DONTNEED);
+  givenBack_ = end;
+}
+
+std::optional<InputBuffer> ReadInputBuffer(const char* path, std::string& error) {
   const bool fromStdin = !path || !std::strcmp(path, "-");
   std::string name = "standard input";
   if (!fromStdin) ((name = '\'') += path) += '\'';
@@ -22,20 +75,33 @@ std::optional<std::string> ReadInputBytes(const char* path, std::string& error) 
     error = "cannot open " + name + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  std::string bytes;
+  InputBuffer buffer;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) <= kMaxInputBytes)
-    bytes.reserve(static_cast<size_t>(st.st_size));  // no regrowth, so no second copy at the peak
-  char buffer[65536];
-  size_t n;
-  bool tooLarge = false;
-  while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    tooLarge = bytes.size() + n > kMaxInputBytes;
-    if (!tooLarge) bytes.append(buffer, n);
+  const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  bool tooLarge = regular && static_cast<uint64_t>(st.st_size) > kMaxInputBytes;
+  // A regular file's size and a byte to see its end, so that it is read without
+  // growing; more as it grows (a file still written, a pipe).
+  std::size_t capacity = regular ? static_cast<std::size_t>(st.st_size) + 1 : kFirstCapacity;
+  bool failed = false;
+  int saved = 0;
+  while (!tooLarge) {
+    if (buffer.size_ == buffer.capacity_) {
+      if (!buffer.Reserve(std::min(std::max(capacity, 2 * buffer.capacity_), MostCapacity()))) {
+        failed = true;
+        saved = errno;
+        break;
+      }
+    }
+    const std::size_t want = buffer.capacity_ - buffer.size_;
+    const std::size_t n = std::fread(buffer.base_ + buffer.size_, 1, want, f);
+    buffer.size_ += n;
+    tooLarge = buffer.size_ > kMaxInputBytes;
+    if (n < want) break;  // the end, or a failure
   }
-  const bool failed = std::ferror(f);
-  const int saved = errno;
+  if (!failed && std::ferror(f)) {
+    failed = true;
+    saved = errno;
+  }
   if (!fromStdin) std::fclose(f);
   if (tooLarge) {
     error = name + " is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
@@ -45,14 +111,20 @@ std::optional<std::string> ReadInputBytes(const char* path, std::string& error) 
     error = "cannot read " + name + ": " + std::strerror(saved);
     return std::nullopt;
   }
-  if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  return bytes;
+  if (buffer.Bytes().starts_with("\xEF\xBB\xBF")) buffer.start_ = 3;
+  return buffer;
 }
 
 std::optional<std::u16string> ReadInputText(const char* path, std::string& error) {
-  const std::optional<std::string> bytes = ReadInputBytes(path, error);
-  if (!bytes) return std::nullopt;
-  return ToUtf16(*bytes);
+  const std::optional<InputBuffer> buffer = ReadInputBuffer(path, error);
+  if (!buffer) return std::nullopt;
+  return ToUtf16(buffer->Bytes());
+}
+
+std::optional<std::string> ReadInputBytes(const char* path, std::string& error) {
+  const std::optional<InputBuffer> buffer = ReadInputBuffer(path, error);
+  if (!buffer) return std::nullopt;
+  return std::string(buffer->Bytes());
 }
 
 }  // namespace vessa::cli

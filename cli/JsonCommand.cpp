@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cli/CommandLine.h"
 #include "cli/InputText.h"
@@ -38,6 +43,11 @@ constexpr CommandSyntax kSyntax{
 
 /// Longest stretch of a parser message shown; its echo of the text can be long.
 constexpr std::size_t kMaxMessage = 200;
+
+/// How far the readers go between two givings back of the input they have read: at
+/// most about this much input is held besides the tree. A MiB held 0.3 to 0.4 MiB more
+/// at the peak on the corpus files than this, and smaller steps gained nothing more.
+constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
 
 // A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
 // and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
@@ -122,62 +132,141 @@ void WriteCompact(const Value& value, int32_t inputBytes) {
     WriteAll(stdout, ToJsonUtf8(value));
 }
 
+// Where each line of a text starts, in UTF-16 code units, added in order: each start
+// as its distance from the one before less one, seven bits to a byte, with a mark
+// every kPerMark lines so that a line is found without reading all of them.
+class LineStarts {
+ public:
+  void Add(std::size_t start) {
+    auto distance = static_cast<uint32_t>(start - last_ - 1);
+    for (; distance >= 0x80; distance >>= 7) steps_.push_back(static_cast<uint8_t>(distance | 0x80));
+    steps_.push_back(static_cast<uint8_t>(distance));
+    last_ = static_cast<uint32_t>(start);
+    if (++lines_ % kPerMark == 0) marks_.push_back({last_, static_cast<uint32_t>(steps_.size())});
+  }
+
+  // The 0-based number of the last line that starts at or before unit `at`, and its start.
+  std::pair<std::size_t, std::size_t> Find(std::size_t at) const {
+    const auto mark = std::upper_bound(marks_.begin(), marks_.end(), at,
+                                       [](std::size_t a, const Mark& m) { return a < m.start; }) -
+                      1;
+    std::size_t line = static_cast<std::size_t>(mark - marks_.begin()) * kPerMark, start = mark->start;
+    for (std::size_t i = mark->step; i < steps_.size();) {
+      std::size_t distance = 0;
+      for (int shift = 0;; shift += 7) {
+        const uint8_t b = steps_[i++];
+        distance |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+      }
+      if (start + distance + 1 > at) break;
+      start += distance + 1;
+      ++line;
+    }
+    return {line, start};
+  }
+
+ private:
+  static constexpr std::size_t kPerMark = 64;
+  struct Mark {
+    uint32_t start, step;  // a line's start and the index in steps_ of the next line's
+  };
+  std::vector<uint8_t> steps_;
+  std::vector<Mark> marks_{{0, 0}};
+  std::size_t lines_ = 0;
+  uint32_t last_ = 0;
+};
+
 // Lines and columns (1-based; columns in UTF-16 code units, as the parser counts) of
-// places in UTF-8 bytes. Places asked for in order cost one walk over the bytes.
+// places in UTF-8 bytes. The bytes are walked once, front to back, as far as the
+// places asked for and Pass go; the walk keeps where the lines start, so a place before
+// it reads none of its bytes again and those bytes may be given back. Running out of
+// memory for the lines raises run-time error 7.
 class Places {
  public:
   explicit Places(std::string_view bytes) : bytes_(bytes) {}
 
-  // Of the 1-based position in UTF-16 code units: the line and column reached after
-  // the units before it.
-  std::pair<std::size_t, std::size_t> OfUnit(std::size_t position) {
-    const std::size_t target = position ? position - 1 : 0;
-    if (target < units_) Restart();
-    while (units_ < target && byte_ < bytes_.size()) {
-      const unsigned char c = static_cast<unsigned char>(bytes_[byte_]);
-      if (c < 0x80) {
-        Step(c, 1, 1);
-        continue;
-      }
-      const Utf8Char ch = DecodeUtf8(Data() + byte_, Data() + bytes_.size());
-      if (units_ + ch.units > target) return {line_, column_ + (target - units_)};  // half a pair
-      Step(c, ch.bytes, ch.units);
-    }
-    return {line_, column_};
+  // Walks the bytes before the 0-based offset.
+  void Pass(std::size_t offset) {
+    RaiseOutOfMemory([&] { WalkBytes(std::min(offset, bytes_.size())); });
   }
 
-  // Of the 0-based byte offset: the line and column reached after the bytes before it.
+  // Of the 1-based position in UTF-16 code units: the line and column reached after
+  // the units before it (after all of the bytes for a position past them).
+  std::pair<std::size_t, std::size_t> OfUnit(std::size_t position) {
+    std::size_t target = position ? position - 1 : 0;
+    if (target > units_ && !RaiseOutOfMemory([&] { return WalkUnits(target); }))
+      target = std::min(target, units_);
+    return At(target);
+  }
+
+  // Of the 0-based byte offset, at or after the last one passed: the line and column
+  // reached after the bytes before it.
   std::pair<std::size_t, std::size_t> OfByte(std::size_t offset) {
-    if (offset < byte_) Restart();
-    offset = std::min(offset, bytes_.size());
-    while (byte_ < offset) {
-      const unsigned char c = static_cast<unsigned char>(bytes_[byte_]);
-      if (c < 0x80) {
-        Step(c, 1, 1);
-        continue;
-      }
-      const Utf8Char ch = DecodeUtf8(Data() + byte_, Data() + bytes_.size());
-      Step(c, ch.bytes, ch.units);
-    }
-    return {line_, column_};
+    RaiseOutOfMemory([&] { WalkBytes(std::min(offset, bytes_.size())); });
+    return At(units_);
   }
 
  private:
   const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
-  void Restart() { byte_ = units_ = 0, line_ = column_ = 1; }
-  void Step(unsigned char c, std::size_t bytes, std::size_t units) {
-    byte_ += bytes;
-    units_ += units;
-    if (c == '\n') {
-      ++line_;
-      column_ = 1;
-    } else {
-      column_ += units;
+  const unsigned char* End() const { return Data() + bytes_.size(); }
+
+  std::pair<std::size_t, std::size_t> At(std::size_t unit) const {
+    const auto [line, start] = starts_.Find(unit);
+    return {line + 1, unit - start + 1};
+  }
+
+  void StepAscii(unsigned char c) {
+    ++byte_, ++units_;
+    if (c == '\n') starts_.Add(units_);
+  }
+
+  void WalkBytes(std::size_t offset) {
+    while (byte_ < offset) {
+#if defined(__SSE2__)
+      if (offset - byte_ >= 16) {  // ASCII 16 bytes at a time, its line ends found by a mask
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data() + byte_));
+        if (!_mm_movemask_epi8(block)) {
+          for (unsigned ends =
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+               ends; ends &= ends - 1)
+            starts_.Add(units_ + static_cast<std::size_t>(__builtin_ctz(ends)) + 1);
+          byte_ += 16;
+          units_ += 16;
+          continue;
+        }
+      }
+#endif
+      const unsigned char c = Data()[byte_];
+      if (c < 0x80) {
+        StepAscii(c);
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(Data() + byte_, End());
+      byte_ += ch.bytes;
+      units_ += ch.units;
     }
   }
 
+  // Walks while the units before byte_ are fewer than target; true when it stops
+  // because target lies between the halves of a pair.
+  bool WalkUnits(std::size_t target) {
+    while (units_ < target && byte_ < bytes_.size()) {
+      const unsigned char c = Data()[byte_];
+      if (c < 0x80) {
+        StepAscii(c);
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(Data() + byte_, End());
+      if (units_ + ch.units > target) return true;
+      byte_ += ch.bytes;
+      units_ += ch.units;
+    }
+    return false;
+  }
+
   std::string_view bytes_;
-  std::size_t byte_ = 0, units_ = 0, line_ = 1, column_ = 1;
+  std::size_t byte_ = 0, units_ = 0;  // the walk: bytes passed and the units they make
+  LineStarts starts_;
 };
 
 // The parser's position in one of its messages ("... at position N ..."), or 0.
@@ -195,12 +284,15 @@ std::size_t MessagePosition(std::u16string_view message) {
 // position or else where reading stopped (a 1-based byte position).
 void ReportMessages(std::string& err, const std::string& name, Places& places, std::u16string_view error,
                     std::size_t stopped) {
+  // Where reading stopped is asked for first: the places of the messages may lie
+  // before or after it.
+  const std::pair<std::size_t, std::size_t> atStop = places.OfByte(stopped ? stopped - 1 : 0);
   while (!error.empty()) {
     const std::size_t end = error.find(u"\r\n");
     std::u16string_view message = error.substr(0, end);
     error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
     const std::size_t own = MessagePosition(message);
-    const auto [line, column] = own ? places.OfUnit(own) : places.OfByte(stopped ? stopped - 1 : 0);
+    const auto [line, column] = own ? places.OfUnit(own) : atStop;
     const bool cut = message.size() > kMaxMessage;
     if (cut) message = message.substr(0, kMaxMessage);
     err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + VisibleText(message) +
@@ -220,8 +312,8 @@ int RunJson(int argc, char** argv) {
   const std::string name = !path || !std::strcmp(path, "-") ? "<stdin>" : VisibleText(path);
 
   std::string readError;
-  const std::optional<std::string> bytes = ReadInputBytes(path, readError);
-  if (!bytes) {
+  std::optional<InputBuffer> input = ReadInputBuffer(path, readError);
+  if (!input) {
     std::fprintf(stderr, "%s: %s\n", kProgram, VisibleText(readError).c_str());
     return kExitUsage;
   }
@@ -230,9 +322,17 @@ int RunJson(int argc, char** argv) {
   std::string out, err;
   bool any = false, clean = true;
   int32_t position = 1;  // in bytes
-  const int32_t size = static_cast<int32_t>(std::min<std::size_t>(bytes->size(), INT32_MAX - 1));
-  const std::string_view all(bytes->data(), size);
+  const int32_t size = static_cast<int32_t>(std::min<std::size_t>(input->Bytes().size(), INT32_MAX - 1));
+  const std::string_view all(input->Bytes().data(), size);
   Places places(all);
+  // The bytes the readers have passed go back to the system a step at a time, once the
+  // places of later messages have been walked over them.
+  jsonreaders::ReadProgress progress;
+  progress.step = kGiveBackStep;
+  progress.consumed = [&](int32_t at) {
+    places.Pass(static_cast<std::size_t>(at) - 1);
+    input->GiveBack(static_cast<std::size_t>(at) - 1);
+  };
   try {
     for (;;) {
       jsonreaders::SkipBlanks(all, position);
@@ -252,17 +352,20 @@ int RunJson(int argc, char** argv) {
         WriteAll(stdout, "[");
         bool more = false;
         int32_t from = position;
-        jsonreaders::ReadArray(all, position, [&](Value&& item, int32_t after) {
-          if (more) WriteAll(stdout, ",");
-          more = true;
-          WriteCompact(item, after - from);
-          from = after;
-        });
+        jsonreaders::ReadArray(
+            all, position,
+            [&](Value&& item, int32_t after) {
+              if (more) WriteAll(stdout, ",");
+              more = true;
+              WriteCompact(item, after - from);
+              from = after;
+            },
+            &progress);
         WriteAll(stdout, "]\n");
       } else {
         const int32_t from = position;
-        const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position))
-                                         : Value(jsonreaders::ReadArray(all, position));
+        const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position, &progress))
+                                         : Value(jsonreaders::ReadArray(all, position, &progress));
         if (tree) {
           AppendTree(out, value, 0);
           WriteAll(stdout, out);
@@ -279,12 +382,12 @@ int RunJson(int argc, char** argv) {
         break;
       }
     }
+    if (!any && clean) {
+      ReportMessages(err, name, places, u"Invalid JSON", position);  // no value at all
+      clean = false;
+    }
   } catch (const RuntimeError& e) {
     err += std::string(kProgram) + ": " + VisibleText(RuntimeErrorText(e.Number(), e.Description())) + "\n";
-    clean = false;
-  }
-  if (!any && clean) {
-    ReportMessages(err, name, places, u"Invalid JSON", position);  // no value at all
     clean = false;
   }
   const bool written = FlushStandardOutput(kProgram);

@@ -203,6 +203,10 @@ bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
   return true;
 }
 
+constexpr size_t AddCapped(size_t a, size_t b) noexcept {
+  return b < SIZE_MAX - a ? a + b : SIZE_MAX;
+}
+
 int HexDigit(unsigned c) noexcept {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -278,6 +282,10 @@ class Parser {
   const std::function<void(Value&&, int32_t)>* outer = nullptr;  // takes the outermost array's elements
   TreeArena ownArena;  // the tree's containers and long texts, for a large text
   TreeArena* arena;
+  jsonreaders::ReadProgress* progress = nullptr;  // UTF-8: told how far reading has got
+  // Where the object and array readers look up from reading, after a member or element:
+  // the index from which progress is told next, 0 once reading has stopped, else SIZE_MAX.
+  size_t consumeAt = SIZE_MAX;
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
 
@@ -295,10 +303,35 @@ class Parser {
     if constexpr (kWide) {
       return PositionText(i);
     } else {
-      if (i < unitsAt) unitsAt = unitsBefore = 0;
-      unitsBefore += Utf16Length(reinterpret_cast<const char*>(s) + unitsAt, i - unitsAt);
-      unitsAt = i;
+      CountUnitsTo(i);
       return PositionText(unitsBefore);
+    }
+  }
+
+  // UTF-8: unitsBefore becomes the UTF-16 length of the first i bytes, counted on from
+  // the last such count (from the start when i lies before it).
+  void CountUnitsTo(size_t i) noexcept {
+    if (i < unitsAt) unitsAt = unitsBefore = 0;
+    unitsBefore += Utf16Length(reinterpret_cast<const char*>(s) + unitsAt, i - unitsAt);
+    unitsAt = i;
+  }
+
+  // Past consumeAt: true when reading has stopped, else progress is told.
+  [[gnu::cold, gnu::noinline]] bool AtCheckpoint() {
+    if (stopped) return true;
+    Consumed();
+    return false;
+  }
+
+  // Tells progress that nothing before p is read again; the count of units is brought
+  // up to p first, so that no later position is counted over those bytes.
+  void Consumed() {
+    if constexpr (!kWide) {
+      CountUnitsTo(p);
+      progress->told = p;
+      consumeAt = AddCapped(p, progress->step);
+      if (progress->consumed)
+        progress->consumed(p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
     }
   }
 
@@ -481,7 +514,7 @@ class Parser {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
       }
-      if (stopped) break;
+      if (p >= consumeAt && AtCheckpoint()) break;
     }
     if (!d) d = TakeMembers(base);
     --depth;
@@ -557,7 +590,7 @@ class Parser {
         break;
       }
       Keep(std::move(item));
-      if (stopped) break;
+      if (p >= consumeAt && AtCheckpoint()) break;
     }
     Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
     c->TakeRange(stack.data() + base, stack.data() + stack.size());
@@ -577,7 +610,7 @@ class Parser {
   }
 
   void CaughtFailure() noexcept {
-    if (failure == Failure::TooDeep) stopped = true;
+    if (failure == Failure::TooDeep) stopped = true, consumeAt = 0;
     failure = Failure::None;
   }
 
@@ -1030,12 +1063,21 @@ namespace jsonreaders {
 
 namespace {
 
-// Runs one reader from a 1-based position and moves the position past what it read.
+// Runs one reader from a 1-based position and moves the position past what it read;
+// over bytes, with the count of units and the next place to tell taken from progress.
 template <class Unit, class F>
-auto Run(const Unit* text, size_t size, int32_t& position, F&& read) {
+auto Run(const Unit* text, size_t size, int32_t& position, F&& read,
+         jsonreaders::ReadProgress* progress = nullptr) {
   if (position < 1) throw RuntimeError(err::InvalidProcedureCall);
   Parser<Unit> parser(text, size, static_cast<size_t>(position) - 1);
+  if (progress) {
+    parser.progress = progress;
+    parser.unitsAt = progress->counted;
+    parser.unitsBefore = progress->units;
+    parser.consumeAt = AddCapped(progress->told, progress->step);
+  }
   auto result = RaiseOutOfMemory([&] { return read(parser); });
+  if (progress) progress->counted = parser.unitsAt, progress->units = parser.unitsBefore;
   const Failure failure = parser.failure;
   position = parser.p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(parser.p + 1);
   if (failure != Failure::None)
@@ -1050,8 +1092,8 @@ auto Run(std::u16string_view text, int32_t& position, F&& read) {
 }
 
 template <class F>
-auto Run(std::string_view bytes, int32_t& position, F&& read) {
-  return Run(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), position, read);
+auto Run(std::string_view bytes, int32_t& position, F&& read, ReadProgress* progress = nullptr) {
+  return Run(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), position, read, progress);
 }
 
 }  // namespace
@@ -1093,18 +1135,22 @@ void SkipBlanks(std::string_view bytes, int32_t& position) {
     return 0;
   });
 }
-Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position) {
-  return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadObject(); });
+Ref<Dictionary> ReadObject(std::string_view bytes, int32_t& position, ReadProgress* progress) {
+  return Run(
+      bytes, position, [](Parser<unsigned char>& p) { return p.ReadObject(); }, progress);
 }
-Ref<Collection> ReadArray(std::string_view bytes, int32_t& position) {
-  return Run(bytes, position, [](Parser<unsigned char>& p) { return p.ReadArray(); });
+Ref<Collection> ReadArray(std::string_view bytes, int32_t& position, ReadProgress* progress) {
+  return Run(
+      bytes, position, [](Parser<unsigned char>& p) { return p.ReadArray(); }, progress);
 }
-void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&, int32_t)>& each) {
-  Run(bytes, position, [&each](Parser<unsigned char>& p) {
+void ReadArray(std::string_view bytes, int32_t& position, const std::function<void(Value&&, int32_t)>& each,
+               ReadProgress* progress) {
+  auto read = [&each](Parser<unsigned char>& p) {
     p.outer = &each;
     p.ReadArray();
     return 0;
-  });
+  };
+  Run(bytes, position, read, progress);
 }
 
 }  // namespace jsonreaders

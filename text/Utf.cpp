@@ -113,6 +113,11 @@ size_t Utf16Length(const char* in, size_t n) noexcept {
   const auto* end = p + n;
   size_t units = 0;
   while (p < end) {
+#if defined(__SSE2__)
+    while (end - p >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+      p += 16, units += 16;
+    if (p == end) break;
+#endif
     if (*p < 0x80) {
       ++p, ++units;
       continue;

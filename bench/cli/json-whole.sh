@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process "vessa-cli json --compact FILE" against the RapidJSON peer: time with
 # hyperfine and peak memory (maximum resident set size, /usr/bin/time -v) on each corpus
-# file and on generated files of 1 to 200 MB, so the cost per MB can be read off.
+# file and on generated files of 1 to 200 MB, so the cost per MB can be read off; and
+# the peak of each for "{}", what it holds before any input.
 # usage: bench/cli/json-whole.sh BUILD_DIR [CORPUS_DIR] [SIZES_MB...]
 #   BUILD_DIR is a Release tree configured with -DVESSA_BUILD_BENCH=ON.
 set -euo pipefail
@@ -47,6 +48,12 @@ for mb in sizes:
         f.write(b']\n')
 EOF
 
+rss() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+# What each program holds before any input, to be taken off the peaks below.
+echo '{}' >"$work/empty.json"
+python3 -c "import sys; print(f'peak RSS for {{}}: vessa-cli {int(sys.argv[1])/1024:.1f} MiB, peer {int(sys.argv[2])/1024:.1f} MiB')" \
+  "$(rss "$cli" json --compact "$work/empty.json")" "$(rss "$peer" "$work/empty.json")"
+
 files=("$work/canada.json" "$work/citm_catalog.json" "$work/twitter.json")
 for mb in "${sizes[@]}"; do files+=("$work/gen$mb.json"); done
 for f in "${files[@]}"; do
@@ -68,7 +75,6 @@ ours, peer = r[0]['median'], r[1]['median']
 print(f'time (median): vessa-cli {ours*1e3:.1f} ms ({ours*1e3/mb:.2f} ms/MB), '
       f'peer {peer*1e3:.1f} ms ({peer*1e3/mb:.2f} ms/MB), ratio {ours/peer:.2f}')
 EOF
-  rss() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
   ours=$(rss "$cli" json --compact "$f")
   theirs=$(rss "$peer" "$f")
   python3 -c "import sys; o, p, mb = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]) / 1e6

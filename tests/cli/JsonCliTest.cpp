@@ -219,6 +219,47 @@ TEST(JsonCli, CorpusThroughBytesAsThroughUtf16) {
   }
 }
 
+// Inputs of several MiB, whose front is given back as it is read: messages recorded
+// before those bytes went and after, and positions quoted from the text that lie
+// before them, still find their places. The text is non-ASCII throughout, so a place
+// counted over bytes given back would show; standard input is a file and a pipe (read
+// into a buffer that grows).
+TEST(JsonCli, PlacesStayThoseOfTheTextWhenTheInputIsGivenBack) {
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    out.reserve(text.size() * n);
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string record =
+      "  {\"n\xC3\xA9\": \"\xE2\x82\xAC\xF0\x9F\x98\x80 caf\xC3\xA9\", \"v\": [1, 2.5, true]},\n";
+  const std::string inputs[] = {
+      // One array, handed on element by element: an invalid key and a quoted position
+      // early, both kinds again after 2.6 MB, a message quoting the rest at the end.
+      "[\n  {\"\xC3\xA9\" 1},\n  {\"x\": [99999999999, at position 17], \"b\": 2},\n" + times(record, 60000) +
+          "  {\"y\": [99999999999, at position 40], \"b\": 2},\n  {\"\xE2\x82\xAC\" 2},\n" +
+          times(record, 30000) + "  {\"a\": nul}\n]\n[1,,2]\n",
+      // Values after values, the last two with faults.
+      times("{\"k\xC3\xA9\": \"\xE2\x82\xAC\xE2\x82\xAC\", \"i\": [1, 2]}\n", 150000) +
+          "{\"\xC3\xA9\" [1,, \xC3\xA9]}\n",
+  };
+  for (const std::string& input : inputs) {
+    ASSERT_GT(input.size(), std::size_t{4} << 20);
+    const test::CliResult want = ThroughUtf16(input, "<stdin>");
+    ASSERT_NE(want.err, "");
+    const test::CliResult fromFile = RunCli({"json"}, input);
+    EXPECT_EQ(fromFile.out, want.out);
+    EXPECT_EQ(fromFile.err, want.err);
+    EXPECT_EQ(fromFile.status, want.status);
+    test::CliProcess fromPipe({"json"});
+    fromPipe.Write(input);
+    fromPipe.CloseInput();
+    EXPECT_EQ(fromPipe.Wait(), want.status);
+    EXPECT_EQ(fromPipe.ReadLines(0), want.out);
+    EXPECT_EQ(fromPipe.Errors(), want.err);
+  }
+}
+
 TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {
   for (auto args : {std::initializer_list<std::string>{"json", "--bogus"},
                     {"json", "--tree", "--compact"},

@@ -189,9 +189,8 @@ class CliProcess {
   /// Output read so far, reading until it holds at least the given number of lines or
   /// the deadline passes (then what there is).
   const std::string& ReadLines(std::size_t lines, int deadlineMs = 20000) {
-    auto count = [this] { return static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\n')); };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    while (count() < lines) {
+    while (m_lines < lines) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
@@ -201,6 +200,7 @@ class CliProcess {
       const ssize_t n = ::read(m_out, buffer, sizeof buffer);
       if (n <= 0) break;
       m_text.append(buffer, n);
+      m_lines += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
     }
     return m_text;
   }
@@ -226,6 +226,7 @@ class CliProcess {
   pid_t m_pid = 0;
   int m_in = -1, m_out = -1, m_status = -1;
   std::string m_err, m_text;
+  std::size_t m_lines = 0;  // in m_text
 };
 
 }  // namespace vessa::test

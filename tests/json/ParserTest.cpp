@@ -1,6 +1,7 @@
 // ParseJson, its error text and the readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <clocale>
@@ -295,6 +296,73 @@ TEST(Readers, RaiseWhatContainersCatch) {
   ClearLastParseError();
   jsonreaders::ReadArray(u" 12345678901234567890123", pos);
   EXPECT_EQ(LastParseError(), u"Invalid Array at position 2 : 12345678901234567890\r\n");
+}
+
+// Values one after another, as vessa-cli json reads them: each value's tree (or its
+// elements, handed on one by one) and error text, up to the first value with messages.
+std::string ReadValues(std::string& bytes, jsonreaders::ReadProgress* progress, bool handedOn) {
+  std::string out;
+  int32_t position = 1;
+  for (;;) {
+    jsonreaders::SkipBlanks(bytes, position);
+    if (position > static_cast<int32_t>(bytes.size())) break;
+    const char first = bytes[position - 1];
+    ClearLastParseError();
+    if (first == '{') {
+      out += Dump(Value(jsonreaders::ReadObject(bytes, position, progress)));
+    } else if (first == '[' && handedOn) {
+      jsonreaders::ReadArray(
+          bytes, position, [&](Value&& item, int32_t) { out += Dump(item) + ","; }, progress);
+    } else if (first == '[') {
+      out += Dump(Value(jsonreaders::ReadArray(bytes, position, progress)));
+    } else {
+      break;
+    }
+    out += "\n" + ToUtf8(LastParseError());
+    if (!LastParseError().empty()) break;
+  }
+  return out;
+}
+
+// The bytes before each position told are overwritten with zeros, as pages given back
+// read: trees and messages stay those of a read without progress, with the messages'
+// positions counting the non-ASCII text before them.
+TEST(Readers, ReadNoByteBeforeThePositionTheyTold) {
+  // The text n times, each "#" in it the count so far.
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      for (const char c : text) c == '#' ? out += std::to_string(i) : out += c;
+    return out;
+  };
+  const std::string record = "{\"n\xC3\xA9\": \"\xE2\x82\xAC\xF0\x9F\x98\x80\", \"v\": [1, 2.5, true]},\n";
+  const std::string inputs[] = {
+      "[" + times(record, 40) + "{\"\xC3\xA9\" 1}]",                               // a message after them
+      "{" + times("\"k#\xC3\xA9\": [\"\xE2\x82\xAC\"],\n", 40) + "\"x\": tru}",    // quoting the rest
+      "[{\"\xC3\xA9\" 1}, " + times(record, 40) + "{\"a\": nul}]",                 // before and after
+      times("{\"k\xC3\xA9\": [1, 2]}\n", 40) + "[1, {\"\xC3\xA9\" 1}]",            // values after values
+      "[[" + times("\"\xE2\x82\xAC\xE2\x82\xAC\", ", 60) + "1], [1,, \xC3\xA9]]",  // nested
+      "[" + times(record, 40) + std::string(1001, '[') + "\xC3\xA9",               // nesting too deep
+  };
+  for (const std::string& input : inputs) {
+    for (const bool handedOn : {false, true}) {
+      std::string plain = input;
+      const std::string want = ReadValues(plain, nullptr, handedOn);
+      std::string bytes = input;
+      jsonreaders::ReadProgress progress;
+      progress.step = 64;
+      int32_t last = 1;
+      int told = 0;
+      progress.consumed = [&](int32_t position) {
+        EXPECT_GE(position, last + 64);
+        std::fill(bytes.begin(), bytes.begin() + (position - 1), '\0');
+        last = position;
+        ++told;
+      };
+      EXPECT_EQ(ReadValues(bytes, &progress, handedOn), want) << input.substr(0, 40);
+      EXPECT_GT(told, 4) << input.substr(0, 40);
+    }
+  }
 }
 
 }  // namespace
