@@ -451,7 +451,7 @@ class Parser {
 
   Value ReadValue() {
     SkipBlanks();
-    if (p >= n) return ReadNumber();
+    if (p >= n) return ReadNumberHere();
     switch (s[p]) {
       case u'{':
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
@@ -460,11 +460,11 @@ class Parser {
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
         return Value(ReadArray());
       case u'"':
-      case u'\'': return ReadString();
+      case u'\'': return ReadStringHere();
       case u't':
       case u'f': return ReadBoolean();
       case u'n': return ReadNull();
-      default: return ReadNumber();
+      default: return ReadNumberHere();
     }
   }
 
@@ -577,7 +577,7 @@ class Parser {
       }
       const size_t before = p;
       // Numbers, the usual elements of long arrays, without ReadValue's dispatch.
-      Value item = p < n && (IsDigit(s[p]) || s[p] == u'-') ? ReadNumber() : ReadValue();
+      Value item = p < n && (IsDigit(s[p]) || s[p] == u'-') ? ReadNumberHere() : ReadValue();
       if (failure != Failure::None) {
         RecordRest({Describe(failure), u": "}, 20);
         CaughtFailure();
@@ -691,6 +691,11 @@ class Parser {
 
   Value ReadString() {
     SkipBlanks();
+    return ReadStringHere();
+  }
+
+  // ReadString with the blanks before it passed.
+  Value ReadStringHere() {
     if (p >= n) return Value(u"");
     const Unit q = s[p++];
     const size_t start = p;
@@ -857,8 +862,13 @@ class Parser {
     return EightDigitValue(word);
   }
 
-  [[gnu::noinline]] Value ReadNumber() {
+  Value ReadNumber() {
     SkipBlanks();
+    return ReadNumberHere();
+  }
+
+  // ReadNumber with the blanks before it passed.
+  [[gnu::noinline]] Value ReadNumberHere() {
     const size_t start = p;
     // One pass over the usual shape, -digits[.digits][e[+-]digits], with at most 18
     // digits; anything else takes the general path over the whole token.
