@@ -206,8 +206,18 @@ Collection* Value::AsCollection() const noexcept {
 
 // ReleaseValues from the first value that holds a reference.
 void ReleaseHeldValues(Value* first, size_t count) noexcept {
-  // The list of the outermost release under way on this thread, if any.
+  // Containers this many deep are released by recursion, which needs no list; below
+  // that, their last references go to the list of the release under way there.
+  constexpr int kDirectDepth = 16;
+  thread_local int depth = 0;
   thread_local std::vector<Value>* work = nullptr;
+  if (depth < kDirectDepth) {
+    ++depth;
+    for (Value* v = first; v != first + count; ++v)
+      if (v->HoldsRef()) v->ReleaseRef();
+    --depth;
+    return;
+  }
   std::vector<Value> own;
   std::vector<Value>* list = work;
   for (Value* v = first; v != first + count; ++v) {

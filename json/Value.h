@@ -293,9 +293,9 @@ class Value {
 static_assert(sizeof(Value) == 16);
 
 /// For the containers' destructors: releases the count values from first on and
-/// leaves them empty. Those that hold the last reference to a container are released
-/// by a loop in the outermost such destructor of the thread rather than by recursion,
-/// so that freeing a chain nested a million deep does not exhaust the stack.
+/// leaves them empty. Containers up to 16 deep are released by recursion; the last
+/// references held deeper go to a loop in the destructor at that depth, so that
+/// freeing a chain nested a million deep does not exhaust the stack.
 inline void ReleaseValues(Value* first, size_t count) noexcept {
   // Most small containers hold only numbers and short texts: nothing to call for.
   for (size_t i = 0; i < count; ++i)
