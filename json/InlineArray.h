@@ -52,7 +52,12 @@ class InlineArray {
   void append_taken(T* first, T* last) {
     const size_t n = static_cast<size_t>(last - first);
     if (m_count + n > Capacity()) Grow(m_count + n);
-    if (n) std::memcpy(static_cast<void*>(m_items + m_count), static_cast<const void*>(first), n * sizeof(T));
+    char* to = reinterpret_cast<char*>(m_items + m_count);
+    if (n <= 2)  // the usual few: copied inline, not by a call
+      for (size_t i = 0; i < n; ++i)
+        std::memcpy(to + i * sizeof(T), static_cast<const void*>(first + i), sizeof(T));
+    else
+      std::memcpy(to, static_cast<const void*>(first), n * sizeof(T));
     m_count += static_cast<uint32_t>(n);
   }
   void erase(size_t i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vessa {
@@ -55,6 +56,8 @@ class Ref {
   }
 
   T* get() const noexcept { return m_p; }
+  /// Gives up the reference without releasing it: the caller now holds it.
+  T* Detach() noexcept { return std::exchange(m_p, nullptr); }
   T* operator->() const noexcept { return m_p; }
   T& operator*() const noexcept { return *m_p; }
   explicit operator bool() const noexcept { return m_p != nullptr; }
@@ -142,6 +145,10 @@ class Value {
   /// A reference to an object; a null Ref gives the value Nothing.
   template <class T>
   Value(const Ref<T>& object) noexcept : Value(static_cast<vessa::Object*>(object.get())) {}
+  /// The same, taking over the reference (no count changes).
+  template <class T>
+  requires std::is_base_of_v<vessa::Object, T> Value(Ref<T>&& object)
+  noexcept { SetWide(Tag::Object).obj = object.Detach(); }
   Value(vessa::Object* object) noexcept;
   /// An array of tagged values; a null Ref gives an unsized array.
   Value(const Ref<ValueArray>& array) noexcept;
