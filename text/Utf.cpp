@@ -281,8 +281,33 @@ size_t Utf16ToUtf8(const char16_t* in, size_t n, char* out) noexcept {
   return static_cast<size_t>(out - start);
 }
 
-// Both conversions fill their result piece by piece from a buffer on the stack: appending what fits in the
-// first-level cache costs less than zero-filling the whole result ahead and writing it a second time.
+#if defined(__cpp_lib_string_resize_and_overwrite)
+// Both conversions size their result for the most the input can give (a unit a byte,
+// three bytes a unit) and convert into it in place, as the conversions into a buffer
+// do: neither zero-filled ahead nor copied.
+
+std::u16string ToUtf16(std::string_view in) {
+  return RaiseOutOfMemory([&] {
+    std::u16string out;
+    out.resize_and_overwrite(in.size(),
+                             [&](char16_t* p, size_t) { return Utf8ToUtf16(in.data(), in.size(), p); });
+    return out;
+  });
+}
+
+std::string ToUtf8(std::u16string_view in) {
+  return RaiseOutOfMemory([&] {
+    std::string out;
+    out.resize_and_overwrite(3 * in.size(),
+                             [&](char* p, size_t) { return Utf16ToUtf8(in.data(), in.size(), p); });
+    return out;
+  });
+}
+
+#else
+// Without resize_and_overwrite, both conversions fill their result piece by piece from a
+// buffer on the stack: appending what fits in the first-level cache costs less than
+// zero-filling the whole result ahead and writing it a second time.
 constexpr size_t kPiece = 4096;
 
 std::u16string ToUtf16(std::string_view in) {
@@ -318,4 +343,6 @@ std::string ToUtf8(std::u16string_view in) {
     return out;
   });
 }
+#endif
+
 }  // namespace vessa
