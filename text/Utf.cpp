@@ -143,12 +143,14 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
       p += ascii, out += ascii;
     }
 #endif
-    // Then character by character up to the next ASCII byte (without SSE2, to the end).
-    while (p < end) {
+    // Then character by character (without SSE2, to the end), for at least 16 bytes
+    // before the next block at an ASCII byte: text mixing short runs of ASCII and other
+    // characters then does not try a block at each run.
+    for ([[maybe_unused]] const unsigned char* const stop = p + 16; p < end;) {
       const unsigned c = *p;
       if (c < 0x80) {
 #if defined(__SSE2__)
-        if (end - p >= 16) break;
+        if (p >= stop && end - p >= 16) break;
 #endif
         *out++ = static_cast<char16_t>(c);
         ++p;
