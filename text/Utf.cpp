@@ -117,8 +117,12 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
       int high = _mm_movemask_epi8(x);
       Widen(x, out);
       if (high == 0) {
-        // A run of ASCII: the first block, then on from where the stores are aligned
-        // (unaligned ones that cross a cache line cost twice).
+        if (end - p < 64) {
+          p += 16, out += 16;
+          continue;
+        }
+        // A long run of ASCII: on from where the stores are aligned (unaligned ones
+        // that cross a cache line cost twice), 32 at a time.
         const size_t step = ToBoundary(out);
         p += step, out += step;
         while (end - p >= 32) {
@@ -129,14 +133,7 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
           Widen(y, out + 16);
           p += 32, out += 32;
         }
-        high = 0;
-        while (end - p >= 16) {
-          x = Load(p);
-          Widen(x, out);
-          if ((high = _mm_movemask_epi8(x))) break;
-          p += 16, out += 16;
-        }
-        if (high == 0) continue;
+        continue;
       }
       // The ASCII bytes before the first other one.
       const int ascii = __builtin_ctz(static_cast<unsigned>(high));
@@ -210,7 +207,11 @@ size_t Utf16ToUtf8(const char16_t* in, size_t n, char* out) noexcept {
       unsigned high = NonAscii(a) | NonAscii(b) << 16;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
       if (high == 0) {
-        // A run of ASCII: the first block, then on from where the stores are aligned.
+        if (end - p < 64) {
+          p += 16, out += 16;
+          continue;
+        }
+        // A long run of ASCII: on from where the stores are aligned, 32 at a time.
         const size_t step = ToBoundary(out);
         p += step, out += step;
         while (end - p >= 32) {
@@ -221,30 +222,23 @@ size_t Utf16ToUtf8(const char16_t* in, size_t n, char* out) noexcept {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(c, d));
           p += 32, out += 32;
         }
-        high = 0;
-        while (end - p >= 16) {
-          a = Load(p), b = Load(p + 8);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-          if ((high = NonAscii(a) | NonAscii(b) << 16)) break;
-          p += 16, out += 16;
-        }
-        if (high == 0) continue;
+        continue;
       }
       // The ASCII units before the first other one.
       const int ascii = __builtin_ctz(high) / 2;
       p += ascii, out += ascii;
     }
 #endif
-    // Then unit by unit up to the next ASCII one (without SSE2, to the end).
-    while (p < end) {
+    // Then unit by unit for about 16 units before the next block try (without SSE2, to
+    // the end).
+#if defined(__SSE2__)
+    const char16_t* const stop = end - p > 16 ? p + 16 : end;
+#else
+    const char16_t* const stop = end;
+#endif
+    while (p < stop) {
       unsigned cp = *p++;
       if (cp < 0x80) {
-#if defined(__SSE2__)
-        if (end - p >= 15) {
-          --p;
-          break;
-        }
-#endif
         *out++ = static_cast<char>(cp);
         continue;
       }
