@@ -1,5 +1,6 @@
 // UTF-8 <-> UTF-16 conversion. Malformed input is replaced per maximal subpart, as
-// browsers and iconv's //REPLACE-like decoders do. Runs of ASCII go 16 bytes at a time.
+// browsers and iconv's //REPLACE-like decoders do. With SSE2, runs of ASCII go 16 and
+// 32 at a time, and runs of UTF-16 that take three bytes each eight at a time.
 #include "text/Utf.h"
 
 #include <cstring>
@@ -11,6 +12,65 @@
 #include "text/RuntimeError.h"
 
 namespace vessa {
+
+#if defined(__SSE2__)
+namespace {
+
+inline void Widen(__m128i bytes, char16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+
+inline __m128i Load(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+// The units to step from out to the next 16-byte boundary, 1 to 16 (16 when already there).
+template <typename T>
+inline size_t ToBoundary(const T* out) {
+  return (16 - (reinterpret_cast<uintptr_t>(out) & 15)) / sizeof(T);
+}
+
+// For each unit of v, the high bit of its upper byte set when the unit is not ASCII.
+inline unsigned NonAscii(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu16(v, _mm_set1_epi16(0x7F80)))) & 0xAAAA;
+}
+
+// Four 32-bit lanes of three bytes each (the fourth zero) as twelve bytes in a row.
+inline __m128i Compact(__m128i w) {
+  // In each half the upper lane moves down a byte, behind the lower one's three...
+  const __m128i halves = _mm_or_si128(_mm_and_si128(w, _mm_set1_epi64x(0xFFFFFF)),
+                                      _mm_and_si128(_mm_srli_epi64(w, 8), _mm_set1_epi64x(0xFFFFFF000000)));
+  // ...and the upper half two bytes, behind the lower one's six.
+  const __m128i low = _mm_set_epi64x(0, 0xFFFFFFFFFFFF);
+  return _mm_or_si128(_mm_and_si128(halves, low), _mm_andnot_si128(low, _mm_srli_si128(halves, 2)));
+}
+
+// The units from p on, up to eight, that each take three bytes (U+0800 to U+FFFF but
+// the surrogates), at least one: writes 28 bytes at out, of which three a unit count,
+// and gives the number of units.
+inline size_t ThreeByteUnits(const char16_t* p, char* out) {
+  const __m128i u = Load(p);
+  // Unsigned comparisons, by signed ones with the top bit flipped.
+  const __m128i flip = _mm_set1_epi16(-0x8000);
+  const __m128i below = _mm_set1_epi16(0x0800 - 0x8000);
+  const __m128i two = _mm_cmplt_epi16(_mm_xor_si128(u, flip), below);
+  const __m128i surrogate =
+      _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(u, _mm_set1_epi16(-0x2800)), flip), below);
+  const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(two, surrogate))) | 0x10000;
+  const __m128i cont = _mm_set1_epi16(0x80), six = _mm_set1_epi16(0x3F);
+  const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
+  const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), six), cont);
+  const __m128i b2 = _mm_or_si128(_mm_and_si128(u, six), cont);
+  const __m128i b01 = _mm_or_si128(b0, _mm_slli_epi16(b1, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Compact(_mm_unpacklo_epi16(b01, b2)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), Compact(_mm_unpackhi_epi16(b01, b2)));
+  return static_cast<size_t>(__builtin_ctz(other)) / 2;
+}
+
+}  // namespace
+#endif
 
 Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) noexcept {
   const unsigned c = *p;
@@ -45,58 +105,68 @@ Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) noexcept {
 
 size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(in);
-  const auto* end = p + n;
+  const auto* const end = p + n;
   char16_t* const start = out;
+  // Writing at most one unit per byte read, out stays at least 16 units short of the end
+  // of its room while 16 bytes remain, so whole blocks are stored even where only their
+  // first units are kept.
   while (p < end) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 32) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(x, y))) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(x, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(x, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpacklo_epi8(y, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm_unpackhi_epi8(y, zero));
-      p += 32, out += 32;
-    }
-    while (end - p >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const int high = _mm_movemask_epi8(bytes);
+    if (end - p >= 16) {
+      __m128i x = Load(p);
+      int high = _mm_movemask_epi8(x);
+      Widen(x, out);
       if (high == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-        p += 16, out += 16;
+        if (end - p < 64) {
+          p += 16, out += 16;
+          continue;
+        }
+        // A long run of ASCII: on from where the stores are aligned (unaligned ones
+        // that cross a cache line cost twice), 32 at a time.
+        const size_t step = ToBoundary(out);
+        p += step, out += step;
+        while (end - p >= 32) {
+          x = Load(p);
+          const __m128i y = Load(p + 16);
+          if (_mm_movemask_epi8(_mm_or_si128(x, y))) break;
+          Widen(x, out);
+          Widen(y, out + 16);
+          p += 32, out += 32;
+        }
         continue;
       }
-      // The ASCII bytes before the first other one, widened with the same stores.
+      // The ASCII bytes before the first other one.
       const int ascii = __builtin_ctz(static_cast<unsigned>(high));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
       p += ascii, out += ascii;
-      break;
     }
 #endif
-    // Then character by character for about 16 bytes before trying whole blocks again,
-    // so that text mixing ASCII and other characters does not try a block at each one.
-    for (const unsigned char* stop = end - p > 16 ? p + 16 : end; p < stop;) {
+    // Then character by character (without SSE2, to the end), for at least 16 bytes
+    // before the next block at an ASCII byte: text mixing short runs of ASCII and other
+    // characters then does not try a block at each run.
+    for ([[maybe_unused]] const unsigned char* const stop = p + 16; p < end;) {
       const unsigned c = *p;
       if (c < 0x80) {
+#if defined(__SSE2__)
+        if (p >= stop && end - p >= 16) break;
+#endif
         *out++ = static_cast<char16_t>(c);
         ++p;
         continue;
       }
       // Characters of two and three bytes are inlined; the rest and all faults go the
       // general way.
-      if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      if ((c & 0xF0) == 0xE0 && end - p >= 3) {
+        const unsigned b1 = p[1] ^ 0x80, b2 = p[2] ^ 0x80;
+        const unsigned cp = ((c & 0x0F) << 12) | (b1 << 6) | b2;
+        // Continuation bytes, not overlong, not a surrogate.
+        if ((b1 | b2) < 0x40 && cp >= 0x800 && cp - 0xD800 >= 0x800) {
+          *out++ = static_cast<char16_t>(cp);
+          p += 3;
+          continue;
+        }
+      } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
         *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
         p += 2;
-        continue;
-      }
-      if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-          (p[2] & 0xC0) == 0x80) {
-        *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-        p += 3;
         continue;
       }
       const Utf8Char ch = DecodeUtf8(p, end);
@@ -130,55 +200,115 @@ size_t Utf16Length(const char* in, size_t n) noexcept {
 }
 
 size_t Utf16ToUtf8(const char16_t* in, size_t n, char* out) noexcept {
+  const char16_t* p = in;
+  const char16_t* const end = in + n;
   char* const start = out;
-  size_t i = 0;
-  while (i < n) {
+  // Out has room for three bytes a unit, and an ASCII block of 16 is stored whole only
+  // while 16 units remain: it stays within the room.
+  while (p < end) {
 #if defined(__SSE2__)
-    while (n - i >= 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-      // Any unit above 0x7F has a bit set outside the low seven.
-      const __m128i high = _mm_or_si128(a, b);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                            _mm_setzero_si128())) != 0xFFFF)
-        break;
+    if (end - p >= 16) {
+      __m128i a = Load(p), b = Load(p + 8);
+      unsigned high = NonAscii(a) | NonAscii(b) << 16;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-      i += 16, out += 16;
+      if (high == 0) {
+        if (end - p < 64) {
+          p += 16, out += 16;
+          continue;
+        }
+        // A long run of ASCII: on from where the stores are aligned, 32 at a time.
+        const size_t step = ToBoundary(out);
+        p += step, out += step;
+        while (end - p >= 32) {
+          a = Load(p), b = Load(p + 8);
+          const __m128i c = Load(p + 16), d = Load(p + 24);
+          if (NonAscii(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(c, d));
+          p += 32, out += 32;
+        }
+        continue;
+      }
+      // The ASCII units before the first other one.
+      const int ascii = __builtin_ctz(high) / 2;
+      p += ascii, out += ascii;
     }
 #endif
-    for (const size_t stop = n - i > 16 ? i + 16 : n; i < stop;) {
-      unsigned cp = in[i++];
+    // Then unit by unit for about 16 units before the next block try (without SSE2, to
+    // the end).
+#if defined(__SSE2__)
+    const char16_t* const stop = end - p > 16 ? p + 16 : end;
+#else
+    const char16_t* const stop = end;
+#endif
+    while (p < stop) {
+      unsigned cp = *p++;
       if (cp < 0x80) {
         *out++ = static_cast<char>(cp);
         continue;
       }
-      if (cp >= 0xD800 && cp <= 0xDFFF) {
-        if (cp <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i] - 0xDC00);
-          ++i;
-        } else {
-          cp = 0xFFFD;
-        }
-      }
       if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-      } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        out += 2;
+        continue;
       }
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+      if (cp - 0xD800 < 0x800) {
+        if (cp <= 0xDBFF && p < end && *p - 0xDC00u < 0x400) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (*p++ - 0xDC00);
+          out[0] = static_cast<char>(0xF0 | (cp >> 18));
+          out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+          out += 4;
+          continue;
+        }
+        cp = 0xFFFD;
+      }
+#if defined(__SSE2__)
+      else if (end - p >= 15) {
+        // Room for the block's 28 bytes: 16 units remain.
+        const size_t units = ThreeByteUnits(p - 1, out);
+        p += units - 1, out += 3 * units;
+        continue;
+      }
+#endif
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      out += 3;
     }
   }
   return static_cast<size_t>(out - start);
 }
 
-// Both conversions fill their result piece by piece from a buffer on the stack:
-// appending what fits in the first-level cache costs less than zero-filling the whole
-// result ahead and writing it a second time.
+#if defined(__cpp_lib_string_resize_and_overwrite)
+// Both conversions size their result for the most the input can give (a unit a byte,
+// three bytes a unit) and convert into it in place, as the conversions into a buffer
+// do: neither zero-filled ahead nor copied.
+
+std::u16string ToUtf16(std::string_view in) {
+  return RaiseOutOfMemory([&] {
+    std::u16string out;
+    out.resize_and_overwrite(in.size(),
+                             [&](char16_t* p, size_t) { return Utf8ToUtf16(in.data(), in.size(), p); });
+    return out;
+  });
+}
+
+std::string ToUtf8(std::u16string_view in) {
+  return RaiseOutOfMemory([&] {
+    std::string out;
+    out.resize_and_overwrite(3 * in.size(),
+                             [&](char* p, size_t) { return Utf16ToUtf8(in.data(), in.size(), p); });
+    return out;
+  });
+}
+
+#else
+// Without resize_and_overwrite, both conversions fill their result piece by piece from a
+// buffer on the stack: appending what fits in the first-level cache costs less than
+// zero-filling the whole result ahead and writing it a second time.
 constexpr size_t kPiece = 4096;
 
 std::u16string ToUtf16(std::string_view in) {
@@ -214,5 +344,6 @@ std::string ToUtf8(std::u16string_view in) {
     return out;
   });
 }
+#endif
 
 }  // namespace vessa

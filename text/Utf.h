@@ -10,7 +10,9 @@
 namespace vessa {
 
 /// UTF-8 to UTF-16; malformed or overlong sequences and encoded surrogates become U+FFFD.
-/// Both conversions raise run-time error 7 when memory runs out.
+/// Both conversions raise run-time error 7 when memory runs out. Their results may
+/// hold room for the most the input can give (a unit a byte, three bytes a unit): one
+/// kept long may want shrink_to_fit.
 std::u16string ToUtf16(std::string_view utf8);
 
 /// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.

@@ -71,8 +71,8 @@ void VessaToUtf16(benchmark::State& state, const std::string& name) {
 }
 
 // The conversion alone, into a buffer the caller holds (as ParseJsonUtf8 converts its
-// strings): ToUtf16 adds building a std::u16string, which C++20 cannot size without
-// filling it first.
+// strings): ToUtf16 adds allocating a fresh std::u16string each time, as QString::fromUtf8
+// allocates a fresh QString.
 void VessaIntoUtf16(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   std::u16string buffer(c.utf8.size(), u'\0');

@@ -1,6 +1,9 @@
 // UTF-8 <-> UTF-16 conversion, malformed input included.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "text/Utf.h"
 
 namespace vessa {
@@ -73,6 +76,145 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xDC01)}), "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xD800), char16_t(0xD801)}), "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDBFF), char16_t(0xDFFF)}), "\xf4\x8f\xbf\xbf");
+}
+
+// The conversions go by blocks of 16 and more where they can; these compare them, at
+// every offset around block edges, with the plain reading of one character at a time.
+std::u16string DecodeOneByOne(std::string_view bytes) {
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (const auto* end = p + bytes.size(); p < end;) {
+    const Utf8Char ch = DecodeUtf8(p, end);
+    out.append(ch.unit, ch.units);
+    p += ch.bytes;
+  }
+  return out;
+}
+
+std::string EncodeOneByOne(std::u16string_view units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    unsigned cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      const bool pair =
+          cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+      cp = pair ? 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00) : 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+      out += {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+  }
+  return out;
+}
+
+// Into a buffer of exactly the room the interface promises, followed by a guard.
+std::u16string IntoUtf16(std::string_view bytes) {
+  std::vector<char16_t> buffer(bytes.size() + 32, u'#');
+  const size_t n = Utf8ToUtf16(bytes.data(), bytes.size(), buffer.data());
+  EXPECT_EQ(std::u16string(buffer.begin() + bytes.size(), buffer.end()), std::u16string(32, u'#'));
+  return {buffer.data(), n};
+}
+
+std::string IntoUtf8(std::u16string_view units) {
+  std::vector<char> buffer(3 * units.size() + 32, '#');
+  const size_t n = Utf16ToUtf8(units.data(), units.size(), buffer.data());
+  EXPECT_EQ(std::string(buffer.begin() + 3 * units.size(), buffer.end()), std::string(32, '#'));
+  return {buffer.data(), n};
+}
+
+TEST(Utf, BlocksReadAsOneCharacterAtATime) {
+  const std::string_view pieces[] = {
+      "\xc3\xa9",     "\xe4\xb8\xad", "\xf0\x9f\x98\x80",  // two, three, four bytes
+      "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80",      // U+0800, U+D7FF, U+E000
+      "\xef\xbf\xbf", "\xc2\x80",     "\xdf\xbf",          // U+FFFF, U+0080, U+07FF
+      "\xe0\x9f\xbf", "\xc1\xbf",     "\xed\xa0\x80",      // overlong, overlong, surrogate
+      "\xc3",         "\xe4\xb8",     "\xf0\x9f\x98",      // cut short
+      "\x80",         "\xff",         "\xe4\xb8\xc3\xa9",  // stray, never used, cut by another
+  };
+  for (const std::string_view piece : pieces) {
+    for (const size_t repeat : {1u, 5u, 8u, 17u}) {
+      std::string run;
+      for (size_t i = 0; i < repeat; ++i) run += piece;
+      for (size_t before = 0; before < 36; ++before) {
+        for (const size_t after : {0u, 1u, 15u, 16u, 40u}) {
+          const std::string bytes = std::string(before, 'a') + run + std::string(after, 'z');
+          const std::u16string expected = DecodeOneByOne(bytes);
+          ASSERT_EQ(ToUtf16(bytes), expected) << "piece " << bytes.size() << " bytes, before " << before;
+          ASSERT_EQ(IntoUtf16(bytes), expected);
+          ASSERT_EQ(Utf16Length(bytes.data(), bytes.size()), expected.size());
+        }
+      }
+    }
+  }
+}
+
+TEST(Utf, UnitBlocksWriteAsOneUnitAtATime) {
+  const std::u16string pieces[] = {
+      u"a",
+      u"\u0080",
+      u"\u07ff",
+      u"\u0800",
+      u"\u4e2d",
+      u"\ud7ff",
+      u"\ue000",
+      u"\uffff",
+      u"\U0001F600",
+      {char16_t(0xD800)},
+      {char16_t(0xDBFF)},
+      {char16_t(0xDC00)},
+      {char16_t(0xDFFF)},                    // unpaired
+      {char16_t(0xDC00), char16_t(0xD800)},  // the wrong way round
+  };
+  for (const std::u16string& piece : pieces) {
+    // Alone after ASCII of every length, and inside a run of three-byte characters at
+    // every place, the run itself at every offset.
+    for (size_t before = 0; before < 36; ++before) {
+      for (const size_t after : {0u, 1u, 15u, 16u, 40u}) {
+        const std::u16string units = std::u16string(before, u'a') + piece + std::u16string(after, u'z');
+        const std::string expected = EncodeOneByOne(units);
+        ASSERT_EQ(ToUtf8(units), expected) << "before " << before << " after " << after;
+        ASSERT_EQ(IntoUtf8(units), expected);
+      }
+    }
+    for (size_t at = 0; at <= 20; ++at) {
+      for (const size_t before : {0u, 3u, 16u, 21u}) {
+        std::u16string units = std::u16string(before, u'a') + std::u16string(20, u'\u4e2d');
+        units.insert(before + at, piece);
+        for (size_t cut = units.size() - 3; cut <= units.size(); ++cut) {
+          const std::u16string_view part(units.data(), cut);
+          const std::string expected = EncodeOneByOne(part);
+          ASSERT_EQ(ToUtf8(part), expected) << "at " << at << " before " << before << " cut " << cut;
+          ASSERT_EQ(IntoUtf8(part), expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(Utf, PiecesCutAtAsciiConvertAsTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 6; ++i)
+    bytes += std::string(static_cast<size_t>(3 * i), 'a') +
+             "\xe4\xb8\xad\xe4\xb8\xad\xc3\xa9 \xe4\xb8 \xf0\x9f\x98\x80";
+  const std::u16string whole = ToUtf16(bytes);
+  const std::string back = ToUtf8(whole);
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    if (cut < bytes.size() && static_cast<unsigned char>(bytes[cut]) >= 0x80) continue;
+    ASSERT_EQ(ToUtf16(bytes.substr(0, cut)) + ToUtf16(bytes.substr(cut)), whole) << "cut " << cut;
+  }
+  const std::u16string_view units = whole;
+  for (size_t cut = 0; cut <= units.size(); ++cut) {
+    if (cut < units.size() && units[cut] >= 0x80) continue;
+    ASSERT_EQ(ToUtf8(units.substr(0, cut)) + ToUtf8(units.substr(cut)), back) << "cut " << cut;
+  }
 }
 
 }  // namespace
