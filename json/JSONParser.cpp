@@ -159,7 +159,7 @@ constexpr auto kReciprocals = [] {
 
 // mantissa * 10^q as the nearest double, with integer arithmetic, for mantissa < 10^18
 // and -19 <= q <= 27 (5^27 and 10^19 fit 64 bits); false when it cannot tell.
-bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
+[[gnu::always_inline]] inline bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
   if (q < -19 || q > 27) return false;
   if (mantissa == 0) {
     out = 0;
