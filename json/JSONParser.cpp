@@ -451,14 +451,19 @@ class Parser {
 
   Value ReadValue() {
     SkipBlanks();
+    return ReadValueHere();
+  }
+
+  // ReadValue with the blanks before it passed.
+  Value ReadValueHere() {
     if (p >= n) return ReadNumberHere();
     switch (s[p]) {
       case u'{':
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
-        return Value(ReadObject());
+        return Value(ReadObjectHere());
       case u'[':
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
-        return Value(ReadArray());
+        return Value(ReadArrayHere());
       case u'"':
       case u'\'': return ReadStringHere();
       case u't':
@@ -479,6 +484,11 @@ class Parser {
       RecordRest({u"Invalid Object at position ", Position(p).View(), u" : "}, SIZE_MAX);
       return MakeRef<Dictionary>();
     }
+    return ReadObjectHere();
+  }
+
+  // ReadObject at its "{".
+  Ref<Dictionary> ReadObjectHere() {
     ++p;
     ++depth;
     // Members gather on the shared stack while they are few (a scan finds duplicates
@@ -561,6 +571,11 @@ class Parser {
       RecordRest({u"Invalid Array at position ", Position(p).View(), u" : "}, 20);
       return MakeRef<Collection>();
     }
+    return ReadArrayHere();
+  }
+
+  // ReadArray at its "[".
+  Ref<Collection> ReadArrayHere() {
     ++p;
     ++depth;
     // Elements gather on the shared stack, so the collection is made once at its size.
@@ -577,7 +592,7 @@ class Parser {
       }
       const size_t before = p;
       // Numbers, the usual elements of long arrays, without ReadValue's dispatch.
-      Value item = p < n && (IsDigit(s[p]) || s[p] == u'-') ? ReadNumberHere() : ReadValue();
+      Value item = p < n && (IsDigit(s[p]) || s[p] == u'-') ? ReadNumberHere() : ReadValueHere();
       if (failure != Failure::None) {
         RecordRest({Describe(failure), u": "}, 20);
         CaughtFailure();
