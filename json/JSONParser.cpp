@@ -505,7 +505,7 @@ class Parser {
         ++p;
         SkipBlanks();
       }
-      Dictionary::Entry entry{ReadKey(), ReadValue()};
+      Dictionary::Entry entry{ReadKeyHere(), ReadValue()};
       if (failure != Failure::None) {
         Record({Describe(failure), u": ", entry.Key.AsText()});
         CaughtFailure();
@@ -650,6 +650,11 @@ class Parser {
 
   Value ReadKey() {
     SkipBlanks();
+    return ReadKeyHere();
+  }
+
+  // ReadKey with the blanks before it passed.
+  Value ReadKeyHere() {
     // The usual "name": read straight from the text.
     if (At(u'"')) {
       size_t q = p + 1;
