@@ -48,6 +48,9 @@ constexpr std::size_t kMaxMessage = 200;
 /// most about this much input is held besides the tree. A MiB held 0.3 to 0.4 MiB more
 /// at the peak on the corpus files than this, and smaller steps gained nothing more.
 constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
+/// Smaller inputs are held whole: giving them back would save less than a MiB and cost
+/// the walks over their bytes (twitter, 0.6 MB: 6.7 against 6.0 ms).
+constexpr std::size_t kGiveBackFrom = std::size_t{1} << 20;
 
 // A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
 // and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
@@ -333,6 +336,8 @@ int RunJson(int argc, char** argv) {
     places.Pass(static_cast<std::size_t>(at) - 1);
     input->GiveBack(static_cast<std::size_t>(at) - 1);
   };
+  jsonreaders::ReadProgress* const track =
+      static_cast<std::size_t>(size) >= kGiveBackFrom ? &progress : nullptr;
   try {
     for (;;) {
       jsonreaders::SkipBlanks(all, position);
@@ -360,12 +365,12 @@ int RunJson(int argc, char** argv) {
               WriteCompact(item, after - from);
               from = after;
             },
-            &progress);
+            track);
         WriteAll(stdout, "]\n");
       } else {
         const int32_t from = position;
-        const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position, &progress))
-                                         : Value(jsonreaders::ReadArray(all, position, &progress));
+        const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position, track))
+                                         : Value(jsonreaders::ReadArray(all, position, track));
         if (tree) {
           AppendTree(out, value, 0);
           WriteAll(stdout, out);
