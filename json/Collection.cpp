@@ -24,19 +24,15 @@ void Collection::Destroy() const noexcept {
   auto* self = const_cast<Collection*>(this);
   const bool inArena = m_inArena;
   self->~Collection();
-  if (inArena)
-    TreeArena::Free(self);
-  else
-    operator delete(self);
+  TreeArena::FreeBlock(self, inArena);
 }
 
 Ref<Collection> Collection::WithCapacity(size_t n, TreeArena* arena) {
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Collection) % alignof(Value) == 0);
   const size_t bytes = sizeof(Collection) + n * sizeof(Value);
-  void* block = arena ? arena->Allocate(bytes) : nullptr;
-  const bool inArena = block != nullptr;
-  if (!block && !(block = ::operator new(bytes, std::nothrow))) throw RuntimeError(err::OutOfMemory);
+  bool inArena;
+  void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* c = new (block) Collection();
   c->m_inArena = inArena;
   c->m_items.UseTail(static_cast<char*>(block) + sizeof(Collection), n);

@@ -164,10 +164,7 @@ void Dictionary::Destroy() const noexcept {
   auto* self = const_cast<Dictionary*>(this);
   const bool inArena = m_inArena;
   self->~Dictionary();
-  if (inArena)
-    TreeArena::Free(self);
-  else
-    operator delete(self);
+  TreeArena::FreeBlock(self, inArena);
 }
 
 Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing, TreeArena* arena) {
@@ -181,9 +178,8 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
   static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
   const size_t bytes = sizeof(Dictionary) + n * sizeof(Entry);
-  void* block = arena ? arena->Allocate(bytes) : nullptr;
-  const bool inArena = block != nullptr;
-  if (!block && !(block = ::operator new(bytes, std::nothrow))) throw RuntimeError(err::OutOfMemory);
+  bool inArena;
+  void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* d = new (block) Dictionary();
   d->m_inArena = inArena;
   d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);

@@ -215,7 +215,9 @@ int HexDigit(unsigned c) noexcept {
 }
 
 // The elements of the containers being read, gathered until each container is made
-// at its size; they leave by a copy of their bytes (InlineArray::append_taken).
+// at its size; they leave by a copy of their bytes (InlineArray::append_taken). Not an
+// InlineArray itself: that one grows from four, moving element by element, which costs
+// the parse 2 to 4% more instructions.
 template <class T>
 class TakingStack {
  public:

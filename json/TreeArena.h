@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+
+#include "text/RuntimeError.h"
 
 namespace vessa {
 
@@ -40,6 +43,22 @@ class TreeArena {
 
   /// Gives back room that Allocate gave.
   static void Free(void* p) noexcept;
+
+  /// Room for a tree object: from the arena when one is given and has room (inArena
+  /// set), else from the heap; run-time error 7 when neither has it.
+  static void* AllocateBlock(size_t bytes, TreeArena* arena, bool& inArena) {
+    void* block = arena ? arena->Allocate(bytes) : nullptr;
+    inArena = block != nullptr;
+    if (!block && !(block = ::operator new(bytes, std::nothrow))) throw RuntimeError(err::OutOfMemory);
+    return block;
+  }
+  /// Gives back what AllocateBlock gave.
+  static void FreeBlock(void* p, bool inArena) noexcept {
+    if (inArena)
+      Free(p);
+    else
+      ::operator delete(p);
+  }
 
   struct Region;
 

@@ -38,14 +38,9 @@ Value::Value(std::u16string_view text, TreeArena* arena) {
   }
   if (text.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
   const size_t bytes = sizeof(TextRep) + text.size() * sizeof(char16_t);
-  uint32_t refs = 1;
-  void* block = arena ? arena->Allocate(bytes) : nullptr;
-  if (block)
-    refs |= kArenaText;
-  else if (!(block = ::operator new(bytes, std::nothrow)))
-    throw RuntimeError(err::OutOfMemory);
-  auto* rep = static_cast<TextRep*>(block);
-  rep->refs = refs;
+  bool inArena;
+  auto* rep = static_cast<TextRep*>(TreeArena::AllocateBlock(bytes, arena, inArena));
+  rep->refs = inArena ? 1 | kArenaText : 1;
   rep->len = static_cast<uint32_t>(text.size());
   std::memcpy(rep->Data(), text.data(), text.size() * sizeof(char16_t));
   SetWide(Tag::LongText).text = rep;
@@ -97,12 +92,7 @@ void Value::ReleaseRef() noexcept {
   switch (m.w.tag) {
     case Tag::LongText: {
       TextRep* rep = m.w.u.text;
-      if ((--rep->refs & ~kArenaText) == 0) {
-        if (rep->refs & kArenaText)
-          TreeArena::Free(rep);
-        else
-          ::operator delete(rep);
-      }
+      if ((--rep->refs & ~kArenaText) == 0) TreeArena::FreeBlock(rep, rep->refs & kArenaText);
       break;
     }
     case Tag::Object: m.w.u.obj->Release(); break;
