@@ -121,10 +121,4 @@ std::optional<std::u16string> ReadInputText(const char* path, std::string& error
   return ToUtf16(buffer->Bytes());
 }
 
-std::optional<std::string> ReadInputBytes(const char* path, std::string& error) {
-  const std::optional<InputBuffer> buffer = ReadInputBuffer(path, error);
-  if (!buffer) return std::nullopt;
-  return std::string(buffer->Bytes());
-}
-
 }  // namespace vessa::cli

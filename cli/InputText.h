@@ -43,7 +43,4 @@ std::optional<InputBuffer> ReadInputBuffer(const char* path, std::string& error)
 /// The UTF-8 text of the same input; invalid bytes become U+FFFD.
 std::optional<std::u16string> ReadInputText(const char* path, std::string& error);
 
-/// The same input as its bytes, without a leading byte-order mark and unconverted.
-std::optional<std::string> ReadInputBytes(const char* path, std::string& error);
-
 }  // namespace vessa::cli
