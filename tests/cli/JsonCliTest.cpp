@@ -272,6 +272,15 @@ TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
   }
+  // A file past the bound (sparse, so nothing is written) is refused before any of it
+  // is read, with the bound in the message.
+  const std::string large = test::TempName("large.json");
+  std::ofstream(large).close();
+  std::filesystem::resize_file(large, std::uintmax_t{257} << 20);
+  const auto tooLarge = RunCli({"json", large});
+  std::filesystem::remove(large);
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_NE(tooLarge.err.find("is larger than 256 MiB"), std::string::npos) << tooLarge.err;
   const auto help = RunCli({"json", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: vessa-cli json"), std::string::npos);
