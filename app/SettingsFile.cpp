@@ -9,12 +9,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "json/Collection.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
+#include "platform/files/AtomicFile.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -91,37 +91,31 @@ Value ManagerValue(const SettingsForm& form, const Value& original) {
   return Value(d);
 }
 
-std::string SystemError(const std::string& what, const std::string& path) {
-  return path + ": " + what + ": " + std::strerror(errno);
-}
-
-// Writes bytes to target through a temporary file of mode 0600 and a rename.
-SaveOutcome WriteAtomically(const std::string& target, const std::string& bytes) {
-  SaveOutcome r;
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return r.Error = SystemError("cannot create a temporary file", target), r;
-  bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+// The bytes of the file at path when it is a regular file (through a link, its target's),
+// at most limit + 1 of them; nullopt when there is none to copy. Opened without blocking,
+// so a FIFO put in its place meanwhile is not waited on.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = path + ": cannot keep a copy of the file: " + std::strerror(errno);
+    return std::nullopt;
   }
-  ok = ok && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-    r.Error = SystemError(ok ? "cannot replace the file" : "cannot write", target);
-    unlink(temp.c_str());
-    return r;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.emplace(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = path + ": cannot keep a copy of the file: " + std::strerror(errno);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes->resize(done);
   }
-  std::string dir = std::filesystem::path(target).parent_path().string();
-  if (int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  r.Ok = true;
-  return r;
+  close(fd);
+  return bytes;
 }
 
 }  // namespace
@@ -234,28 +228,24 @@ SaveOutcome SaveSettingsFile(const std::string& path, std::u16string_view text, 
       return r.Error = path + ": cannot create the folder: " + ec.message(), r;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
   }
-  if (keepBackup && std::filesystem::is_regular_file(path, ec)) {
-    // The earlier file itself becomes the backup (a second name for it, so nothing is read);
-    // where the file system has no such names, a copy of at most kMaxSettingsBytes.
-    const std::string backup = path + ".bak";
-    unlink(backup.c_str());
-    if (link(path.c_str(), backup.c_str()) == 0) {
-      chmod(backup.c_str(), S_IRUSR | S_IWUSR);
-    } else {
-      std::ifstream in(path, std::ios::binary);
-      std::string bytes(kMaxSettingsBytes + 1, '\0');
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (in.bad() || in.gcount() > static_cast<std::streamsize>(kMaxSettingsBytes))
-        return r.Error = path + ": cannot keep a copy of the file (unreadable or larger than 1 MiB)", r;
-      bytes.resize(static_cast<std::size_t>(in.gcount()));
-      SaveOutcome copied = WriteAtomically(backup, bytes);
-      if (!copied.Ok) return copied;
+  if (keepBackup) {
+    // A copy of the earlier bytes in a file of our own: a second name for the file itself
+    // would share its mode, and through a link would be the link.
+    std::optional<std::string> earlier = ReadRegularFile(path, kMaxSettingsBytes, r.Error);
+    if (!r.Error.empty()) return r;
+    if (earlier && earlier->size() > kMaxSettingsBytes)
+      return r.Error = path + ": cannot keep a copy of the file (larger than 1 MiB)", r;
+    if (earlier) {
+      const std::string backup = path + ".bak";
+      FileWriteResult copied = WriteFileAtomically(backup, *earlier, {S_IRUSR | S_IWUSR, false});
+      if (!copied.Ok) return r.Error = copied.Error, r;
+      r.BackupPath = backup;
     }
-    r.BackupPath = backup;
   }
-  SaveOutcome written = WriteAtomically(path, ToUtf8(text));
-  written.BackupPath = r.BackupPath;
-  return written;
+  FileWriteResult written = WriteFileAtomically(path, ToUtf8(text), {S_IRUSR | S_IWUSR, true});
+  r.Ok = written.Ok;
+  r.Error = written.Error;
+  return r;
 }
 
 }  // namespace vessa

@@ -55,9 +55,11 @@ struct SaveOutcome {
   std::string BackupPath;  ///< the copy of the earlier file, when one was kept
 };
 
-/// Writes text (as UTF-8) to path atomically: a temporary file of mode 0600 beside it,
-/// flushed to disk, then renamed over path; the folder is created (mode 0700) when
-/// missing. With keepBackup an existing file is first copied to path + ".bak" (0600).
+/// Writes text (as UTF-8) to path with WriteFileAtomically, as a file of mode 0600; a
+/// symbolic link is written through to the file it names, anything else that is not a
+/// regular file is refused. The folder is created (mode 0700) when missing. With
+/// keepBackup the earlier bytes are first copied to path + ".bak" (0600), a file of its
+/// own that replaces whatever had that name.
 SaveOutcome SaveSettingsFile(const std::string& path, std::u16string_view text, bool keepBackup);
 
 }  // namespace vessa

@@ -40,7 +40,8 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^ (counter++ * 2654435761u);
-    name = folder + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(tag % 1000000u) + ".tmp";
+    name =
+        folder + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(tag % 1000000u) + ".tmp";
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

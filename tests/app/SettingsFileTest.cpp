@@ -1,9 +1,11 @@
 // Writing the settings file back: composing over the file's own object, the reader's
-// verdict on a form, the atomic 0600 save with its backup, and reading a document.
+// verdict on a form, the atomic 0600 save with its backup (also through a link, onto a
+// FIFO and onto a full disk), and reading a document.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "app/SettingsFile.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
+#include "tests/support/FullFileSystem.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -159,12 +162,18 @@ TEST_F(SettingsFileTest, SaveIsAtomicWithMode0600AndCreatesItsFolder) {
 
 TEST_F(SettingsFileTest, BackupKeepsTheEarlierBytesAndAFailedSaveLeavesTheFileAlone) {
   const std::string path = Path();
-  WriteFile(path, "// mine\n{ \"apiHost\": \"a\" }\n");
-  SaveOutcome saved = SaveSettingsFile(path, u"{}\n", true);
-  ASSERT_TRUE(saved.Ok) << saved.Error;
-  EXPECT_EQ(saved.BackupPath, path + ".bak");
-  EXPECT_EQ(ReadFile(path + ".bak"), "// mine\n{ \"apiHost\": \"a\" }\n");
-  EXPECT_EQ(Mode(path + ".bak"), 0600u);
+  // The two files the dialog keeps a backup of: one with comments, one that does not parse.
+  for (std::string_view original : {std::string_view("// mine\n{ \"apiHost\": \"a\" }\n"),
+                                    std::string_view("{ \"apiHost\": \xff\xfe\"a\", oops\r\n")}) {
+    WriteFile(path, original);
+    chmod(path.c_str(), 0644);
+    SaveOutcome saved = SaveSettingsFile(path, u"{}\n", true);
+    ASSERT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(saved.BackupPath, path + ".bak");
+    EXPECT_EQ(ReadFile(path + ".bak"), original);
+    EXPECT_EQ(Mode(path + ".bak"), 0600u);
+    EXPECT_EQ(ReadFile(path), "{}\n");
+  }
 
   // A folder that cannot be made (a file stands in its place) is reported, not thrown.
   WriteFile(m_dir / "blocker", "x");
@@ -172,6 +181,58 @@ TEST_F(SettingsFileTest, BackupKeepsTheEarlierBytesAndAFailedSaveLeavesTheFileAl
   EXPECT_FALSE(failed.Ok);
   EXPECT_NE(failed.Error.find("blocker/settings.json"), std::string::npos) << failed.Error;
   EXPECT_EQ(ReadFile(m_dir / "blocker"), "x");
+}
+
+TEST_F(SettingsFileTest, ALinkedFileIsWrittenThroughAndTheBackupIsAFileOfItsOwn) {
+  fs::create_directory(m_dir / "dotfiles");
+  const fs::path target = m_dir / "dotfiles" / "vessa.json", other = m_dir / "dotfiles" / "other";
+  WriteFile(target, "// mine\n{}\n");
+  WriteFile(other, "not ours");
+  chmod(other.c_str(), 0644);
+  fs::create_symlink("dotfiles/vessa.json", Path());
+  // A backup name that already is a link: it is replaced, what it names is not touched.
+  fs::create_symlink("dotfiles/other", Path("settings.json.bak"));
+
+  SaveOutcome saved = SaveSettingsFile(Path(), u"{\"apiHost\": \"a\"}\n", true);
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  EXPECT_TRUE(fs::is_symlink(Path()));
+  EXPECT_EQ(ReadFile(target), "{\"apiHost\": \"a\"}\n");
+  EXPECT_EQ(Mode(target), 0600u);
+  EXPECT_FALSE(fs::is_symlink(Path("settings.json.bak")));
+  EXPECT_EQ(ReadFile(Path("settings.json.bak")), "// mine\n{}\n");
+  EXPECT_EQ(ReadFile(other), "not ours");
+  EXPECT_EQ(Mode(other), 0644u);
+}
+
+TEST_F(SettingsFileTest, WhatIsNotARegularFileIsNotReplaced) {
+  const std::string path = Path();
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  for (bool keepBackup : {false, true}) {
+    SaveOutcome saved = SaveSettingsFile(path, u"{}\n", keepBackup);
+    EXPECT_FALSE(saved.Ok) << keepBackup;
+    EXPECT_EQ(saved.Error, path + ": not a regular file, so it is not replaced");
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+  }
+}
+
+TEST_F(SettingsFileTest, AFullDiskFailsTheSaveAndKeepsTheFile) {
+  test::FullFileSystem full;
+  if (!full.Why().empty()) GTEST_SKIP() << full.Why();
+  const std::string path = full.Path() + "/settings.json";
+  const std::string original = "// mine\n{ \"apiHost\": \"old\" }\n";
+  WriteFile(path, original);
+  ASSERT_TRUE(full.Fill());
+  for (bool keepBackup : {false, true}) {
+    SaveOutcome saved = SaveSettingsFile(path, u"{\"apiHost\": \"new\"}\n", keepBackup);
+    EXPECT_FALSE(saved.Ok) << keepBackup;
+    EXPECT_NE(saved.Error.find("No space left on device"), std::string::npos) << saved.Error;
+    EXPECT_EQ(ReadFile(path), original) << keepBackup;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(full.Path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "settings.json"}));
 }
 
 TEST_F(SettingsFileTest, CommentsAreFoundOutsideStringsOnly) {

@@ -18,7 +18,8 @@ namespace vessa::test {
 class FullFileSystem {
  public:
   explicit FullFileSystem(const char* size = "16k") {
-    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vessa-full-XXXXXX";
+    std::string pattern =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vessa-full-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       m_why = "cannot make a folder to mount on: " + std::string(std::strerror(errno));
       return;

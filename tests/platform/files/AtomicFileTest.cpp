@@ -1,7 +1,5 @@
 // The atomic writer: modes, a full disk, what is not a regular file, symbolic links, and
 // the order of the syncs and the rename.
-#include "platform/files/AtomicFile.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
 #include "tests/support/FullFileSystem.h"
 
 // The writer's fsync and rename calls, seen in order while g_calls is set: the test
@@ -187,7 +186,8 @@ TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughOrReplaced) {
   fs::create_symlink("nowhere/x", m_dir / "dangling");
   r = WriteFileAtomically(m_dir / "dangling", "x");
   EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.Error, (m_dir / "dangling").string() + ": cannot follow the symbolic link: No such file or directory");
+  EXPECT_EQ(r.Error,
+            (m_dir / "dangling").string() + ": cannot follow the symbolic link: No such file or directory");
   EXPECT_FALSE(fs::exists(m_dir / "nowhere"));
 }
 
