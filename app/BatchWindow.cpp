@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,6 +26,7 @@
 #include "app/BatchDownloads.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/forms/Forms.h"
 #include "text/Utf.h"
 
@@ -285,9 +286,9 @@ bool BatchWindow::SaveTo(const QString& path, SaveFormat format) {
     bytes = Q(Rows().UrlLines(rows, Mirror())).toUtf8();
   else
     bytes = QByteArray::fromStdString(Rows().JsonLines(rows));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    SetStatus(QString("Cannot write %1: %2").arg(path, file.errorString()));
+  FileWriteResult written = WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes.toStdString());
+  if (!written.Ok) {
+    SetStatus("Cannot write " + QString::fromLocal8Bit(written.Error));
     return false;
   }
   SetStatus(QString("Saved to %1.").arg(path));

@@ -2,6 +2,8 @@
 // the main window, row states and failure texts, retry, copy, save, clipboard watch, and
 // the hand-off to a real aria2c with the download states that follow.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -26,6 +28,7 @@
 #include "platform/forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
 #include "tests/platform/forms/FormsTestApp.h"
+#include "tests/support/FullFileSystem.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 
@@ -293,6 +296,51 @@ TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
       w->SaveTo(QString::fromStdString(dir + "/no/such/dir/x.txt"), BatchWindow::SaveFormat::UrlLines));
   EXPECT_TRUE(w->StatusText().startsWith("Cannot write")) << w->StatusText().toStdString();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(BatchWindowTest, ASaveThatCannotBeDoneSaysWhyAndKeepsWhatWasThere) {
+  auto w = Open();
+  w->AddInputs({kLink1, kLink2});
+  ASSERT_TRUE(AllDone(*w, 2));
+  auto save = [&](const std::string& path, BatchWindow::SaveFormat format) {
+    return w->SaveTo(QString::fromStdString(path), format);
+  };
+
+  // Not a regular file: a FIFO and a null device of the test's own are left as they are.
+  const std::string dir = ::testing::TempDir() + "vessa-batch-special-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::vector<std::string> specials = {dir + "/fifo"};
+  if (mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) specials.push_back(dir + "/null");
+  for (const std::string& path : specials) {
+    const auto type = std::filesystem::status(path).type();
+    EXPECT_FALSE(save(path, BatchWindow::SaveFormat::UrlLines)) << path;
+    EXPECT_EQ(w->StatusText().toStdString(),
+              "Cannot write " + path + ": not a regular file, so it is not replaced");
+    EXPECT_EQ(std::filesystem::status(path).type(), type) << path;
+  }
+  std::filesystem::remove_all(dir);
+
+  // A full disk: the save fails and the earlier file keeps every byte.
+  test::FullFileSystem full;
+  if (!full.Why().empty()) GTEST_SKIP() << full.Why();
+  const std::string path = full.Path() + "/urls.txt";
+  const QByteArray old = "the earlier list\n";
+  {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+  }
+  ASSERT_TRUE(full.Fill());
+  for (BatchWindow::SaveFormat format :
+       {BatchWindow::SaveFormat::UrlLines, BatchWindow::SaveFormat::JsonLines}) {
+    EXPECT_FALSE(save(path, format));
+    EXPECT_TRUE(w->StatusText().startsWith("Cannot write ") &&
+                w->StatusText().contains("No space left on device"))
+        << w->StatusText().toStdString();
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+  }
 }
 
 TEST_F(BatchWindowTest, ClipboardWatchTakesShareLinksOnlyAndNeverItsOwnCopies) {
