@@ -78,9 +78,11 @@ SettingsDialog::SettingsDialog(std::string path, QWidget* parent)
   for (const std::string& warning : m_doc.Loaded.Warnings)
     notes << Shown(Q(warning)) + tr("（保存时原样保留）");
   if (m_doc.HasComments)
-    notes << tr("文件中的注释在保存时不会保留；原文件另存为 %1。").arg(Q(m_path + ".bak"));
+    notes << tr("文件中的注释在保存时不会保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。")
+                 .arg(Q(m_path + ".bak"));
   else if (m_doc.Exists && !m_doc.Object.AsDictionary())
-    notes << tr("保存会替换这个无法读取的文件；原文件另存为 %1。").arg(Q(m_path + ".bak"));
+    notes << tr("保存会替换这个无法读取的文件；原文件另存为 %1，其中保留旧的设置值（包括密钥）。")
+                 .arg(Q(m_path + ".bak"));
   ShowNote(m_notes, notes.join(u'\n'));
 }
 

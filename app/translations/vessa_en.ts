@@ -111,12 +111,12 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation> (kept as it is when saving)</translation>
     </message>
     <message>
-        <source>文件中的注释在保存时不会保留；原文件另存为 %1。</source>
-        <translation>Comments in the file are not kept when saving; the current file is kept as %1.</translation>
+        <source>文件中的注释在保存时不会保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。</source>
+        <translation>Comments in the file are not kept when saving; the current file is kept as %1, with the old values (secrets included).</translation>
     </message>
     <message>
-        <source>保存会替换这个无法读取的文件；原文件另存为 %1。</source>
-        <translation>Saving replaces this unreadable file; the current file is kept as %1.</translation>
+        <source>保存会替换这个无法读取的文件；原文件另存为 %1，其中保留旧的设置值（包括密钥）。</source>
+        <translation>Saving replaces this unreadable file; the current file is kept as %1, with the old values (secrets included).</translation>
     </message>
     <message>
         <source>还没有设置文件：请填写服务的 API 主机（host:port）和校验值，然后保存。</source>

@@ -129,6 +129,37 @@ TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOri
   EXPECT_EQ(ToJsonText(back.AsDictionary()->Item(u"future")), u"[1,2]");
 }
 
+TEST_F(SettingsDialogTest, ABackupOfTheOldSecretIsKeptOnlyWhereTheNoteSaysSo) {
+  const std::string manager = "\"downloadManager\": {\"host\": \"127.0.0.1\", \"secret\": \"old-secret\"}";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool backup;
+  } cases[] = {
+      {"plain", "{" + manager + "}\n", false},
+      {"comments", "// mine\n{" + manager + "}\n", true},
+      {"does not parse", "{" + manager + ",\n", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(m_path + ".bak");
+    std::ofstream(m_path, std::ios::trunc) << c.text;
+    SettingsDialog d(m_path);
+    d.show();
+    const QString notes = Label(d, "notes")->text();
+    EXPECT_EQ(notes.contains(QString::fromStdString(m_path + ".bak")), c.backup) << c.name;
+    // The note says what the backup holds.
+    EXPECT_EQ(notes.contains(QStringLiteral("旧的设置值（包括密钥）")), c.backup) << c.name;
+    Edit(d, "managerHost")->setText("127.0.0.1");
+    Edit(d, "managerSecret")->setText("new-secret");
+    ASSERT_TRUE(d.Save()) << c.name << ": " << d.ErrorText().toStdString();
+    EXPECT_EQ(ReadFile(m_path).find("old-secret"), std::string::npos) << c.name;
+    EXPECT_EQ(fs::exists(m_path + ".bak"), c.backup) << c.name;
+    if (c.backup) {
+      EXPECT_EQ(ReadFile(m_path + ".bak"), c.text) << c.name;
+    }
+  }
+}
+
 TEST_F(SettingsDialogTest, SecretsAreInPasswordFieldsAndTheFirstRunSentenceShowsOnRequest) {
   SettingsDialog d(m_path);
   d.show();
