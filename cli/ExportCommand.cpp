@@ -97,7 +97,8 @@ int RunExport(int argc, char** argv) {
     try {
       WriteRecordset(rs, out);
     } catch (const RuntimeError& e) {
-      return Fail("the export failed: " + Describe(e));
+      // What went out before the failure stays on standard output: say it is cut short.
+      return Fail("output incomplete: " + Describe(e));
     }
     return 0;
   } catch (const RuntimeError& e) {

@@ -85,7 +85,7 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
       {{"export", "--db", db, "--sql",
         "SELECT abs(x) FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775807 - 1)"},
        1,
-       "vessa-cli export: the export failed: integer overflow"},
+       "vessa-cli export: output incomplete: integer overflow"},
       {{"export"}, 2, "vessa-cli export: give --db and --sql, or --delimited\n"},
       {{"export", "--db", db}, 2, "vessa-cli export: --db and --sql go together\n"},
       {{"export", "--sql", "SELECT 1"}, 2, "vessa-cli export: --db and --sql go together\n"},
@@ -148,6 +148,20 @@ TEST_F(ExportCli, StreamsTheBytesOfExportRecordset) {
                                  << expected.size();
 }
 
+TEST_F(ExportCli, AFailureAfterOutputHasGoneOutSaysTheOutputIsIncomplete) {
+  // Rows enough to send pieces out before the last one overflows in the engine.
+  const char* sql =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
+      "SELECT n, CASE WHEN n < 3000 THEN hex(zeroblob(50)) ELSE abs(-9223372036854775807 - 1) END AS v FROM "
+      "c";
+  const test::CliResult r = RunCli({"export", "--db", m_file.Path(), "--sql", sql});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vessa-cli export: output incomplete: integer overflow\n");
+  EXPECT_GT(r.out.size(), 64u << 10);
+  EXPECT_EQ(r.out.rfind("( {\"Records\": [\r\n{\"n\":\"1\",", 0), 0u);
+  EXPECT_FALSE(r.out.ends_with("} )"));
+}
+
 // Runs vessa-cli export with standard output going to a given file and, when limitKiB
 // is not 0, that address-space limit; standard error is returned.
 test::CliResult RunExportInto(std::vector<std::string> args, const char* outPath, std::size_t limitKiB = 0) {
@@ -175,7 +189,7 @@ TEST_F(ExportCli, RunningOutOfMemoryIsErrorSevenNotAnAbort) {
   } cases[] = {
       {"SELECT randomblob(600000000)", "vessa-cli export: run-time error 7: Out of memory\n"},
       {"SELECT 1 UNION ALL SELECT randomblob(600000000)",
-       "vessa-cli export: the export failed: run-time error 7: Out of memory\n"},
+       "vessa-cli export: output incomplete: run-time error 7: Out of memory\n"},
   };
   for (const Case& c : cases) {
     const test::CliResult r = RunExportInto({"--db", m_file.Path(), "--sql", c.sql}, "/dev/null", 256u << 10);
