@@ -30,11 +30,10 @@ UINT CodePageNumber(std::string_view name) {
     const char* name;
     UINT number;
   };
-  static constexpr Alias kAliases[] = {{"UTF8", CP_UTF8},      {"GBK", 936},       {"GB2312", 936},
-                                       {"EUCCN", 936},         {"BIG5", 950},      {"SHIFTJIS", 932},
-                                       {"SJIS", 932},          {"EUCKR", 949},     {"GB18030", 54936},
-                                       {"ISO88591", 28591},    {"LATIN1", 28591},  {"ASCII", 20127},
-                                       {"USASCII", 20127},     {"KOI8R", 20866},   {"ISO88595", 28595}};
+  static constexpr Alias kAliases[] = {
+      {"UTF8", CP_UTF8}, {"GBK", 936},     {"GB2312", 936},    {"EUCCN", 936},     {"BIG5", 950},
+      {"SHIFTJIS", 932}, {"SJIS", 932},    {"EUCKR", 949},     {"GB18030", 54936}, {"ISO88591", 28591},
+      {"LATIN1", 28591}, {"ASCII", 20127}, {"USASCII", 20127}, {"KOI8R", 20866},   {"ISO88595", 28595}};
   for (const Alias& a : kAliases)
     if (n == a.name) return a.number;
   std::string_view digits = n;
@@ -76,7 +75,8 @@ std::u16string FromCodePage(std::string_view bytes, std::string_view codePage) {
     for (std::size_t len : {1, 2, 4}) {
       if (len > static_cast<std::size_t>(info.MaxCharSize) || i + len > bytes.size()) break;
       if (len == 1 && info.MaxCharSize > 1 && IsDBCSLeadByteEx(cp, static_cast<BYTE>(bytes[i]))) continue;
-      const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data() + i, static_cast<int>(len), units, 4);
+      const int n =
+          MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data() + i, static_cast<int>(len), units, 4);
       if (n > 0) {
         text.append(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n));
         taken = len;
@@ -101,13 +101,14 @@ std::string ToCodePage(std::u16string_view text, std::string_view codePage) {
   char bytes[8];
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;  // a surrogate pair is one character
-    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000)
       len = 2;
     BOOL usedDefault = FALSE;
     const bool canTellDefault = cp != 65000 && cp != 54936;
-    const int n = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(text.data() + i),
-                                      static_cast<int>(len), bytes, sizeof bytes, nullptr,
-                                      canTellDefault ? &usedDefault : nullptr);
+    const int n = WideCharToMultiByte(
+        cp, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(text.data() + i), static_cast<int>(len),
+        bytes, sizeof bytes, nullptr, canTellDefault ? &usedDefault : nullptr);
     if (n <= 0 || usedDefault)
       out += '?';
     else

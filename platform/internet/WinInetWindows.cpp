@@ -78,8 +78,9 @@ void RunTransfer(HINTERNET request, std::string headers, std::string optional, E
   const auto started = std::chrono::steady_clock::now();
   DWORD sendError = 0, pendingError = 0;
   std::string body;
-  if (!::HttpSendRequestA(request, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
-                          optional.empty() ? nullptr : optional.data(), static_cast<DWORD>(optional.size()))) {
+  if (!::HttpSendRequestA(request, headers.empty() ? nullptr : headers.c_str(),
+                          static_cast<DWORD>(headers.size()), optional.empty() ? nullptr : optional.data(),
+                          static_cast<DWORD>(optional.size()))) {
     sendError = SendFailure(::GetLastError(), std::chrono::steady_clock::now() - started, ext.receiveTimeout);
   } else {
     char chunk[16384];
@@ -90,7 +91,8 @@ void RunTransfer(HINTERNET request, std::string headers, std::string optional, E
       }
       DWORD got = 0;
       if (!::InternetReadFile(request, chunk, sizeof chunk, &got)) {
-        pendingError = SendFailure(::GetLastError(), std::chrono::steady_clock::now() - started, ext.receiveTimeout);
+        pendingError =
+            SendFailure(::GetLastError(), std::chrono::steady_clock::now() - started, ext.receiveTimeout);
         break;
       }
       if (got == 0) break;
@@ -120,8 +122,8 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* l
 HINTERNET InternetConnectA(HINTERNET hInternet, const char* lpszServerName, INTERNET_PORT nServerPort,
                            const char* lpszUserName, const char* lpszPassword, DWORD dwService, DWORD dwFlags,
                            DWORD_PTR dwContext) {
-  return Register(hInternet, ::InternetConnectA(hInternet, lpszServerName, nServerPort, lpszUserName, lpszPassword,
-                                                dwService, dwFlags, dwContext));
+  return Register(hInternet, ::InternetConnectA(hInternet, lpszServerName, nServerPort, lpszUserName,
+                                                lpszPassword, dwService, dwFlags, dwContext));
 }
 
 HINTERNET HttpOpenRequestA(HINTERNET hConnect, const char* lpszVerb, const char* lpszObjectName,
@@ -181,11 +183,13 @@ BOOL HttpSendRequestA(HINTERNET hRequest, const char* lpszHeaders, DWORD dwHeade
     it->second.transfer.reset();
     it->second.readPos = 0;
   }
-  if (ext.cancel && ext.cancel->load(std::memory_order_relaxed)) return Fail(ERROR_INTERNET_OPERATION_CANCELLED);
+  if (ext.cancel && ext.cancel->load(std::memory_order_relaxed))
+    return Fail(ERROR_INTERNET_OPERATION_CANCELLED);
 
   std::string headers;
   if (lpszHeaders)
-    headers = dwHeadersLength == DWORD(-1) ? std::string(lpszHeaders) : std::string(lpszHeaders, dwHeadersLength);
+    headers =
+        dwHeadersLength == DWORD(-1) ? std::string(lpszHeaders) : std::string(lpszHeaders, dwHeadersLength);
   std::string optional(static_cast<const char*>(lpOptional), lpOptional ? dwOptionalLength : 0);
   auto t = std::make_shared<Transfer>();
   std::thread worker(RunTransfer, hRequest, std::move(headers), std::move(optional), ext, t);
@@ -242,7 +246,8 @@ BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, void* lpBuffer, DWORD
   return ::HttpQueryInfoA(hRequest, dwInfoLevel, lpBuffer, lpdwBufferLength, lpdwIndex);
 }
 
-BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRead, DWORD* lpdwNumberOfBytesRead) {
+BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRead,
+                      DWORD* lpdwNumberOfBytesRead) {
   std::lock_guard lock(g_mutex);
   auto it = g_handles.find(hFile);
   if (it == g_handles.end()) return Fail(ERROR_INVALID_HANDLE);

@@ -1,7 +1,7 @@
 // Aligned blocks through the C runtime's _aligned_malloc: its blocks cannot go to free().
-#include "platform/os/AlignedMemory.h"
-
 #include <malloc.h>
+
+#include "platform/os/AlignedMemory.h"
 
 namespace vessa {
 

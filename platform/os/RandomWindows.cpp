@@ -1,7 +1,7 @@
 // Random bytes through BCryptGenRandom with the system's preferred generator.
-#include "platform/os/Random.h"
-
 #include <windows.h>
+
+#include "platform/os/Random.h"
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
