@@ -2,8 +2,6 @@
 // over a keyed hash once it holds more than a few keys.
 #include "json/Dictionary.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -11,6 +9,7 @@
 #include <random>
 
 #include "json/TreeArena.h"
+#include "platform/os/Random.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -26,8 +25,8 @@ struct SipKey {
 
 SipKey RandomSipKey() noexcept {
   SipKey key{};
-  if (getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
-    std::random_device rd;  // getrandom missing or interrupted
+  if (!FillSystemRandom(&key, sizeof key)) {
+    std::random_device rd;
     key.k0 = (uint64_t{rd()} << 32) ^ rd();
     key.k1 = (uint64_t{rd()} << 32) ^ rd();
   }

@@ -1,8 +1,9 @@
 // TreeArena: regions of pages, each page pointing back to its region's count.
 #include "json/TreeArena.h"
 
-#include <cstdlib>
 #include <new>
+
+#include "platform/os/AlignedMemory.h"
 
 namespace vessa {
 
@@ -32,7 +33,7 @@ TreeArena::~TreeArena() {
 void TreeArena::Leave() noexcept {
   if (!m_region) return;
   m_region->live += static_cast<int64_t>(m_made) - kFilling;
-  if (m_region->live == 0) std::free(reinterpret_cast<PageHead*>(m_region) - 1);
+  if (m_region->live == 0) FreeAligned(reinterpret_cast<PageHead*>(m_region) - 1);
   m_region = nullptr;
   m_next = m_end = m_regionEnd = nullptr;
   m_made = 0;
@@ -51,7 +52,7 @@ void* TreeArena::AllocateSlow(size_t bytes) noexcept {
   } else {
     Leave();
     const size_t size = m_nextSize;
-    void* block = std::aligned_alloc(kPage, size);
+    void* block = AllocateAligned(kPage, size);
     if (!block) return nullptr;
     if (m_nextSize < kMaxRegion) m_nextSize *= 2;
     auto* head = static_cast<PageHead*>(block);
@@ -71,7 +72,7 @@ void* TreeArena::AllocateSlow(size_t bytes) noexcept {
 void TreeArena::Free(void* p) noexcept {
   const auto page = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kPage} - 1);
   Region* region = reinterpret_cast<PageHead*>(page)->region;
-  if (--region->live == 0) std::free(reinterpret_cast<PageHead*>(region) - 1);
+  if (--region->live == 0) FreeAligned(reinterpret_cast<PageHead*>(region) - 1);
 }
 
 }  // namespace vessa

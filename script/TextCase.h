@@ -6,8 +6,8 @@
 
 namespace vessa {
 
-/// Each code unit mapped to its lower-case letter by the Unicode case tables of the C
-/// library (the C.UTF-8 locale; ASCII alone where that locale is missing). Code units
+/// Each code unit mapped to its lower-case letter by the system's Unicode case tables
+/// (platform/os/LetterCase.h; ASCII alone where they are missing). Code units
 /// without a simple mapping inside the Basic Multilingual Plane, surrogates among them,
 /// stay as they are, so the length never changes.
 std::u16string LCase(std::u16string_view text);

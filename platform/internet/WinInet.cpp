@@ -584,7 +584,7 @@ BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, void* lpBuffer, DWORD
   auto h = Expect(hRequest, Kind::Request);
   if (!h) return 0;
   if (!lpdwBufferLength) return Fail(ERROR_INVALID_PARAMETER);
-  if (!h->sent || h->response.status == 0) return Fail(ERROR_INTERNET_INCORRECT_STATE);
+  if (!h->sent || h->response.status == 0) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   const Response& r = h->response;
   bool number = dwInfoLevel & HTTP_QUERY_FLAG_NUMBER;
   std::string text;
@@ -636,7 +636,7 @@ BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRe
   if (!h) return 0;
   if (!lpdwNumberOfBytesRead || (!lpBuffer && dwNumberOfBytesToRead)) return Fail(ERROR_INVALID_PARAMETER);
   *lpdwNumberOfBytesRead = 0;
-  if (!h->sent) return Fail(ERROR_INTERNET_INCORRECT_STATE);
+  if (!h->sent) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   Response& r = h->response;
   std::size_t left = r.body.size() - r.readPos;
   if (left == 0 && r.pendingError != ERROR_SUCCESS && dwNumberOfBytesToRead) return Fail(r.pendingError);

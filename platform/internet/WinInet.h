@@ -1,9 +1,36 @@
-// The WinINet-shaped HTTP layer (ANSI entry points) the query client calls, over libcurl:
-// session, connection and request handles, headers, options, send, status, read, close.
+// The WinINet-shaped HTTP layer (ANSI entry points) the query client calls: session,
+// connection and request handles, headers, options, send, status, read, close. On
+// Windows it is the real WinINet, whose header gives the types, flags and error
+// numbers; on Linux this file gives them and libcurl does the work. Both add the same
+// extensions (reply limit, whole-send deadline, cancel flag, open-handle count).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: wininet.h needs its types.
+#include <wininet.h>
+
+#if defined(INTERNET_OPTION_REPLY_LIMIT) || defined(INTERNET_OPTION_SEND_DEADLINE) ||      \
+    defined(INTERNET_OPTION_CANCEL_FLAG) || defined(ERROR_INTERNET_REPLY_TOO_LARGE) ||     \
+    defined(ERROR_INTERNET_SEND_DEADLINE) || defined(ERROR_INTERNET_PROXY_NOT_RESOLVED) || \
+    defined(ERROR_INTERNET_PROXY_CANNOT_CONNECT)
+#error "a Windows header now defines one of this layer's own names: rename ours"
+#endif
+
+namespace vessa {
+using ::BOOL;
+using ::DWORD;
+using ::DWORD_PTR;
+using ::GetLastError;
+using ::HINTERNET;
+using ::INTERNET_PORT;
+using ::SetLastError;
+}  // namespace vessa
+
+#else
 
 namespace vessa {
 
@@ -43,18 +70,6 @@ constexpr DWORD INTERNET_OPTION_USERNAME = 28;
 constexpr DWORD INTERNET_OPTION_PASSWORD = 29;
 constexpr DWORD INTERNET_OPTION_PROXY_USERNAME = 43;
 constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
-// This layer's own options (WinINet has none of these).
-/// The most bytes of one response's body a send keeps (its headers are held to the same
-/// count), a 4- or 8-byte count; 0 (the default) means no bound. A longer response ends
-/// the transfer at the bound.
-constexpr DWORD INTERNET_OPTION_REPLY_LIMIT = 0x10001;
-/// The longest one send may take as a whole (connect, request, response), a 4-byte
-/// millisecond count; 0 (the default) means none beyond the other time-outs.
-constexpr DWORD INTERNET_OPTION_SEND_DEADLINE = 0x10002;
-/// A `const std::atomic<bool>*` (the option's buffer holds the pointer): while a send is
-/// under way, setting the flag from any thread ends it promptly. Null removes it.
-constexpr DWORD INTERNET_OPTION_CANCEL_FLAG = 0x10003;
-
 // HttpQueryInfoA levels and modifiers.
 constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
@@ -76,7 +91,7 @@ constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;          ///< option numb
 constexpr DWORD ERROR_INTERNET_BAD_OPTION_LENGTH = 12010;       ///< option value of the wrong length
 constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;     ///< the cancel flag ended the transfer
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;   ///< a handle of another kind
-constexpr DWORD ERROR_INTERNET_INCORRECT_STATE = 12019;         ///< read or query before a send
+constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;  ///< read or query before a send
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;          ///< connection refused or unreachable
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;      ///< the server closed the connection early
 constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;        ///< send or receive failed on the socket
@@ -84,15 +99,33 @@ constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;              ///< the certifi
 constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;            ///< the queried header is absent
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;     ///< no or no valid HTTP response
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;  ///< TLS handshake failed
-// This layer's own numbers, above WinINet's range.
+/// The calling thread's last error, set by every failing call of this layer.
+DWORD GetLastError() noexcept;
+void SetLastError(DWORD error) noexcept;
+
+}  // namespace vessa
+
+#endif
+
+namespace vessa {
+
+// This layer's own options and error numbers, which WinINet has not: no Windows header
+// defines these names, and the numbers lie outside WinINet's ranges.
+/// The most bytes of one response's body a send keeps (its headers are held to the same
+/// count), a 4- or 8-byte count; 0 (the default) means no bound. A longer response ends
+/// the transfer at the bound.
+constexpr DWORD INTERNET_OPTION_REPLY_LIMIT = 0x10001;
+/// The longest one send may take as a whole (connect, request, response), a 4-byte
+/// millisecond count; 0 (the default) means none beyond the other time-outs.
+constexpr DWORD INTERNET_OPTION_SEND_DEADLINE = 0x10002;
+/// A `const std::atomic<bool>*` (the option's buffer holds the pointer): while a send is
+/// under way, setting the flag from any thread ends it promptly. Null removes it.
+constexpr DWORD INTERNET_OPTION_CANCEL_FLAG = 0x10003;
+
 constexpr DWORD ERROR_INTERNET_REPLY_TOO_LARGE = 12901;  ///< the response passed INTERNET_OPTION_REPLY_LIMIT
 constexpr DWORD ERROR_INTERNET_SEND_DEADLINE = 12902;    ///< the send passed INTERNET_OPTION_SEND_DEADLINE
 constexpr DWORD ERROR_INTERNET_PROXY_NOT_RESOLVED = 12903;    ///< the proxy's name was not found
 constexpr DWORD ERROR_INTERNET_PROXY_CANNOT_CONNECT = 12904;  ///< the proxy refused or could not be reached
-
-/// The calling thread's last error, set by every failing call of this layer.
-DWORD GetLastError() noexcept;
-void SetLastError(DWORD error) noexcept;
 
 /// Opens a session. The agent text becomes every request's User-Agent.
 HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* lpszProxy,

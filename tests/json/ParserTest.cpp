@@ -225,8 +225,13 @@ TEST(ParseJson, ReadsDoublesExactly) {
 }
 
 TEST(ParseJson, DecimalPointIsADotUnderAnyLocale) {
+#ifdef _WIN32
+  const char* german = "German_Germany.1252";
+#else
   setenv("LOCPATH", VESSA_JSON_LOCALE_DIR, 1);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::localeconv()->decimal_point[0] != ',')
+  const char* german = "de_DE.UTF-8";
+#endif
+  if (!std::setlocale(LC_ALL, german) || std::localeconv()->decimal_point[0] != ',')
     GTEST_SKIP() << "no locale with a decimal comma";
   const Value v = ParseJson(u"[1.5, 2e-1]");
   const std::u16string written = ToJsonText(v);

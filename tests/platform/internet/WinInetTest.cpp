@@ -162,7 +162,7 @@ TEST_F(WinInetTest, QueryInfoAsTextAndNumber) {
   DWORD length = 0;
   char text[64];
   EXPECT_EQ(HttpQueryInfoA(m_request, HTTP_QUERY_STATUS_CODE, text, &length, nullptr), 0);
-  EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_STATE) << "no response before the send";
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE) << "no response before the send";
   ASSERT_NE(HttpSendRequestA(m_request, nullptr, 0, nullptr, 0), 0);
   length = 2;
   EXPECT_EQ(HttpQueryInfoA(m_request, HTTP_QUERY_STATUS_TEXT, text, &length, nullptr), 0);
@@ -198,7 +198,7 @@ TEST_F(WinInetTest, FailuresSetWinInetErrorNumbers) {
   EXPECT_EQ(InternetSetOptionA(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, 2), 0);
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_BAD_OPTION_LENGTH);
   EXPECT_EQ(InternetReadFile(m_request, buffer, sizeof buffer, &n), 0);
-  EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_STATE);
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
 }
 
 TEST_F(WinInetTest, ASilentServerTimesOut) {

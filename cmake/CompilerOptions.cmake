@@ -1,0 +1,26 @@
+# The compiler- and system-specific options of vessa_options, the one place they are set.
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(vessa_options INTERFACE -Wall -Wextra)
+endif()
+
+if(VESSA_SANITIZE)
+  target_compile_options(vessa_options INTERFACE
+    -fsanitize=${VESSA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vessa_options INTERFACE -fsanitize=${VESSA_SANITIZE})
+endif()
+
+if(VESSA_BUILD_FUZZ)
+  # Coverage for libFuzzer in every library the fuzz targets link.
+  target_compile_options(vessa_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+if(WIN32)
+  # Windows 7 and later; <windows.h> without its rarely used parts and without the min
+  # and max macros, which break std::min and std::numeric_limits<>::max.
+  target_compile_definitions(vessa_options INTERFACE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+if(MINGW)
+  # The programs carry the C++ and threads runtimes, so a bare .exe runs anywhere.
+  target_link_options(vessa_options INTERFACE -static)
+endif()
