@@ -53,6 +53,7 @@ class StandardOutput final : public RecordSink {
     while (!bytes.empty()) {
       const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EPIPE) EndOnClosedPipe();
       if (n <= 0)
         throw OutputError(std::string("cannot write the output: ") + std::strerror(n < 0 ? errno : EIO));
       bytes.remove_prefix(static_cast<size_t>(n));
