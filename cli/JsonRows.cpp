@@ -126,7 +126,8 @@ void AppendValue(Pieces& pieces, const Field& field) {
       for (std::size_t at = 0; at < bytes.size();) {
         std::size_t n = std::min(bytes.size() - at, kPartBytes - (blob ? kPartBytes % 3 : 0));
         if (!blob)
-          while (at + n < bytes.size() && n > 1 && (static_cast<unsigned char>(bytes[at + n]) & 0xC0) == 0x80) --n;
+          while (at + n < bytes.size() && n > 1 && (static_cast<unsigned char>(bytes[at + n]) & 0xC0) == 0x80)
+            --n;
         const std::string_view part = bytes.substr(at, n);
         if (blob)
           AppendBase64(out, part);
