@@ -35,6 +35,26 @@ std::string Quoted(std::u16string_view key) {
   return "\"" + ToUtf8(key) + "\"";
 }
 
+/// Longest stretch of an unknown key shown in a message.
+constexpr std::size_t kMaxKeyShown = 64;
+
+// A key from the file, for a message: quoted, at most kMaxKeyShown characters, control
+// characters (C0, DEL, C1) as JSON escapes, so that it shows as plain text anywhere.
+std::string ShownKey(std::u16string_view key) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const bool cut = key.size() > kMaxKeyShown;
+  std::u16string shown;
+  for (char16_t c : key.substr(0, kMaxKeyShown)) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      for (char e : {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]})
+        shown.push_back(static_cast<char16_t>(e));
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return Quoted(shown) + (cut ? "..." : "");
+}
+
 SettingsResult Failed(SettingsResult r, const std::string& message) {
   r.Ok = false;
   r.Error = r.Path + ": " + message;
@@ -327,7 +347,7 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
     if (key == u"secret") field = &e.Secret;
     if (key == u"scheme") field = &e.Scheme;
     if (!field) {
-      reader.Warn(where, "unknown setting in \"downloadManager\" is ignored");
+      reader.Warn(where, "unknown setting " + ShownKey(key) + " in \"downloadManager\" is ignored");
       continue;
     }
     if (!v.IsText()) return reader.Fail(where, name + " must be a text");
@@ -583,7 +603,7 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     for (const TextKey& k : kTextKeys)
       if (key == k.Key) known = &k;
     if (!known) {
-      reader.Warn(at, "unknown setting is ignored");
+      reader.Warn(at, "unknown setting " + ShownKey(key) + " is ignored");
       continue;
     }
     if (!v.IsText()) return reader.Fail(at, Quoted(key) + " must be a text"), r;

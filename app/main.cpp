@@ -46,7 +46,10 @@ struct WindowOptions {
       "done, then quit."};
   QCommandLineOption firstPaintReport{"first-paint-report"};  // for measurements; not in the help
   QCommandLineOption help = QCommandLineOption({"h", "help"}, "Show this help and exit.");
-  QCommandLineOption version = QCommandLineOption({"v", "version"}, "Show the version and exit.");
+  QCommandLineOption verbose{
+      {"v", "verbose"},
+      "Print diagnostics on standard error: the settings read and the steps of each query."};
+  QCommandLineOption version{"version", "Show the version and exit."};
 
   explicit WindowOptions(QCommandLineParser& parser) {
     batchReport.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -57,7 +60,8 @@ struct WindowOptions {
         "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error or "
         "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, help, version});
+    parser.addOptions(
+        {demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
     parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).",
                                  "[FILE | -]");
   }
@@ -77,7 +81,7 @@ std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
       std::fputs(parser.helpText().toUtf8().constData(), stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    if (arg == "--version" || arg == "-v") {
+    if (arg == "--version") {
       std::printf("vessa %s\n", VESSA_VERSION);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
@@ -203,6 +207,22 @@ int main(int argc, char** argv) {
     settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::standin::kDemoPickCodes[0]);
   }
 
+  // With --verbose the settings, and what each query of the window does, go to standard error.
+  const bool verbose = parser.isSet(options.verbose);
+  if (verbose) {
+    std::fprintf(stderr, "vessa: settings from %s\n", loaded.Path.c_str());
+    for (const std::string& line : vessa::DescribeSettings(settings))
+      std::fprintf(stderr, "vessa:   %s\n", line.c_str());
+  }
+  auto windowConfig = [verbose](const vessa::Settings& s) {
+    vessa::frmVessaConfig config = vessa::frmVessaConfig::FromSettings(s);
+    if (verbose)
+      config.Query.Diagnostic = [](std::u16string_view text) {
+        std::fprintf(stderr, "vessa: %s\n", vessa::ToUtf8(text).c_str());
+      };
+    return config;
+  };
+
   vessa::forms::FormsDialogs dialogs(settings.AppTitle);
   vessa::AutomationRegistry registry;
   vessa::RegisterBrowserObject(registry);
@@ -228,7 +248,7 @@ int main(int argc, char** argv) {
   }
 
   vessa::TranslatedDialogs translatedDialogs(dialogs);
-  vessa::frmVessa window(vessa::frmVessaConfig::FromSettings(settings), translatedDialogs, registry);
+  vessa::frmVessa window(windowConfig(settings), translatedDialogs, registry);
   dialogs.SetParent(&window);
   batchWindow.Attach(window);
   vessa::TranslateWindow(window);
@@ -238,10 +258,11 @@ int main(int argc, char** argv) {
   extrasOptions.OpenBatch = [&batchWindow] { batchWindow.Open(); };
   // Saved settings go to the running window; the demo keeps its own service.
   const std::u16string demoHost = settings.ApiHost;
-  extrasOptions.Applied = [&window, &registry, &batchWindow, demo, demoHost](const vessa::Settings& saved) {
+  extrasOptions.Applied = [&window, &registry, &batchWindow, demo, demoHost,
+                           windowConfig](const vessa::Settings& saved) {
     vessa::Settings applied = saved;
     if (demo) applied.ApiHost = demoHost;
-    window.SetConfig(vessa::frmVessaConfig::FromSettings(applied));
+    window.SetConfig(windowConfig(applied));
     batchWindow.SetSettings(applied);
     std::optional<vessa::Aria2Endpoint> savedEndpoint;
     if (applied.DownloadManager.Configured())

@@ -11,6 +11,7 @@
 #include "adapters/data/Database.h"
 #include "adapters/data/RecordExport.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonRows.h"
 #include "cli/TerminalText.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -24,12 +25,17 @@ constexpr OptionSyntax kOptions[] = {
     {"db", 0, "FILE", "the SQLite database to read (opened read-only)"},
     {"sql", 0, "QUERY", "the one SQL query whose rows are written"},
     {"delimited", 0, "TEXT", "records packed as name~value~name~value|name~value..."},
+    {"format", 0, "F",
+     "record (the default): the record JSON text; json: a JSON array of objects with typed values; jsonl: "
+     "one "
+     "such object a line (json and jsonl with --db and --sql)"},
 };
 constexpr CommandSyntax kSyntax{
     kProgram,
-    "--db FILE --sql QUERY | --delimited TEXT",
+    "[--format F] --db FILE --sql QUERY | --delimited TEXT",
     "Writes the records as JSON to standard output: the rows of one SQL query run on the database FILE, "
-    "or the records of a packed TEXT.\n",
+    "or the records of a packed TEXT. With --format json or jsonl, integers and reals are numbers, NULL is "
+    "null and blobs are base64 texts, for tools such as jq.\n",
     kOptions,
     0,
 };
@@ -53,6 +59,7 @@ class StandardOutput final : public RecordSink {
     while (!bytes.empty()) {
       const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EPIPE) EndOnClosedPipe();
       if (n <= 0)
         throw OutputError(std::string("cannot write the output: ") + std::strerror(n < 0 ? errno : EIO));
       bytes.remove_prefix(static_cast<size_t>(n));
@@ -78,6 +85,14 @@ int RunExport(int argc, char** argv) {
   if (!delimited && !(db && sql))
     return UsageError(kProgram,
                       db || sql ? "--db and --sql go together" : "give --db and --sql, or --delimited");
+  // The record text unless a JSON layout is asked for.
+  std::optional<JsonRowsLayout> layout;
+  if (const std::optional<std::string> format = args->Value("format"); format && *format != "record") {
+    if (*format != "json" && *format != "jsonl")
+      return UsageError(kProgram, "--format must be record, json or jsonl");
+    if (delimited) return UsageError(kProgram, "--format " + *format + " needs --db and --sql");
+    layout = *format == "json" ? JsonRowsLayout::Array : JsonRowsLayout::Lines;
+  }
 
   StandardOutput out;
   try {
@@ -95,7 +110,7 @@ int RunExport(int argc, char** argv) {
     }
     Recordset rs = database->OpenRecordset(std::string_view(*sql));
     try {
-      WriteRecordset(rs, out);
+      layout ? WriteJsonRows(rs, *layout, out) : WriteRecordset(rs, out);
     } catch (const RuntimeError& e) {
       // What went out before the failure stays on standard output: say it is cut short.
       return Fail("output incomplete: " + Describe(e));

@@ -351,31 +351,37 @@ int RunJson(int argc, char** argv) {
       }
       ClearLastParseError();
       any = true;
-      if (!tree && first == '[') {
-        // An array goes out element by element as it is read, so that it is never held
-        // whole; the bytes are those of the array written at once.
+      if (!tree && first == '[' && track) {
+        // An outermost array of a large input goes out element by element as it is read,
+        // so that it is never held whole; the bytes are those of the array written at
+        // once. From the first message on nothing more is written, "]" neither: the
+        // output ends cut off rather than as a shorter array that reads as valid.
         WriteAll(stdout, "[");
         bool more = false;
         int32_t from = position;
         jsonreaders::ReadArray(
             all, position,
             [&](Value&& item, int32_t after) {
+              if (!LastParseError().empty()) return;
               if (more) WriteAll(stdout, ",");
               more = true;
               WriteCompact(item, after - from);
               from = after;
             },
             track);
-        WriteAll(stdout, "]\n");
+        if (LastParseError().empty()) WriteAll(stdout, "]\n");
       } else {
         const int32_t from = position;
         const Value value = first == '{' ? Value(jsonreaders::ReadObject(all, position, track))
                                          : Value(jsonreaders::ReadArray(all, position, track));
         if (tree) {
+          // The tree shows what was read, also of a value that gave a message.
           AppendTree(out, value, 0);
           WriteAll(stdout, out);
           out.clear();
-        } else {
+        } else if (LastParseError().empty()) {
+          // Compact text is for other JSON readers: a value that gave a message is not
+          // valid JSON and is not written.
           WriteCompact(value, position - from);
           WriteAll(stdout, "\n");
         }

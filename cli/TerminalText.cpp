@@ -1,7 +1,11 @@
 // Terminal-safe text and checked output.
 #include "cli/TerminalText.h"
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/Utf.h"
@@ -36,13 +40,27 @@ std::string VisibleText(std::u16string_view text) {
 }
 
 bool WriteAll(std::FILE* out, std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) return true;
+  if (errno == EPIPE) EndOnClosedPipe();
+  return false;
+}
+
+void EndOnClosedPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  std::raise(SIGPIPE);
+  std::_Exit(0);
 }
 
 bool FlushStandardOutput(std::string_view program) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   const int saved = errno;
+  if (saved == EPIPE) EndOnClosedPipe();
   std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program.size()),
                program.data(), saved ? std::strerror(saved) : "write error");
   return false;

@@ -107,8 +107,9 @@ TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOri
   QLabel* notes = Label(d, "notes");
   ASSERT_TRUE(notes->isVisible());
   EXPECT_TRUE(notes->text().contains(QString::fromStdString(m_path + ".bak"))) << notes->text().toStdString();
-  // The reader names an unknown key by its place only.
-  EXPECT_TRUE(notes->text().contains(QString::fromStdString(m_path + ":4:3: unknown setting is ignored")))
+  // The reader names an unknown key and its place.
+  EXPECT_TRUE(
+      notes->text().contains(QString::fromStdString(m_path + ":4:3: unknown setting \"future\" is ignored")))
       << notes->text().toStdString();
   EXPECT_EQ(Edit(d, "apiHost")->text(), "old.example.com");
 

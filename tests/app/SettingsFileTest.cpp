@@ -104,7 +104,7 @@ TEST_F(SettingsFileTest, DownloadManagerFieldsComeBackThroughTheReader) {
   EXPECT_EQ(r.Values.DownloadManager.Secret, "s3cret");
   // Its own unknown field stays (with the reader's warning), the superseded URL goes.
   ASSERT_EQ(r.Warnings.size(), 1u);
-  EXPECT_NE(r.Warnings[0].find("unknown setting in \"downloadManager\""), std::string::npos) << r.Warnings[0];
+  EXPECT_NE(r.Warnings[0].find(" in \"downloadManager\" is ignored"), std::string::npos) << r.Warnings[0];
   EXPECT_EQ(text.find(u"endpoint"), std::u16string::npos);
 }
 

@@ -200,15 +200,23 @@ TEST(SettingsTest, UnknownKeysAreReportedByPlace) {
   SettingsResult loose = Parse("{\"caption\": \"c\"\n \"capton\": \"x\"}");
   ASSERT_TRUE(loose.Ok) << loose.Error;
   ASSERT_EQ(loose.Warnings.size(), 1u);
-  EXPECT_EQ(loose.Warnings[0], "/tmp/s.json:2:2: unknown setting is ignored");
+  EXPECT_EQ(loose.Warnings[0], "/tmp/s.json:2:2: unknown setting \"capton\" is ignored");
 
   SettingsResult r =
       Parse("{\"apiHost\":\"h\",\n \"apihost\":\"x\",\"downloadManager\":{\"host\":\"h\",\"tokn\":\"x\"}}");
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Values.ApiHost, u"h");
   ASSERT_EQ(r.Warnings.size(), 2u);
-  EXPECT_EQ(r.Warnings[0], "/tmp/s.json:2:2: unknown setting is ignored");
-  EXPECT_EQ(r.Warnings[1], "/tmp/s.json:2:46: unknown setting in \"downloadManager\" is ignored");
+  EXPECT_EQ(r.Warnings[0], "/tmp/s.json:2:2: unknown setting \"apihost\" is ignored");
+  EXPECT_EQ(r.Warnings[1], "/tmp/s.json:2:46: unknown setting \"tokn\" in \"downloadManager\" is ignored");
+
+  // A key from the file shows as plain text, and only its beginning when long.
+  SettingsResult odd = Parse("{\"a\x1b]0;x\x07\xc2\x9b\": 1, \"" + std::string(100, 'k') + "\": 2}");
+  ASSERT_TRUE(odd.Ok) << odd.Error;
+  ASSERT_EQ(odd.Warnings.size(), 2u);
+  EXPECT_EQ(odd.Warnings[0], "/tmp/s.json:1:2: unknown setting \"a\\u001b]0;x\\u0007\\u009b\" is ignored");
+  EXPECT_EQ(odd.Warnings[1],
+            "/tmp/s.json:1:17: unknown setting \"" + std::string(64, 'k') + "\"... is ignored");
 }
 
 TEST(SettingsTest, DescriptionHidesSecrets) {

@@ -42,6 +42,13 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
       {{"--help"}, "", 0, "--batch", "batch-report"},
       {{"-h"}, "", 0, "-platform", "first-paint-report"},
       {{"--version"}, "", 0, "vessa " VESSA_VERSION "\n", ""},
+      // -v is --verbose, as in vessa-cli: diagnostics on standard error, not the version.
+      {{"-v", "--demo", "--first-paint-report"},
+       "offscreen",
+       0,
+       "vessa: settings from ",
+       "vessa " VESSA_VERSION},
+      {{"--verbose", "--demo", "--first-paint-report"}, "offscreen", 0, "vessa:   apiHost = 127.0.0.1:", ""},
       {{"extra"},
        "offscreen",
        2,

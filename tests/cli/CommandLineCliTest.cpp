@@ -152,6 +152,41 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
   }
 }
 
+// A reader that went away (`vessa-cli ... | head -1`) ends every command as it ends a
+// filter: by SIGPIPE (or status 0), with nothing on standard error; also when the
+// program starts with SIGPIPE ignored, and through the helper that runs resolve and
+// export, where the stand-in service of --demo ignores SIGPIPE itself.
+TEST(CommandLine, AClosedPipeEndsEveryCommandQuietly) {
+  std::string links, many = "[1";
+  for (int i = 0; i < 2000; ++i) links += "vessademo1\n";
+  for (int i = 0; i < 100'000; ++i) many += ",1";
+  many += "]";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"json"}, "[1]"},
+      {{"json", "--tree"}, many},
+      {{"script"}, "['x']"},
+      {{"export", "--delimited", "a~1"}, ""},
+      {{"resolve", "--demo"}, links},
+      {{"resolve", "--demo", "--json", "-j4"}, links},
+      {{"--help"}, ""},
+      {{"help", "resolve"}, ""},
+      {{"export", "--version"}, ""},
+  };
+  for (const bool ignored : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") + (ignored ? ", ignored" : ""));
+      test::RunOptions options{c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, ""};
+      options.ClosedPipe = true;
+      options.IgnoreSigpipe = ignored;
+      const CliResult r = RunProgram(test::CliPath(), c.args, options);
+      EXPECT_TRUE(r.signal == SIGPIPE || r.status == 0) << "status " << r.status << ", signal " << r.signal;
+      EXPECT_EQ(r.err, "");
+    }
+}
+
 // Running out of memory is the system's run-time error 7 under the command's name, as
 // its other run-time errors are.
 TEST(CommandLine, RunningOutOfMemoryIsRunTimeErrorSevenOfTheCommand) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "adapters/data/Database.h"
 #include "adapters/data/RecordExport.h"
@@ -97,6 +99,12 @@ TEST_F(ExportCli, FailuresGoToStandardErrorWithAStatus) {
        "vessa-cli export: option '--delimited' given more than once\n"},
       {{"export", "--delimited"}, 2, "vessa-cli export: option '--delimited' needs a value (TEXT)\n"},
       {{"export", "--delimited", "a~1", "extra"}, 2, "vessa-cli export: extra argument 'extra'\n"},
+      {{"export", "--format", "xml", "--db", db, "--sql", "SELECT 1"},
+       2,
+       "vessa-cli export: --format must be record, json or jsonl\n"},
+      {{"export", "--format", "jsonl", "--delimited", "a~1"},
+       2,
+       "vessa-cli export: --format jsonl needs --db and --sql\n"},
   };
   for (const Case& c : cases) {
     const test::CliResult r = RunCli(c.args);
@@ -196,6 +204,89 @@ TEST_F(ExportCli, RunningOutOfMemoryIsErrorSevenNotAnAbort) {
     EXPECT_EQ(r.status, 1) << c.sql;
     EXPECT_EQ(r.err, c.err) << c.sql;
   }
+}
+
+// --format json and jsonl read back by another JSON parser, with every storage class and
+// the characters a writer must escape in values and in names.
+TEST_F(ExportCli, JsonFormatsReadBackWithTypedValues) {
+  m_file.Run("CREATE TABLE typed (\"q\"\"b\\s\nn\xc3\xa4\" INTEGER, r REAL, s TEXT, b BLOB, z)");
+  const std::string text =
+      std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f\xe4\xb8\xad\xf0\x9f\x98\x80 ") + '\0' + "end";
+  const std::string blob("\x00\xff\x10\x80 z", 6);
+  m_file.Run("INSERT INTO typed VALUES (?, ?, ?, ?, ?), (?, ?, ?, ?, ?), (?, ?, ?, ?, ?)",
+             {INT64_MIN, 2.0, text, test::Blob{blob}, nullptr,    //
+              INT64_MAX, -0.125, "", test::Blob{""}, int64_t{0},  //
+              int64_t{-1}, 1e300, "a\xff\xc3(", test::Blob{"ab"}, 0.1});
+  const std::string key = "q\"b\\s\nn\xc3\xa4";
+  const char* sql = "SELECT * FROM typed ORDER BY rowid";
+  const test::CliResult array = RunCli({"export", "--format", "json", "--db", m_file.Path(), "--sql", sql});
+  const test::CliResult lines = RunCli({"export", "--format=jsonl", "--db", m_file.Path(), "--sql", sql});
+  ASSERT_EQ(array.status, 0) << array.err;
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  const nlohmann::json rows = nlohmann::json::parse(array.out);
+  ASSERT_TRUE(rows.is_array());
+  ASSERT_EQ(rows.size(), 3u);
+  // Each line of jsonl is the same object as the array's element.
+  std::size_t line = 0;
+  for (std::size_t at = 0, end; (end = lines.out.find('\n', at)) != std::string::npos; at = end + 1, ++line)
+    EXPECT_EQ(nlohmann::json::parse(lines.out.substr(at, end - at)), rows.at(line)) << line;
+  EXPECT_EQ(line, 3u);
+  EXPECT_EQ(lines.out.back(), '\n');
+
+  const nlohmann::json& first = rows[0];
+  EXPECT_EQ(first.size(), 5u);
+  EXPECT_TRUE(first[key].is_number_integer());
+  EXPECT_EQ(first[key].get<int64_t>(), INT64_MIN);
+  EXPECT_TRUE(first["r"].is_number_float());  // 2.0 stays a real
+  EXPECT_EQ(first["r"].get<double>(), 2.0);
+  EXPECT_EQ(first["s"].get<std::string>(), text);
+  EXPECT_EQ(first["b"].get<std::string>(), "AP8QgCB6");
+  EXPECT_TRUE(first["z"].is_null());
+  EXPECT_EQ(rows[1][key].get<int64_t>(), INT64_MAX);
+  EXPECT_EQ(rows[1]["r"].get<double>(), -0.125);
+  EXPECT_EQ(rows[1]["s"], "");
+  EXPECT_EQ(rows[1]["b"], "");
+  EXPECT_TRUE(rows[1]["z"].is_number_integer());
+  EXPECT_EQ(rows[2]["r"].get<double>(), 1e300);
+  EXPECT_EQ(rows[2]["s"], "a\xef\xbf\xbd\xef\xbf\xbd(");  // malformed bytes as U+FFFD
+  EXPECT_EQ(rows[2]["b"], "YWI=");
+  EXPECT_EQ(rows[2]["z"].get<double>(), 0.1);
+
+  // JSON has no infinity: written as the engine's own JSON writes it, a number that
+  // reads back as infinite. No rows: an empty array, and no lines.
+  const test::CliResult infinite = RunCli(
+      {"export", "--format", "jsonl", "--db", m_file.Path(), "--sql", "SELECT 1e999 AS p, -1e999 AS m"});
+  EXPECT_EQ(infinite.out, "{\"p\":9e999,\"m\":-9e999}\n");
+  const std::string none = "SELECT * FROM typed WHERE 0";
+  EXPECT_EQ(RunCli({"export", "--format", "json", "--db", m_file.Path(), "--sql", none}).out, "[]\n");
+  EXPECT_EQ(RunCli({"export", "--format", "jsonl", "--db", m_file.Path(), "--sql", none}).out, "");
+  // The default, and --format record, stay the record text.
+  EXPECT_EQ(RunCli({"export", "--format", "record", "--db", m_file.Path(), "--sql", none}).out, "null");
+}
+
+// A million rows go out as they are read: under an address-space limit below the size
+// of the output, which holding the rows would need.
+TEST_F(ExportCli, JsonFormatsStreamAMillionRows) {
+#ifdef VESSA_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  const char* sql =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c LIMIT 1000000) "
+      "SELECT n, n * 0.5 AS r, printf('%300d', n) AS s, NULL AS z FROM c";
+  const std::string out = test::TempName("rows") + ".jsonl";
+  for (const char* format : {"json", "jsonl"}) {
+    const test::CliResult r =
+        RunExportInto({"--format", format, "--db", m_file.Path(), "--sql", sql}, out.c_str(), 256u << 10);
+    EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+    EXPECT_GT(std::filesystem::file_size(out), std::uintmax_t{320} << 20) << format;
+  }
+  std::ifstream lines(out);
+  std::string line, last;
+  std::size_t count = 0;
+  while (std::getline(lines, line)) ++count, last.swap(line);
+  EXPECT_EQ(count, 1'000'000u);
+  EXPECT_EQ(nlohmann::json::parse(last)["n"], 1'000'000);
+  std::filesystem::remove(out);
 }
 
 }  // namespace

@@ -61,12 +61,15 @@ TEST(JsonCli, ReportsParseProblemsWithTheirPlace) {
       {"x", "", "<stdin>:1:1: Invalid JSON\n", 1},
       {"", "", "<stdin>:1:1: Invalid JSON\n", 1},
       {" \n\t", "", "<stdin>:2:2: Invalid JSON\n", 1},
-      {"{\"a\":1", "{\"a\":,\"\":}\n", "<stdin>:1:7: Key already exists: \n", 1},
-      {"[1,,2]", "[1]\n", "<stdin>:1:4: Type mismatch: ,2]\n", 1},
-      {"{\"a\":\n  tru}", "{\"a\":false,\"tru}\":,\"\":}\n",
+      // A value that gave a message is not written.
+      {"{\"a\":1", "", "<stdin>:1:7: Key already exists: \n", 1},
+      {"[1,,2]", "", "<stdin>:1:4: Type mismatch: ,2]\n", 1},
+      {"{\"a\":1,}", "", "<stdin>:1:9: Key already exists: \n", 1},
+      {"[1,99999999999]", "", "<stdin>:1:15: Overflow: ]\n", 1},
+      {"{\"a\":\n  tru}", "",
        "<stdin>:2:3: Invalid Boolean at position 9 : tru}\n<stdin>:2:7: Key already exists: \n", 1},
       // The parser's echo of the text shows control characters escaped.
-      {"[1,,\x1b]2]", "[1]\n", "<stdin>:1:4: Type mismatch: ,\\x1b]2]\n", 1},
+      {"[1,,\x1b]2]", "", "<stdin>:1:4: Type mismatch: ,\\x1b]2]\n", 1},
       // A leading byte order mark is dropped; bytes that are not UTF-8 become U+FFFD.
       {"\xEF\xBB\xBF[\"\xFF\"]", "[\"\\uFFFD\"]\n", "", 0},
   };
@@ -76,8 +79,10 @@ TEST(JsonCli, ReportsParseProblemsWithTheirPlace) {
     EXPECT_EQ(r.err, c.err) << c.input;
     EXPECT_EQ(r.status, c.status) << c.input;
   }
+  // The tree shows what was read.
   const auto tree = RunCli({"json", "--tree"}, "{\"a\":1");
   EXPECT_EQ(tree.out, "object (2)\n  \"a\": empty\n  \"\": empty\n");
+  EXPECT_EQ(tree.err, "<stdin>:1:7: Key already exists: \n");
   EXPECT_EQ(tree.status, 1);
   // A file's messages name the file.
   const std::string path = test::TempName("json") + ".json";
@@ -98,7 +103,7 @@ TEST(JsonCli, ReadsValueAfterValue) {
       {{"json"}, "{\"a\":1}\n{\"a\":2}\n", "{\"a\":1}\n{\"a\":2}\n", "", 0},
       {{"json"}, "[1][2] {}\n\n// c\n[3]", "[1]\n[2]\n{}\n[3]\n", "", 0},
       {{"json", "--tree"}, "[1]\n{}", "array (1)\n  int 1\nobject (0)\n", "", 0},
-      {{"json"}, "[1]\n[2,,3]\n[4]", "[1]\n[2]\n", "<stdin>:2:4: Type mismatch: ,3]\\x0a[4]\n", 1},
+      {{"json"}, "[1]\n[2,,3]\n[4]", "[1]\n", "<stdin>:2:4: Type mismatch: ,3]\\x0a[4]\n", 1},
       {{"json"}, "[1] x [2]", "[1]\n", "<stdin>:1:5: Invalid JSON\n", 1},
       {{"json", "-"}, "{}\r\n{}\r\n", "{}\n{}\n", "", 0},
   };
@@ -112,11 +117,17 @@ TEST(JsonCli, ReadsValueAfterValue) {
 
 // The command over the whole input converted to UTF-16, read value after value by the
 // UTF-16 readers and written by the UTF-16 writer: what the bytes read in place must
-// give, output, messages and status alike.
-test::CliResult ThroughUtf16(std::string_view bytes, const std::string& name) {
+// give, output, messages and status alike. Cut is set when the value with the message is
+// an outermost array of an input of a MiB or more, which the command writes element by
+// element and leaves cut off: its output is then a beginning of out.
+struct Utf16Result : test::CliResult {
+  bool Cut = false;
+};
+Utf16Result ThroughUtf16(std::string_view bytes, const std::string& name) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::u16string text = ToUtf16(bytes);
-  test::CliResult r;
+  const bool streams = bytes.size() >= std::size_t{1} << 20;
+  Utf16Result r;
   auto report = [&](std::u16string_view error, std::size_t stopped) {
     while (!error.empty()) {
       const std::size_t end = error.find(u"\r\n");
@@ -149,8 +160,9 @@ test::CliResult ThroughUtf16(std::string_view bytes, const std::string& name) {
       const Value value = first == u'{' ? Value(jsonreaders::ReadObject(text, position))
                                         : Value(jsonreaders::ReadArray(text, position));
       any = true;
-      r.out += ToUtf8(ToJsonText(value)) + "\n";
+      if (LastParseError().empty() || (streams && first == u'[')) r.out += ToUtf8(ToJsonText(value)) + "\n";
       if (!LastParseError().empty()) {
+        r.Cut = streams && first == u'[';
         report(LastParseError(), position);
         clean = false;
         break;
@@ -169,10 +181,22 @@ test::CliResult ThroughUtf16(std::string_view bytes, const std::string& name) {
   return r;
 }
 
+// The output of a value cut off (Utf16Result::Cut) is a beginning of what the reference
+// wrote, without the line's end; any other output is the same.
+void ExpectSameOutput(const std::string& got, const Utf16Result& want, const std::string& label) {
+  if (!want.Cut) {
+    EXPECT_EQ(got, want.out) << label;
+    return;
+  }
+  EXPECT_LT(got.size(), want.out.size()) << label;
+  EXPECT_EQ(want.out.substr(0, got.size()), got) << label;
+  EXPECT_FALSE(got.ends_with("]\n")) << label;
+}
+
 void ExpectSameAsUtf16(const std::string& input, const std::string& label) {
-  const test::CliResult want = ThroughUtf16(input, "<stdin>");
+  const Utf16Result want = ThroughUtf16(input, "<stdin>");
   const test::CliResult got = RunCli({"json", "--compact"}, input);
-  EXPECT_EQ(got.out, want.out) << label;
+  ExpectSameOutput(got.out, want, label);
   EXPECT_EQ(got.err, want.err) << label;
   EXPECT_EQ(got.status, want.status) << label;
 }
@@ -245,17 +269,17 @@ TEST(JsonCli, PlacesStayThoseOfTheTextWhenTheInputIsGivenBack) {
   };
   for (const std::string& input : inputs) {
     ASSERT_GT(input.size(), std::size_t{4} << 20);
-    const test::CliResult want = ThroughUtf16(input, "<stdin>");
+    const Utf16Result want = ThroughUtf16(input, "<stdin>");
     ASSERT_NE(want.err, "");
     const test::CliResult fromFile = RunCli({"json"}, input);
-    EXPECT_EQ(fromFile.out, want.out);
+    ExpectSameOutput(fromFile.out, want, "from a file");
     EXPECT_EQ(fromFile.err, want.err);
     EXPECT_EQ(fromFile.status, want.status);
     test::CliProcess fromPipe({"json"});
     fromPipe.Write(input);
     fromPipe.CloseInput();
     EXPECT_EQ(fromPipe.Wait(), want.status);
-    EXPECT_EQ(fromPipe.ReadLines(0), want.out);
+    ExpectSameOutput(fromPipe.ReadLines(0), want, "from a pipe");
     EXPECT_EQ(fromPipe.Errors(), want.err);
   }
 }

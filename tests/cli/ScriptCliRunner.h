@@ -28,6 +28,7 @@ namespace vessa::test {
 
 struct CliResult {
   int status = -1;  ///< the exit status, -1 when the program did not exit normally
+  int signal = 0;   ///< the signal that ended the program, 0 when it exited
   std::string out, err;
 };
 
@@ -44,6 +45,8 @@ struct RunOptions {
   std::vector<std::string> Env;     ///< set in the environment, "NAME=value"
   std::string Output;               ///< a file for standard output instead of a collected one
   std::size_t AddressLimitKiB = 0;  ///< when not 0, the program's address-space limit (ulimit -v)
+  bool ClosedPipe = false;          ///< standard output a pipe whose reader is gone (instead of Output)
+  bool IgnoreSigpipe = false;       ///< the program starts with SIGPIPE ignored, as some parents leave it
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,18 +83,28 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   const std::string out = options.Output.empty() ? base + ".out" : options.Output;
   std::ofstream(in, std::ios::binary) << options.Input;
 
-  // A limit is set by the shell, which then becomes the program.
+  // A limit or an ignored signal is set by the shell, which then becomes the program.
+  const bool shell = options.AddressLimitKiB || options.IgnoreSigpipe;
   std::vector<std::string> words;
-  if (options.AddressLimitKiB)
-    words = {"-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(options.AddressLimitKiB), path};
+  if (shell)
+    words = {"-c",
+             std::string(options.IgnoreSigpipe ? "trap '' PIPE && " : "") + "ulimit -v \"$0\" && exec \"$@\"",
+             options.AddressLimitKiB ? std::to_string(options.AddressLimitKiB) : "unlimited", path};
   words.insert(words.end(), args.begin(), args.end());
-  CommandLineWords line(options.AddressLimitKiB ? "/bin/sh" : path, words);
+  CommandLineWords line(shell ? "/bin/sh" : path, words);
   std::vector<char*>& argv = line.argv;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // A pipe whose read end is closed before the program starts: its first write fails.
+  int pipeEnds[2] = {-1, -1};
+  if (options.ClosedPipe && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    ::close(pipeEnds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   CliResult result;
   pid_t pid = 0;
@@ -109,6 +122,7 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
   envp.push_back(nullptr);
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
   } else {
@@ -116,6 +130,7 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -123,7 +138,7 @@ inline CliResult RunProgram(const std::string& path, const std::vector<std::stri
     s << f.rdbuf();
     return s.str();
   };
-  if (options.Output.empty()) {
+  if (options.Output.empty() && !options.ClosedPipe) {
     result.out = slurp(out);
     std::filesystem::remove(out);
   }

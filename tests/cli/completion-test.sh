@@ -21,4 +21,5 @@ expect "--demo" vessa-cli --verbose resolve --de
 expect "1 2 3" vessa-cli resolve --send ""
 expect "--compact --help --tree --version" vessa-cli json --
 expect "--db --delimited" vessa-cli export --d
+expect "json jsonl" vessa-cli export --format j
 exit $fail

@@ -37,6 +37,7 @@ _vessa_cli() {
   case $prev in
     --settings | --db) _vessa_files "$cur"; return ;;
     --send) COMPREPLY=($(compgen -W '1 2 3' -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W 'record json jsonl' -- "$cur")); return ;;
     --jobs | -j | --api-host | --sql | --delimited) return ;;
   esac
   if [[ $cur == -* ]]; then
