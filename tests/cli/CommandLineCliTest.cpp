@@ -158,8 +158,8 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
 // Running out of memory is the system's run-time error 7 under the command's name, as
 // its other run-time errors are.
 TEST(CommandLine, RunningOutOfMemoryIsRunTimeErrorSevenOfTheCommand) {
-#ifdef VESSA_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef VESSA_SHADOW_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   // Four million numbers: a few MiB of text, far more once parsed. They are one element
   // of the outer array, since json writes an outer array element by element.
