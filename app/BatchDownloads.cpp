@@ -4,7 +4,10 @@
 namespace vessa {
 
 BatchDownloads::BatchDownloads(Aria2Endpoint endpoint, QObject* parent)
-    : QObject(parent), m_endpoint(std::move(endpoint)), m_thread([this] { Work(); }) {}
+    : QObject(parent), m_endpoint(std::move(endpoint)) {
+  m_endpoint.cancel = std::make_shared<Aria2Cancel>();
+  m_thread = std::thread([this] { Work(); });
+}
 
 BatchDownloads::~BatchDownloads() {
   {
@@ -13,6 +16,8 @@ BatchDownloads::~BatchDownloads() {
     m_jobs.clear();
   }
   m_wake.notify_all();
+  // The exchange under way ends at once instead of at its time-out, so the join is short.
+  m_endpoint.cancel->Cancel();
   m_thread.join();
   // Results posted to this object and not yet delivered go with it.
 }

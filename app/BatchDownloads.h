@@ -16,7 +16,7 @@ namespace vessa {
 class BatchDownloads : public QObject {
  public:
   explicit BatchDownloads(Aria2Endpoint endpoint, QObject* parent = nullptr);
-  /// Waits for the exchange under way (bounded by its time-out); drops the others.
+  /// Cancels the exchange under way and waits the moment it takes to end; drops the others.
   ~BatchDownloads() override;
 
   using AddedFn = std::function<void(std::vector<Aria2Added>, std::string error)>;

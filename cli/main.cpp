@@ -14,8 +14,8 @@
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
 
-#ifndef VESSA_HELPER_FROM_BIN
-#error "VESSA_HELPER_FROM_BIN comes from the build"
+#if !defined(VESSA_HELPER_FROM_BIN) || !defined(VESSA_HELPER_INSTALLED)
+#error "VESSA_HELPER_FROM_BIN and VESSA_HELPER_INSTALLED come from the build"
 #endif
 
 namespace {
@@ -52,19 +52,34 @@ int Help() {
   return FlushStandardOutput(kProgram) ? kExitOk : kExitFailed;
 }
 
-// The helper next to this program (the build tree), else where it is installed.
-std::string HelperPath() {
+// The helper beside this program (the build tree) or where it is installed relative to it,
+// found from /proc/self/exe; without /proc, the installed path fixed at build time. Never
+// a path relative to the working directory, where anyone may have put a vessa-cli-net.
+std::string HelperPath(std::string& why) {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, n) : std::string();
-  dir.erase(dir.find_last_of('/') + 1);
-  for (const std::string& path : {dir + "vessa-cli-net", dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net"})
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  return dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net";
+  if (n > 0 && self[0] == '/') {
+    std::string dir(self, n);
+    dir.erase(dir.find_last_of('/') + 1);
+    for (const std::string& path : {dir + "vessa-cli-net", dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net"})
+      if (::access(path.c_str(), X_OK) == 0) return path;
+    why = "vessa-cli-net is neither beside " + VisibleText(std::string(self, n)) + " nor in " +
+          VisibleText(dir + VESSA_HELPER_FROM_BIN);
+    return {};
+  }
+  if (::access(VESSA_HELPER_INSTALLED, X_OK) == 0) return VESSA_HELPER_INSTALLED;
+  why = "cannot read /proc/self/exe to find vessa-cli-net, and " + VisibleText(VESSA_HELPER_INSTALLED) +
+        " is not there";
+  return {};
 }
 
 int RunHelper(int argc, char** argv) {
-  const std::string path = HelperPath();
+  std::string why;
+  const std::string path = HelperPath(why);
+  if (path.empty()) {
+    std::fprintf(stderr, "vessa-cli: %s\n", why.c_str());
+    return kExitFailed;
+  }
   std::vector<char*> args{const_cast<char*>(path.c_str())};
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);

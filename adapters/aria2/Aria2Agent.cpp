@@ -73,6 +73,71 @@ Aria2Reply InterpretAria2Reply(const std::string& body, long status, const Aria2
 
 }  // namespace
 
+// Registers a curl multi handle with its endpoint's Aria2Cancel for one exchange, so
+// Cancel can wake its wait; false when the endpoint is cancelled already.
+class Aria2CancelScope {
+ public:
+  Aria2CancelScope(Aria2Cancel* cancel, CURLM* multi) : m_cancel(cancel), m_multi(multi) {
+    if (!m_cancel) return;
+    std::lock_guard lock(m_cancel->m_mutex);
+    m_open = !m_cancel->m_cancelled;
+    if (m_open) m_cancel->m_waiting.push_back(m_multi);
+  }
+  ~Aria2CancelScope() {
+    if (!m_cancel) return;
+    std::lock_guard lock(m_cancel->m_mutex);
+    std::erase(m_cancel->m_waiting, m_multi);
+  }
+  bool Open() const { return m_open; }
+
+ private:
+  Aria2Cancel* m_cancel;
+  CURLM* m_multi;
+  bool m_open = true;
+};
+
+void Aria2Cancel::Cancel() {
+  std::lock_guard lock(m_mutex);
+  m_cancelled = true;
+  for (void* multi : m_waiting) curl_multi_wakeup(multi);
+}
+
+bool Aria2Cancel::Cancelled() const {
+  std::lock_guard lock(m_mutex);
+  return m_cancelled;
+}
+
+namespace {
+
+// The transfer on a multi handle, so that a cancel can wake the wait for the socket.
+CURLcode PerformCancellable(CURL* curl, Aria2Cancel* cancel, bool& cancelled) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_OK;
+  {
+    Aria2CancelScope scope(cancel, multi);
+    cancelled = !scope.Open();
+    curl_multi_add_handle(multi, curl);
+    for (int running = 1; !cancelled && running;) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+      if (!running) break;
+      curl_multi_poll(multi, nullptr, 0, 5000, nullptr);  // shorter when curl has a timer due
+      cancelled = cancel && cancel->Cancelled();
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+      if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+    curl_multi_remove_handle(multi, curl);
+  }
+  curl_multi_cleanup(multi);
+  return rc;
+}
+
+}  // namespace
+
 bool HandOffAllowed(std::u16string_view url) {
   std::size_t colon = url.find(u':');
   if (colon == std::u16string_view::npos || url.substr(colon + 1, 2) != u"//") return false;
@@ -123,12 +188,17 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROXY, "");  // the endpoint is local or named outright
-  CURLcode rc = curl_easy_perform(curl);
+  bool cancelled = false;
+  CURLcode rc = PerformCancellable(curl, endpoint.cancel.get(), cancelled);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 
+  if (cancelled) {
+    reply.message = kAria2Cancelled;
+    return reply;
+  }
   if (answer.overLimit) {
     reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
                     std::to_string(kAria2ReplyLimit) + " bytes";

@@ -2,6 +2,8 @@
 // its JSON-RPC interface (aria2.addUri) over libcurl, with the RPC secret token.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +14,25 @@
 
 namespace vessa {
 
+/// Ends the exchanges of an endpoint from any thread: the one under way stops at once
+/// (it does not wait for its time-out), later ones fail without connecting.
+class Aria2Cancel {
+ public:
+  void Cancel();
+  bool Cancelled() const;
+
+ private:
+  friend class Aria2CancelScope;
+  mutable std::mutex m_mutex;
+  bool m_cancelled = false;
+  std::vector<void*> m_waiting;  ///< the curl multi handles of the exchanges under way
+};
+
 /// Where aria2 listens and its RPC secret (empty: none).
 struct Aria2Endpoint {
   std::string url;     ///< e.g. "http://127.0.0.1:6800/jsonrpc", without the secret
   std::string secret;  ///< the value of --rpc-secret
+  std::shared_ptr<Aria2Cancel> cancel = nullptr;  ///< when set, ends the endpoint's exchanges
 };
 
 /// One download handed to aria2; empty fields are left to aria2's defaults.
@@ -43,6 +60,9 @@ struct Aria2Reply {
 inline constexpr long kAria2TimeoutMs = 4000;
 /// The largest RPC reply read; a longer one ends the exchange as failed.
 inline constexpr std::size_t kAria2ReplyLimit = 1u << 20;
+
+/// The message of an exchange ended by the endpoint's Aria2Cancel.
+inline constexpr std::string_view kAria2Cancelled = "the exchange with aria2 was cancelled";
 
 /// One JSON-RPC call; paramsJson is the JSON text of the parameters after the token, for
 /// example R"(["https://host/file"], {})" (may be empty).

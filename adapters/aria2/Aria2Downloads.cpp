@@ -50,7 +50,8 @@ Aria2Reply Multicall(const Aria2Endpoint& endpoint, std::string_view method,
     calls += params[i] + "]}";
   }
   calls += "]]";
-  Aria2Endpoint bare{endpoint.url, {}};
+  Aria2Endpoint bare = endpoint;
+  bare.secret.clear();
   return Aria2Call(bare, "system.multicall", calls, timeoutMs);
 }
 

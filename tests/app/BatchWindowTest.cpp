@@ -419,6 +419,35 @@ TEST_F(BatchWindowTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Veri
   EXPECT_EQ(gids.size(), 4u);  // the three, and the other one, which no row shows
 }
 
+// A hand-off to an endpoint that never answers: neither the window's end nor the settings
+// save that replaces a closed window waits for it (the exchange is cancelled).
+TEST_F(BatchWindowTest, ClosingDuringAHandOffToASilentEndpointDoesNotWait) {
+  for (bool throughLauncher : {false, true}) {
+    SCOPED_TRACE(throughLauncher ? "a settings save replaces the closed window" : "the window is destroyed");
+    testing::MisbehavingEndpoint silent(false);
+    ASSERT_NE(silent.Port(), 0);
+    std::string error;
+    ASSERT_TRUE(ParseEndpointUrl(silent.Endpoint().url, m_settings.DownloadManager, error)) << error;
+    BatchLauncher launcher(m_settings);
+    std::unique_ptr<BatchWindow> own;
+    BatchWindow* w = throughLauncher ? &launcher.Open() : (own = Open()).get();
+    w->AddInputs({kLink1, kLink2});
+    ASSERT_TRUE(AllDone(*w, 2));
+    QTest::mouseClick(w->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(silent.Connected(10000));
+    QElapsedTimer clock;
+    clock.start();
+    if (throughLauncher) {
+      w->close();
+      launcher.SetSettings(m_settings);
+      EXPECT_EQ(launcher.Window(), nullptr);
+    } else {
+      own.reset();
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+  }
+}
+
 TEST_F(BatchWindowTest, HandOffWithoutADownloadManagerSaysSo) {
   auto w = Open();
   w->AddInputs({kLink1, kLink2});

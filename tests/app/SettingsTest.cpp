@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Settings.h"
@@ -238,7 +239,7 @@ class SettingsFileTest : public ::testing::Test {
     m_dir = ::testing::TempDir() + "vessa-settings-" + std::to_string(::getpid());
     ::mkdir(m_dir.c_str(), 0700);
   }
-  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
   std::string m_dir;
 };
 

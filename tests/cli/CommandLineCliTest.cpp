@@ -2,10 +2,13 @@
 // statuses, write errors, and what vessa-cli loads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/cli/ScriptCliRunner.h"
+#include "tests/support/ShellRun.h"
 
 namespace vessa {
 namespace {
@@ -190,8 +193,8 @@ TEST(CommandLine, AClosedPipeEndsEveryCommandQuietly) {
 // Running out of memory is the system's run-time error 7 under the command's name, as
 // its other run-time errors are.
 TEST(CommandLine, RunningOutOfMemoryIsRunTimeErrorSevenOfTheCommand) {
-#ifdef VESSA_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef VESSA_SHADOW_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   // Four million numbers: a few MiB of text, far more once parsed. They are one element
   // of the outer array, since json writes an outer array element by element.
@@ -212,6 +215,31 @@ TEST(CommandLine, TheFrontProgramLoadsNoNetworkOrDatabaseLibrary) {
   ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
   for (const char* library : {"libcurl", "libsqlite3", "libssl", "libcrypto", "libgnutls", "libnghttp2"})
     EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
+}
+
+// Without /proc (an empty tmpfs over it in a mount namespace of its own), resolve and
+// export must not run a vessa-cli-net that waits in the current folder.
+TEST(CommandLine, WithoutProcTheHelperIsNeverTakenFromTheCurrentFolder) {
+  if (test::RunShell("unshare -m sh -c 'mount -t tmpfs none /proc' 2>&1").status != 0)
+    GTEST_SKIP() << "unshare -m with a tmpfs over /proc is not allowed here";
+  namespace fs = std::filesystem;
+  const fs::path dir = test::TempName("planted");
+  fs::create_directories(dir);
+  const fs::path planted = dir / "vessa-cli-net", marker = dir / "planted-ran";
+  std::ofstream(planted) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+  fs::permissions(planted, fs::perms::owner_all);
+  for (const std::string command : {"resolve --demo", "export --help"}) {
+    SCOPED_TRACE(command);
+    const test::ShellOutcome r =
+        test::RunShell("cd '" + dir.string() + "' && unshare -m sh -c 'mount -t tmpfs none " +
+                       "/proc && exec " + test::CliPath() + " " + command + "' 2>&1");
+    EXPECT_FALSE(fs::remove(marker)) << r.out;
+    // Unless the helper is installed, vessa-cli says why it cannot run it.
+    if (r.status != 0) {
+      EXPECT_NE(r.out.find("cannot read /proc/self/exe to find vessa-cli-net"), std::string::npos) << r.out;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

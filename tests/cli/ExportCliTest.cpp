@@ -188,8 +188,8 @@ TEST_F(ExportCli, OutputThatCannotBeWrittenFails) {
 }
 
 TEST_F(ExportCli, RunningOutOfMemoryIsErrorSevenNotAnAbort) {
-#ifdef VESSA_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#ifdef VESSA_SHADOW_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
   struct Case {
     const char* sql;

@@ -49,11 +49,13 @@ struct RunOptions {
   bool IgnoreSigpipe = false;       ///< the program starts with SIGPIPE ignored, as some parents leave it
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VESSA_ASAN 1
+// The address and thread sanitizers reserve more address space than an address limit
+// leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESSA_SHADOW_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESSA_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VESSA_SHADOW_SANITIZER 1
 #endif
 #endif
 

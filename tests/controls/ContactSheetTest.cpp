@@ -7,6 +7,7 @@
 #include <QImage>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/ShellRun.h"
@@ -47,7 +48,7 @@ TEST(ContactSheetTest, UsageAndOptions) {
   EXPECT_EQ(run.status, 0) << run.out;
   QImage sheet(QString::fromStdString(dir + "/-looks.png"));
   EXPECT_FALSE(sheet.isNull());
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

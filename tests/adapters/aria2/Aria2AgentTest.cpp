@@ -206,50 +206,9 @@ TEST_F(Aria2AgentTest, OtherSchemesAreRefusedAndNothingIsQueued) {
   EXPECT_EQ(seen, (std::set<std::u16string>{u"allowed-a", u"allowed-b", u"allowed-c"}));
 }
 
-// A loopback listener that takes connections and then either says nothing or answers
-// with a body that never ends (until the client leaves, at most 64 MiB).
-class MisbehavingEndpoint {
- public:
-  explicit MisbehavingEndpoint(bool endless) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    m_port = ntohs(addr.sin_port);
-    if (!endless) return;  // connections wait in the backlog, never answered
-    m_thread = std::thread([this] {
-      int client = ::accept(m_fd, nullptr, nullptr);
-      if (client < 0) return;
-      char request[4096];
-      ::recv(client, request, sizeof request, 0);
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":\"";
-      std::string pad(64 * 1024, 'a');
-      bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-      for (int i = 0; ok && i < 1024; ++i) ok = ::send(client, pad.data(), pad.size(), MSG_NOSIGNAL) > 0;
-      ::close(client);
-    });
-  }
-  ~MisbehavingEndpoint() {
-    ::shutdown(m_fd, SHUT_RDWR);
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_fd);
-  }
-  Aria2Endpoint Endpoint() const { return {"http://127.0.0.1:" + std::to_string(m_port) + "/jsonrpc", "x"}; }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-  std::thread m_thread;
-};
-
 // The window waits for the hand-off: a hung endpoint must not hold it for long.
 TEST(Aria2EndpointTest, AHungEndpointEndsAtTheTimeOut) {
-  MisbehavingEndpoint hung(false);
+  testing::MisbehavingEndpoint hung(false);
   ASSERT_NE(hung.Port(), 0);
   Aria2Reply reply = Aria2Call(hung.Endpoint(), "aria2.getVersion", "", 300);
   EXPECT_FALSE(reply.ok);
@@ -267,8 +226,30 @@ TEST(Aria2EndpointTest, AHungEndpointEndsAtTheTimeOut) {
                                std::to_string(kAria2TimeoutMs) + " ms");
 }
 
+// Closing a window cancels its exchanges: the one waiting on a silent endpoint ends at
+// once, well before its time-out, and a later one does not connect.
+TEST(Aria2EndpointTest, ACancelEndsTheExchangeUnderWayAndRefusesLaterOnes) {
+  testing::MisbehavingEndpoint hung(false);
+  ASSERT_NE(hung.Port(), 0);
+  Aria2Endpoint endpoint = hung.Endpoint();
+  endpoint.cancel = std::make_shared<Aria2Cancel>();
+  auto call =
+      std::async(std::launch::async, [&] { return Aria2Call(endpoint, "aria2.getVersion", "", 60000); });
+  ASSERT_TRUE(hung.Connected(10000));
+  auto start = std::chrono::steady_clock::now();
+  endpoint.cancel->Cancel();
+  ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(call.get().message, kAria2Cancelled);
+
+  testing::MisbehavingEndpoint other(false);
+  endpoint.url = other.Endpoint().url;
+  EXPECT_EQ(Aria2Call(endpoint, "aria2.getVersion", "", 60000).message, kAria2Cancelled);
+  EXPECT_FALSE(other.Connected(0));
+}
+
 TEST(Aria2EndpointTest, AnEndlessReplyIsCutAtTheBound) {
-  MisbehavingEndpoint endless(true);
+  testing::MisbehavingEndpoint endless(true);
   ASSERT_NE(endless.Port(), 0);
   Aria2Reply reply = Aria2Call(endless.Endpoint(), "aria2.getVersion", "", 30000);
   EXPECT_FALSE(reply.ok);

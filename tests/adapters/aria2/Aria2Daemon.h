@@ -1,10 +1,11 @@
 // A real aria2c for tests: started on a free loopback port with an RPC secret, stopped
-// at the end, and the downloads it knows.
+// at the end, and the downloads it knows; and an endpoint that never answers properly.
 #pragma once
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -109,5 +110,51 @@ inline std::vector<std::pair<std::u16string, std::u16string>> KnownDownloads(con
   }
   return out;
 }
+
+// A loopback listener that takes connections and then either says nothing or answers
+// with a body that never ends (until the client leaves, at most 64 MiB).
+class MisbehavingEndpoint {
+ public:
+  explicit MisbehavingEndpoint(bool endless) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    m_port = ntohs(addr.sin_port);
+    if (!endless) return;  // connections wait in the backlog, never answered
+    m_thread = std::thread([this] {
+      int client = ::accept(m_fd, nullptr, nullptr);
+      if (client < 0) return;
+      char request[4096];
+      ::recv(client, request, sizeof request, 0);
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":\"";
+      std::string pad(64 * 1024, 'a');
+      bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      for (int i = 0; ok && i < 1024; ++i) ok = ::send(client, pad.data(), pad.size(), MSG_NOSIGNAL) > 0;
+      ::close(client);
+    });
+  }
+  ~MisbehavingEndpoint() {
+    ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_fd);
+  }
+  Aria2Endpoint Endpoint() const { return {"http://127.0.0.1:" + std::to_string(m_port) + "/jsonrpc", "x"}; }
+  int Port() const { return m_port; }
+  /// Whether a client connected within timeoutMs (for the silent one: it waits unaccepted).
+  bool Connected(int timeoutMs) const {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) == 1;
+  }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
 
 }  // namespace vessa::testing
