@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Settings.h"
 #include "text/Utf.h"
+#include "workflow/Settings.h"
 
 namespace vessa {
 namespace {
