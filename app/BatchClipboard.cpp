@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include "app/BatchRows.h"
 #include "platform/forms/Forms.h"
+#include "workflow/BatchRows.h"
 
 namespace vessa {
 

@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 
-#include "app/BatchRows.h"
+#include "workflow/BatchRows.h"
 
 namespace vessa {
 

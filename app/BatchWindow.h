@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/BatchModel.h"
-#include "app/Resolver.h"
-#include "app/Settings.h"
+#include "workflow/Resolver.h"
+#include "workflow/Settings.h"
 
 class QCheckBox;
 class QComboBox;

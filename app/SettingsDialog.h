@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/SettingsFile.h"
+#include "workflow/SettingsFile.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Settings.h"
+#include "workflow/Settings.h"
 
 class QMenu;
 

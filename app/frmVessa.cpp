@@ -20,12 +20,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/BatchRows.h"
-#include "app/Resolver.h"
-#include "app/Workflow.h"
 #include "platform/automation/MonitorPower.h"
 #include "platform/forms/PropertyBag.h"
 #include "text/RuntimeError.h"
+#include "workflow/BatchRows.h"
+#include "workflow/Resolver.h"
+#include "workflow/Workflow.h"
 
 // Q_INIT_RESOURCE names a global function, so it is called outside the namespace.
 static void InitWindowResources() {

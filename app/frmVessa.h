@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-#include "app/Settings.h"
 #include "controls/GoldButton.h"
 #include "net/mGetJson.h"
 #include "platform/automation/Automation.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
+#include "workflow/Settings.h"
 
 class QGroupBox;
 

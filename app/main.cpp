@@ -17,7 +17,6 @@
 #include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
-#include "app/Settings.h"
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
@@ -25,6 +24,7 @@
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/Settings.h"
 
 namespace {
 

@@ -14,10 +14,6 @@
 #include <vector>
 
 #include "adapters/aria2/Aria2Agent.h"
-#include "app/BatchRows.h"
-#include "app/Resolver.h"
-#include "app/Settings.h"
-#include "app/Workflow.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
@@ -25,6 +21,10 @@
 #include "net/mGetJson.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/BatchRows.h"
+#include "workflow/Resolver.h"
+#include "workflow/Settings.h"
+#include "workflow/Workflow.h"
 
 namespace vessa::cli {
 

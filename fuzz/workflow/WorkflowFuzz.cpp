@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Settings.h"
-#include "app/Workflow.h"
 #include "text/Utf.h"
+#include "workflow/Settings.h"
+#include "workflow/Workflow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = vessa::ToUtf16({reinterpret_cast<const char*>(data), size});

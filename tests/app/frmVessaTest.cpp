@@ -15,8 +15,6 @@
 #include <thread>
 
 #include "adapters/aria2/Aria2Agent.h"
-#include "app/Settings.h"
-#include "app/Workflow.h"
 #include "app/frmVessa.h"
 #include "platform/forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
@@ -24,6 +22,8 @@
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/Settings.h"
+#include "workflow/Workflow.h"
 
 namespace vessa {
 namespace {

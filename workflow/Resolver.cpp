@@ -1,5 +1,5 @@
 // Resolver: worker threads with query lines of their own, and the ordered hand-over.
-#include "app/Resolver.h"
+#include "workflow/Resolver.h"
 
 #include <algorithm>
 #include <cmath>

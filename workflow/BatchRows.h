@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adapters/aria2/Aria2Agent.h"
-#include "app/Resolver.h"
+#include "workflow/Resolver.h"
 
 namespace vessa {
 

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "app/BatchRows.h"
-#include "app/Settings.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/BatchRows.h"
+#include "workflow/Settings.h"
 
 namespace vessa {
 namespace {

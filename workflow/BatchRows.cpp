@@ -1,5 +1,5 @@
 // Batch rows: splitting inputs, row states and the texts of the rows.
-#include "app/BatchRows.h"
+#include "workflow/BatchRows.h"
 
 #include "adapters/aria2/Aria2Downloads.h"
 #include "json/JSON.h"

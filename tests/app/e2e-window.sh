@@ -6,7 +6,7 @@
 # with an odd file name reaches the clipboard byte for byte as `vessa-cli resolve --json`
 # reports it, the window's size hints allow no resize, and a bad settings file is shown
 # in a box before the program ends.
-#   tools/e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]
+#   tests/app/e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]
 # vessa-cli and vessa-reply-server are taken from the same build tree.
 set -euo pipefail
 

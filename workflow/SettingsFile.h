@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Settings.h"
 #include "json/Value.h"
+#include "workflow/Settings.h"
 
 namespace vessa {
 

@@ -1,5 +1,5 @@
 // Composing the settings file from a form and saving it atomically.
-#include "app/SettingsFile.h"
+#include "workflow/SettingsFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

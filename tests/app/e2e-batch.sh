@@ -3,7 +3,7 @@
 # clipboard, xdotool pastes them into the input box with Ctrl+V, the batch window opens
 # and its rows fill; its Copy column (Ctrl+Shift+C, the telecom URLs) is read back with
 # xclip, and a screenshot of the batch window is saved.
-#   tools/e2e-batch.sh PATH/TO/vessa [OUTPUT_DIR]
+#   tests/app/e2e-batch.sh PATH/TO/vessa [OUTPUT_DIR]
 set -euo pipefail
 
 vessa=${1:?usage: e2e-batch.sh PATH/TO/vessa [OUTPUT_DIR]}

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Settings.h"
 #include "text/Utf.h"
+#include "workflow/Settings.h"
 
 namespace vessa {
 namespace {

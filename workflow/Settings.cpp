@@ -1,5 +1,5 @@
 // Reading the settings file; defaults are neutral example.com placeholders.
-#include "app/Settings.h"
+#include "workflow/Settings.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>

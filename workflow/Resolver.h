@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/Settings.h"
-#include "app/Workflow.h"
 #include "net/mGetJson.h"
 #include "platform/forms/Dialogs.h"
+#include "workflow/Settings.h"
+#include "workflow/Workflow.h"
 
 namespace vessa {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/SettingsFile.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
 #include "tests/support/FullFileSystem.h"
 #include "text/Utf.h"
+#include "workflow/SettingsFile.h"
 
 namespace vessa {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "app/Resolver.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/Resolver.h"
 
 namespace vessa {
 namespace {

@@ -1,5 +1,5 @@
 // NormalizePickCode and InterpretReply.
-#include "app/Workflow.h"
+#include "workflow/Workflow.h"
 
 #include "json/JSON.h"
 #include "platform/forms/Dialogs.h"

@@ -1,9 +1,9 @@
 // NormalizePickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
 
-#include "app/Workflow.h"
 #include "platform/forms/Dialogs.h"
 #include "text/Utf.h"
+#include "workflow/Workflow.h"
 
 namespace vessa {
 namespace {
