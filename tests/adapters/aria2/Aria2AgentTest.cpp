@@ -25,10 +25,12 @@ namespace {
 using testing::Aria2Daemon;
 using testing::FreeLoopbackPort;
 using testing::KnownDownloads;
+using testing::MisbehavingEndpoint;
 
 class Aria2AgentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    s_proxy = new testing::ClosedPortProxy;
     s_daemon = new Aria2Daemon;
     if (!s_daemon->Start()) {
       delete s_daemon;
@@ -38,6 +40,8 @@ class Aria2AgentTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete s_daemon;
     s_daemon = nullptr;
+    delete s_proxy;
+    s_proxy = nullptr;
   }
   void SetUp() override {
     if (!s_daemon) GTEST_FAIL() << "aria2c could not be started";
@@ -55,6 +59,7 @@ class Aria2AgentTest : public ::testing::Test {
   }
 
   static inline Aria2Daemon* s_daemon = nullptr;
+  static inline testing::ClosedPortProxy* s_proxy = nullptr;
 };
 
 TEST_F(Aria2AgentTest, LateBoundHandOffQueuesTheUrlInAria2) {
@@ -98,7 +103,11 @@ TEST_F(Aria2AgentTest, FileNameCannotLeaveTheDownloadDirectory) {
                {u"/etc/passwd", u"passwd"},
                {u"a\\..\\b.txt", u"b.txt"},
                {u"..", u""},
-               {u"x\ny.txt", u"xy.txt"}};
+               {u"x\ny.txt", u"xy.txt"},
+               // Bidirectional controls would make the saved name read otherwise.
+               {u"report\u202Etxt.exe", u"reporttxt.exe"},
+               {u"a\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069b", u"ab"},
+               {u"c\u200D\u202F\u2065d", u"c\u200D\u202F\u2065d"}};
   for (const Case& c : cases) {
     Aria2Agent agent(s_daemon->Endpoint());
     Aria2Task task;
@@ -140,7 +149,9 @@ TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
     port = port.substr(0, port.find('/'));
     std::ofstream(dir / "settings.json") << R"({"downloadManager": {"host": "127.0.0.1", "port": )" << port
                                          << R"(, "secret": ")" << secret << R"("}})";
-    std::string command = cli + " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
+    // The query of the service is not the aria2 client's and may follow a proxy.
+    std::string command = "env -u http_proxy -u HTTPS_PROXY -u https_proxy -u ALL_PROXY -u all_proxy " + cli +
+                          " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
                           " >/dev/null 2>" + (dir / "stderr.txt").string();
     int status = std::system(command.c_str());
     std::ifstream in(dir / "stderr.txt");
@@ -205,47 +216,6 @@ TEST_F(Aria2AgentTest, OtherSchemesAreRefusedAndNothingIsQueued) {
   }
   EXPECT_EQ(seen, (std::set<std::u16string>{u"allowed-a", u"allowed-b", u"allowed-c"}));
 }
-
-// A loopback listener that takes connections and then either says nothing or answers
-// with a body that never ends (until the client leaves, at most 64 MiB).
-class MisbehavingEndpoint {
- public:
-  explicit MisbehavingEndpoint(bool endless) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    m_port = ntohs(addr.sin_port);
-    if (!endless) return;  // connections wait in the backlog, never answered
-    m_thread = std::thread([this] {
-      int client = ::accept(m_fd, nullptr, nullptr);
-      if (client < 0) return;
-      char request[4096];
-      ::recv(client, request, sizeof request, 0);
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":\"";
-      std::string pad(64 * 1024, 'a');
-      bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-      for (int i = 0; ok && i < 1024; ++i) ok = ::send(client, pad.data(), pad.size(), MSG_NOSIGNAL) > 0;
-      ::close(client);
-    });
-  }
-  ~MisbehavingEndpoint() {
-    ::shutdown(m_fd, SHUT_RDWR);
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_fd);
-  }
-  Aria2Endpoint Endpoint() const { return {"http://127.0.0.1:" + std::to_string(m_port) + "/jsonrpc", "x"}; }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-  std::thread m_thread;
-};
 
 // The window waits for the hand-off: a hung endpoint must not hold it for long.
 TEST(Aria2EndpointTest, AHungEndpointEndsAtTheTimeOut) {
