@@ -30,12 +30,12 @@ using testing::MisbehavingEndpoint;
 class Aria2AgentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_proxy = new testing::ClosedPortProxy;
     s_daemon = new Aria2Daemon;
     if (!s_daemon->Start()) {
       delete s_daemon;
       s_daemon = nullptr;
     }
+    s_proxy = new testing::ClosedPortProxy;  // the RPC calls must not follow it
   }
   static void TearDownTestSuite() {
     delete s_daemon;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "adapters/aria2/Aria2Downloads.h"
@@ -32,6 +33,7 @@ class Aria2DownloadsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_daemon.Start(DaemonOptions())) << "aria2c could not be started";
     ASSERT_TRUE(m_service.Start());
+    m_proxy.emplace();  // the RPC calls must not follow it
   }
   virtual std::vector<std::string> DaemonOptions() { return {}; }
 
@@ -63,8 +65,8 @@ class Aria2DownloadsTest : public ::testing::Test {
     return last;
   }
 
-  testing::ClosedPortProxy m_proxy;  // the RPC calls must not follow it
   Aria2Daemon m_daemon;
+  std::optional<testing::ClosedPortProxy> m_proxy;
   standin::Service m_service;
 };
 
@@ -264,7 +266,7 @@ TEST_F(PausedAria2Test, TenThousandTasksHandOffAndShowTheirStates) {
     gids.push_back(a.Gid);
   }
   // Asked all in one multicall, the reply passes the cap and is asked again in halves.
-  for (const Aria2Chunks& chunks : {Aria2Chunks{}, Aria2Chunks{.StatusCalls = 1u << 30}}) {
+  for (const Aria2Chunks& chunks : {Aria2Chunks{}, Aria2Chunks{.RequestBytes = 1u << 30, .StatusCalls = 1u << 30}}) {
     std::vector<Aria2Status> status = Aria2StatusAll(m_daemon.Endpoint(), gids, error, 3000, {}, chunks);
     ASSERT_EQ(error, "");
     ASSERT_EQ(status.size(), gids.size());
