@@ -266,7 +266,8 @@ TEST_F(PausedAria2Test, TenThousandTasksHandOffAndShowTheirStates) {
     gids.push_back(a.Gid);
   }
   // Asked all in one multicall, the reply passes the cap and is asked again in halves.
-  for (const Aria2Chunks& chunks : {Aria2Chunks{}, Aria2Chunks{.RequestBytes = 1u << 30, .StatusCalls = 1u << 30}}) {
+  for (const Aria2Chunks& chunks :
+       {Aria2Chunks{}, Aria2Chunks{.RequestBytes = 1u << 30, .StatusCalls = 1u << 30}}) {
     std::vector<Aria2Status> status = Aria2StatusAll(m_daemon.Endpoint(), gids, error, 3000, {}, chunks);
     ASSERT_EQ(error, "");
     ASSERT_EQ(status.size(), gids.size());
