@@ -39,6 +39,7 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "内容已复制到系统剪贴板！"),
     QT_TRANSLATE_NOOP("Messages", "提示"),
     QT_TRANSLATE_NOOP("Messages", "验证出错！"),
+    QT_TRANSLATE_NOOP("Messages", "未知——请查看 aria2"),  // kAria2StateUnknown
 };
 
 constexpr std::u16string_view kFailurePrefix = u"出错信息：";

@@ -22,6 +22,7 @@
 
 #include "platform/automation/MonitorPower.h"
 #include "platform/forms/PropertyBag.h"
+#include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "workflow/BatchRows.h"
 #include "workflow/Resolver.h"
@@ -419,7 +420,9 @@ void frmVessa::cmdGetURL_Click() {
     if (auto bound = MessageForQueryFailure(failure)) {
       m_dialogs.MsgBox(bound->Prompt, bound->Style, bound->Title);
     } else if (outcome.Outcome == ReplyOutcome::Result) {
-      for (int i = 0; i < Text3.Count(); ++i) Text3(i)->SetText(outcome.Result[i]);
+      for (int i = 0; i < Text3.Count(); ++i)
+        Text3(i)->SetText(i == ExtractionResult::FileName ? ShowBidiControls(outcome.Result[i])
+                                                          : outcome.Result[i]);
     } else if (auto message = MessageFor(outcome)) {
       m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
     }

@@ -8,9 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/BidiControls.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
+
+namespace {
+
+// The bidirectional control whose three UTF-8 bytes start at i (all are E2 80 xx or
+// E2 81 xx), or 0.
+char16_t BidiControlAt(std::string_view utf8, std::size_t i) {
+  if (i + 2 >= utf8.size() || static_cast<unsigned char>(utf8[i]) != 0xE2) return 0;
+  const auto b1 = static_cast<unsigned char>(utf8[i + 1]), b2 = static_cast<unsigned char>(utf8[i + 2]);
+  if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+  const auto c = static_cast<char16_t>(0x2000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+  return IsBidiControl(c) ? c : 0;
+}
+
+}  // namespace
 
 std::string VisibleText(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -28,6 +43,9 @@ std::string VisibleText(std::string_view utf8) {
       out += "\\u00";
       out += kHex[low >> 4];
       out += kHex[low & 15];
+    } else if (char16_t bidi = BidiControlAt(utf8, i)) {
+      out += ToUtf8(ShowBidiControls(std::u16string(1, bidi)));
+      i += 2;
     } else {
       out += static_cast<char>(c);
     }

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include "json/JSON.h"
+#include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -18,13 +19,14 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 // The file name comes from the service's reply: keep its last path component only, so it
-// cannot name a file outside aria2's download directory.
+// cannot name a file outside aria2's download directory, without control characters and
+// without bidirectional controls, which would make the saved name read otherwise.
 std::u16string SafeFileName(std::u16string_view name) {
   std::size_t slash = name.find_last_of(u"/\\");
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   std::u16string out;
   for (char16_t c : name)
-    if (c >= 0x20 && c != 0x7F) out += c;
+    if (c >= 0x20 && c != 0x7F && !IsBidiControl(c)) out += c;
   if (out == u"." || out == u"..") out.clear();
   return out;
 }
@@ -190,8 +192,10 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   curl_easy_setopt(curl, CURLOPT_PROXY, "");  // the endpoint is local or named outright
   bool cancelled = false;
   CURLcode rc = PerformCancellable(curl, endpoint.cancel.get(), cancelled);
-  long status = 0;
+  long status = 0, requestBytes = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+  reply.sent = requestBytes > 0;
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 
@@ -200,6 +204,7 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
     return reply;
   }
   if (answer.overLimit) {
+    reply.tooLarge = true;
     reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
                     std::to_string(kAria2ReplyLimit) + " bytes";
     return reply;
@@ -214,7 +219,9 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
         "cannot reach aria2 at " + endpoint.url + ": " + (errorText[0] ? errorText : curl_easy_strerror(rc));
     return reply;
   }
-  return InterpretAria2Reply(answer.body, status, endpoint);
+  Aria2Reply interpreted = InterpretAria2Reply(answer.body, status, endpoint);
+  interpreted.sent = true;
+  return interpreted;
 }
 
 std::string Aria2AddUriParams(const Aria2Task& task) {

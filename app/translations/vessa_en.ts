@@ -44,6 +44,10 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <source>验证出错！</source>
         <translation>Certificate check failed!</translation>
     </message>
+    <message>
+        <source>未知——请查看 aria2</source>
+        <translation>unknown — check aria2</translation>
+    </message>
 </context>
 <context>
     <name>frmVessa</name>
