@@ -100,47 +100,6 @@ class Aria2Daemon {
   Aria2Endpoint m_endpoint;
 };
 
-// A loopback listener that takes connections and then either says nothing or answers
-// with a body that never ends (until the client leaves, at most 64 MiB).
-class MisbehavingEndpoint {
- public:
-  explicit MisbehavingEndpoint(bool endless) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    m_port = ntohs(addr.sin_port);
-    if (!endless) return;  // connections wait in the backlog, never answered
-    m_thread = std::thread([this] {
-      int client = ::accept(m_fd, nullptr, nullptr);
-      if (client < 0) return;
-      char request[4096];
-      ::recv(client, request, sizeof request, 0);
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":\"";
-      std::string pad(64 * 1024, 'a');
-      bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-      for (int i = 0; ok && i < 1024; ++i) ok = ::send(client, pad.data(), pad.size(), MSG_NOSIGNAL) > 0;
-      ::close(client);
-    });
-  }
-  ~MisbehavingEndpoint() {
-    ::shutdown(m_fd, SHUT_RDWR);
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_fd);
-  }
-  Aria2Endpoint Endpoint() const { return {"http://127.0.0.1:" + std::to_string(m_port) + "/jsonrpc", "x"}; }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-  std::thread m_thread;
-};
-
 // The proxy variables libcurl reads, pointed at a closed port for the object's life: an
 // RPC call that followed them would fail (and carry the secret to a proxy).
 class ClosedPortProxy {
