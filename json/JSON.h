@@ -15,8 +15,9 @@
 
 namespace vessa {
 
-/// Containers nested deeper than this are not read (the innermost reader records
-/// "Nesting too deep" and reading stops) and are not written (run-time error 28).
+/// Containers nested deeper than this are not read (a raised failure: the innermost
+/// reader records "Nesting too deep" and the readers around it read on) and are not
+/// written (run-time error 28).
 constexpr int kMaxJsonDepth = 1000;
 
 /// Parses JSON text leniently and returns a reference to the top-level Dictionary or

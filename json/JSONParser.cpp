@@ -272,7 +272,6 @@ class Parser {
   size_t p;  // index of a code unit; may pass n after a \u escape near the end of UTF-16
   int depth = 0;
   Failure failure = Failure::None;
-  bool stopped = false;                    // nesting too deep: every reader returns what it holds
   TakingStack<Value> stack;                // elements of the arrays being read
   TakingStack<Dictionary::Entry> members;  // members of the small objects being read
   TakingStack<uint64_t> prints;            // KeyPrint of each of the members
@@ -286,7 +285,7 @@ class Parser {
   TreeArena* arena;
   jsonreaders::ReadProgress* progress = nullptr;  // UTF-8: told how far reading has got
   // Where the object and array readers look up from reading, after a member or element:
-  // the index from which progress is told next, 0 once reading has stopped, else SIZE_MAX.
+  // the index from which progress is told next, else SIZE_MAX.
   size_t consumeAt = SIZE_MAX;
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
@@ -318,12 +317,8 @@ class Parser {
     unitsAt = i;
   }
 
-  // Past consumeAt: true when reading has stopped, else progress is told.
-  [[gnu::cold, gnu::noinline]] bool AtCheckpoint() {
-    if (stopped) return true;
-    Consumed();
-    return false;
-  }
+  // Past consumeAt: progress is told.
+  [[gnu::cold, gnu::noinline]] void AtCheckpoint() { Consumed(); }
 
   // Tells progress that nothing before p is read again; the count of units is brought
   // up to p first, so that no later position is counted over those bytes.
@@ -526,7 +521,7 @@ class Parser {
         Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
       }
-      if (p >= consumeAt && AtCheckpoint()) break;
+      if (p >= consumeAt) AtCheckpoint();
     }
     if (!d) d = TakeMembers(base);
     --depth;
@@ -607,7 +602,7 @@ class Parser {
         break;
       }
       Keep(std::move(item));
-      if (p >= consumeAt && AtCheckpoint()) break;
+      if (p >= consumeAt) AtCheckpoint();
     }
     Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
     c->TakeRange(stack.data() + base, stack.data() + stack.size());
@@ -626,10 +621,7 @@ class Parser {
       stack.push_back(std::move(item));
   }
 
-  void CaughtFailure() noexcept {
-    if (failure == Failure::TooDeep) stopped = true, consumeAt = 0;
-    failure = Failure::None;
-  }
+  void CaughtFailure() noexcept { failure = Failure::None; }
 
   // A key of more than the inline length that was read before shares its text. The
   // slot comes from the length and the first and last four code units.

@@ -153,23 +153,53 @@ int Depth(const Value& v) {
   }
 }
 
-TEST(ParseJson, DeepNestingGivesOneFailureAndAPartialTree) {
-  const std::u16string arrays(1'000'000, u'[');
-  Value v = ParseJson(arrays);
-  EXPECT_EQ(LastParseError(), u"Nesting too deep: [[[[[[[[[[[[[[[[[[[[\r\n");
+// Nesting too deep is a raised failure of the innermost reader: the readers around it
+// take what it holds and read on from where it stopped, the next bracket opening a
+// container one level up.
+TEST(ParseJson, NestingTooDeepIsCaughtByTheInnermostReader) {
+  const std::u16string open(kMaxJsonDepth, u'['), close(kMaxJsonDepth, u']');
+  // The innermost array stops at the bracket past the limit, without its own "]": the
+  // array a level up reads that bracket as a new element, and the outer object finds
+  // the "]" left over at the start of its next key.
+  Value v = ParseJson(u"{\"a\":" + open + close + u",\"b\":2}");
+  EXPECT_EQ(LastParseError(), u"Nesting too deep: []]]]]]]]]]]]]]]]]]]\r\n");
+  const std::u16string around = open.substr(2), closing = close.substr(2);
+  EXPECT_EQ(ToJsonText(v), u"{\"a\":" + around + u"[],[]" + closing + u",\"],b\":2}");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
 
+  // Unclosed: the array a level up reads the last bracket and "b" in it, then each
+  // array around it stops at the ":" that starts no value.
+  v = ParseJson(u"{\"a\":" + open + u",\"b\":2}");
+  std::u16string want = u"Nesting too deep: [,\"b\":2}\r\n";
+  for (int i = 1; i < kMaxJsonDepth; ++i) want += u"Type mismatch: :2}\r\n";
+  EXPECT_EQ(LastParseError(), want);
+  EXPECT_EQ(ToJsonText(v), u"{\"a\":" + around + u"[],[\"b\"]" + closing + u",\"\":2}");
+
+  // Objects: the innermost records its key.
   std::u16string objects;
-  for (int i = 0; i < 1'000'000; ++i) objects += u"{\"k\":";
+  for (int i = 0; i <= kMaxJsonDepth; ++i) objects += u"{\"k\":";
+  objects += u"1" + std::u16string(kMaxJsonDepth + 1, u'}') + u"]";
   v = ParseJson(objects);
-  EXPECT_EQ(LastParseError(), u"Nesting too deep: k\r\n");
+  EXPECT_EQ(LastParseError().substr(0, 21), u"Nesting too deep: k\r\n");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
 
   // Just inside the limit everything reads.
-  const std::u16string fits = std::u16string(kMaxJsonDepth, u'[') + std::u16string(kMaxJsonDepth, u']');
-  v = ParseJson(fits);
+  v = ParseJson(open + close);
   EXPECT_EQ(LastParseError(), u"");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
+}
+
+// A million open brackets, each past the limit, are read in linear time without
+// exhausting the stack; the error text stays within its bound.
+TEST(ParseJson, DeepNestingWithoutEndStaysBounded) {
+  for (const std::u16string& unit : {std::u16string(u"["), std::u16string(u"{\"k\":")}) {
+    std::u16string text;
+    for (int i = 0; i < 1'000'000; ++i) text += unit;
+    const Value v = ParseJson(text);
+    EXPECT_EQ(LastParseError().substr(0, 18), u"Nesting too deep: ");
+    EXPECT_LE(LastParseError().size(), size_t{1} << 24);
+    EXPECT_EQ(Depth(v), kMaxJsonDepth);
+  }
 }
 
 // Messages that quote the rest of the text stop at a fixed total size instead of
