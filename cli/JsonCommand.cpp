@@ -272,35 +272,21 @@ class Places {
   LineStarts starts_;
 };
 
-// The parser's position in one of its messages ("... at position N ..."), or 0.
-std::size_t MessagePosition(std::u16string_view message) {
-  constexpr std::u16string_view kAt = u" at position ";
-  const std::size_t at = message.find(kAt);
-  if (at == std::u16string_view::npos) return 0;
-  std::size_t position = 0;
-  for (std::size_t i = at + kAt.size(); i < message.size() && message[i] >= u'0' && message[i] <= u'9'; ++i)
-    position = std::min<std::size_t>(position * 10 + (message[i] - u'0'), SIZE_MAX / 20);
-  return position;
+// One message as "NAME:LINE:COLUMN: message", on one line: line breaks the message
+// quotes from the input show escaped.
+void ReportAt(std::string& err, const std::string& name, std::pair<std::size_t, std::size_t> place,
+              std::u16string_view message) {
+  const bool cut = message.size() > kMaxMessage;
+  if (cut) message = message.substr(0, kMaxMessage);
+  err += name + ":" + std::to_string(place.first) + ":" + std::to_string(place.second) + ": " +
+         VisibleText(message) + (cut ? "..." : "") + "\n";
 }
 
-// Each message of the parser's error text as "NAME:LINE:COLUMN: message", at its own
-// position or else where reading stopped (a 1-based byte position).
-void ReportMessages(std::string& err, const std::string& name, Places& places, std::u16string_view error,
-                    std::size_t stopped) {
-  // Where reading stopped is asked for first: the places of the messages may lie
-  // before or after it.
-  const std::pair<std::size_t, std::size_t> atStop = places.OfByte(stopped ? stopped - 1 : 0);
-  while (!error.empty()) {
-    const std::size_t end = error.find(u"\r\n");
-    std::u16string_view message = error.substr(0, end);
-    error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
-    const std::size_t own = MessagePosition(message);
-    const auto [line, column] = own ? places.OfUnit(own) : atStop;
-    const bool cut = message.size() > kMaxMessage;
-    if (cut) message = message.substr(0, kMaxMessage);
-    err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + VisibleText(message) +
-           (cut ? "..." : "") + "\n";
-  }
+// Each message of the latest parse at the position the parser recorded it at.
+void ReportMessages(std::string& err, const std::string& name, Places& places) {
+  const std::u16string_view error = LastParseError();
+  for (const ParseMessage& m : LastParseMessages())
+    ReportAt(err, name, places.OfUnit(m.position), error.substr(m.offset, m.length));
 }
 
 }  // namespace
@@ -345,7 +331,7 @@ int RunJson(int argc, char** argv) {
       const char first = all[position - 1];
       if (first != '{' && first != '[') {
         // The parser's own word for text that starts no value; nothing after it is read.
-        ReportMessages(err, name, places, u"Invalid JSON", position);
+        ReportAt(err, name, places.OfByte(static_cast<std::size_t>(position) - 1), u"Invalid JSON");
         clean = false;
         break;
       }
@@ -380,15 +366,15 @@ int RunJson(int argc, char** argv) {
           WriteAll(stdout, "\n");
         }
       }
-      const std::u16string error = LastParseError();
-      if (!error.empty()) {
-        ReportMessages(err, name, places, error, static_cast<std::size_t>(position));
+      if (!LastParseError().empty()) {
+        ReportMessages(err, name, places);
         clean = false;
         break;
       }
     }
     if (!any && clean) {
-      ReportMessages(err, name, places, u"Invalid JSON", position);  // no value at all
+      ReportAt(err, name, places.OfByte(static_cast<std::size_t>(position) - 1),
+               u"Invalid JSON");  // no value
       clean = false;
     }
   } catch (const RuntimeError& e) {

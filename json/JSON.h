@@ -36,6 +36,16 @@ Value ParseJsonUtf8(std::string_view bytes);
 /// (except the bare "Invalid JSON"); empty when the parse went well. Each thread has
 /// its own error text.
 const std::u16string& LastParseError() noexcept;
+/// One message of LastParseError(): where its text lies there (without its CR LF) and
+/// the 1-based position, in UTF-16 code units of the text read, at which the parser
+/// recorded it. The text may hold CR LF of its own where it quotes the input.
+struct ParseMessage {
+  uint32_t offset, length;
+  size_t position;
+};
+/// The messages of LastParseError(), in order; valid until the next parse on the thread.
+std::span<const ParseMessage> LastParseMessages() noexcept;
+/// Empties the error text and its messages.
 void ClearLastParseError() noexcept;
 
 /// Compact JSON text of a value: Dictionary as an object (keys written unescaped),

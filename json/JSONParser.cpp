@@ -29,6 +29,8 @@ namespace {
 // The module's error text, one per thread, so that texts may be parsed on several
 // threads at once; within a thread it is module-wide.
 thread_local std::u16string g_error;
+// Where each message of g_error lies and the position it was recorded at.
+thread_local std::vector<ParseMessage> g_messages;
 
 // Messages that quote the rest of the text can add up to the square of its length;
 // past this size (in code units) the error text takes no further messages.
@@ -62,22 +64,25 @@ size_t ErrorRoom() noexcept {
   return g_error.size() + 2 > kErrorTextMax ? 0 : kErrorTextMax - g_error.size() - 2;
 }
 
-// Appends one message; cut to fit (still ending with CR LF) once the text is full.
-void Record(std::initializer_list<std::u16string_view> parts) {
+// Appends one message recorded at the 1-based position; cut to fit (still ending with
+// CR LF) once the text is full.
+void Record(std::initializer_list<std::u16string_view> parts, size_t position) {
   size_t total = 2;
   for (std::u16string_view part : parts) total += part.size();
+  if (g_error.size() + 2 > kErrorTextMax) return;
+  const size_t start = g_error.size();
   if (g_error.size() + total <= kErrorTextMax) {
     for (std::u16string_view part : parts) g_error.append(part);
-    g_error.append(u"\r\n");
-    return;
+  } else {
+    size_t room = kErrorTextMax - g_error.size() - 2;
+    for (std::u16string_view part : parts) {
+      const size_t n = part.size() < room ? part.size() : room;
+      g_error.append(part.substr(0, n));
+      room -= n;
+    }
   }
-  if (g_error.size() + 2 > kErrorTextMax) return;
-  size_t room = kErrorTextMax - g_error.size() - 2;
-  for (std::u16string_view part : parts) {
-    const size_t n = part.size() < room ? part.size() : room;
-    g_error.append(part.substr(0, n));
-    room -= n;
-  }
+  g_messages.push_back(
+      {static_cast<uint32_t>(start), static_cast<uint32_t>(g_error.size() - start), position});
   g_error.append(u"\r\n");
 }
 
@@ -299,15 +304,21 @@ class Parser {
     return true;
   }
 
-  // The 1-based position of index i, in UTF-16 code units, as text.
-  PositionText Position(size_t i) {
+  // The 0-based index i in UTF-16 code units.
+  size_t Units(size_t i) {
     if constexpr (kWide) {
-      return PositionText(i);
+      return i;
     } else {
-      CountUnitsTo(i);
-      return PositionText(unitsBefore);
+      CountUnitsTo(i < n ? i : n);
+      return unitsBefore;
     }
   }
+
+  // The 1-based position of index i, in UTF-16 code units, as text.
+  PositionText Position(size_t i) { return PositionText(Units(i)); }
+
+  // Records a message at the reading position.
+  void RecordHere(std::initializer_list<std::u16string_view> parts) { Record(parts, Units(p) + 1); }
 
   // UTF-8: unitsBefore becomes the UTF-16 length of the first i bytes, counted on from
   // the last such count (from the start when i lies before it).
@@ -373,15 +384,15 @@ class Parser {
     }
   }
 
-  static void RecordWith(std::initializer_list<std::u16string_view> head, std::u16string_view last) {
+  void RecordWith(std::initializer_list<std::u16string_view> head, std::u16string_view last) {
     std::u16string_view parts[4];
     size_t k = 0;
     for (std::u16string_view part : head) parts[k++] = part;
     parts[k++] = last;
     switch (k) {
-      case 2: Record({parts[0], parts[1]}); break;
-      case 3: Record({parts[0], parts[1], parts[2]}); break;
-      default: Record({parts[0], parts[1], parts[2], parts[3]}); break;
+      case 2: RecordHere({parts[0], parts[1]}); break;
+      case 3: RecordHere({parts[0], parts[1], parts[2]}); break;
+      default: RecordHere({parts[0], parts[1], parts[2], parts[3]}); break;
     }
   }
 
@@ -504,21 +515,21 @@ class Parser {
       }
       Dictionary::Entry entry{ReadKeyHere(), ReadValue()};
       if (failure != Failure::None) {
-        Record({Describe(failure), u": ", entry.Key.AsText()});
+        RecordHere({Describe(failure), u": ", entry.Key.AsText()});
         CaughtFailure();
         break;
       }
       if (!d) {
         const uint64_t print = KeyPrint(entry.Key.AsText());
         if (HasKey(base, entry.Key.AsText(), print)) {
-          Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
+          RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
           break;
         }
         members.push_back(std::move(entry));
         prints.push_back(uint64_t{print});
         if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
-        Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
+        RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
       }
       if (p >= consumeAt) AtCheckpoint();
@@ -598,7 +609,7 @@ class Parser {
       // An element that did not move the position would be read again forever: a bad
       // true/false/null word (already recorded) or the end of the text.
       if (p == before) {
-        if (p >= n) Record({u"Unexpected end of text: "});
+        if (p >= n) RecordHere({u"Unexpected end of text: "});
         break;
       }
       Keep(std::move(item));
@@ -658,7 +669,7 @@ class Parser {
         p = q + 1;
         SkipBlanks();
         if (!At(u':')) {
-          Record({u"Invalid Key at position ", Position(p).View(), u" : ", k});
+          RecordHere({u"Invalid Key at position ", Position(p).View(), u" : ", k});
           return KeyValue(k);
         }
         ++p;
@@ -677,7 +688,7 @@ class Parser {
           if (!in) {
             SkipBlanks();
             if (!At(u':')) {
-              Record({u"Invalid Key at position ", Position(p).View(), u" : ", key});
+              RecordHere({u"Invalid Key at position ", Position(p).View(), u" : ", key});
               return KeyValue(key);
             }
           }
@@ -1058,6 +1069,7 @@ Value ParseUnits(const Unit* text, size_t size) {
     if (parser.At(u'{')) return Value(parser.ReadObject());
     if (parser.At(u'[')) return Value(parser.ReadArray());
     g_error = u"Invalid JSON";
+    g_messages.assign(1, {0, static_cast<uint32_t>(g_error.size()), parser.Units(parser.p) + 1});
     return Value::Nothing();
   });
 }
@@ -1076,11 +1088,18 @@ const std::u16string& LastParseError() noexcept {
   return g_error;
 }
 
+std::span<const ParseMessage> LastParseMessages() noexcept {
+  return g_messages;
+}
+
 void ClearLastParseError() noexcept {
-  if (g_error.capacity() > 4096)
+  if (g_error.capacity() > 4096) {
     std::u16string().swap(g_error);  // gives a large text back without allocating
-  else
+    std::vector<ParseMessage>().swap(g_messages);
+  } else {
     g_error.clear();
+    g_messages.clear();
+  }
 }
 
 namespace jsonreaders {

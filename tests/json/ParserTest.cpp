@@ -109,6 +109,46 @@ TEST(ParseJson, EachParseStartsWithAnEmptyErrorText) {
   EXPECT_EQ(LastParseError(), u"");
 }
 
+// Each message knows where it lies in the error text and the position it was
+// recorded at, in UTF-16 code units also when read from bytes: a CR LF or a position
+// quoted from the text changes neither.
+TEST(ParseJson, MessagesKeepTheirBoundsAndPlace) {
+  struct Want {
+    std::u16string text;
+    size_t position;
+  };
+  const std::string bytes =
+      "{\"\xC3\xA9\" 1, \"b\": [1,,\r\n at position 1]\r\n, \"\xF0\x9F\x98\x80\": tru, \"d\": {\"e\": 1x}, "
+      "\"\" 2}";
+  const Want want[] = {
+      {u"Invalid Key at position 6 : \u00E9", 6},
+      {u"Type mismatch: ,\r\n at position 1]\r\n", 17},
+      {u"Invalid Boolean at position 45 : tru, \"d\": {\"e\": 1x}, \"\" 2}", 45},
+      {u"Invalid Key at position 69 : x},", 69},
+      {u"Key already exists: ", 71},
+  };
+  for (const bool utf8 : {false, true}) {
+    utf8 ? ParseJsonUtf8(bytes) : ParseJson(ToUtf16(bytes));
+    const std::u16string& error = LastParseError();
+    const std::span<const ParseMessage> messages = LastParseMessages();
+    ASSERT_EQ(messages.size(), std::size(want)) << ToUtf8(error);
+    size_t end = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].offset, end) << i;
+      EXPECT_EQ(error.substr(messages[i].offset, messages[i].length), want[i].text) << i;
+      EXPECT_EQ(messages[i].position, want[i].position) << i;
+      end = messages[i].offset + messages[i].length + 2;
+    }
+    EXPECT_EQ(end, error.size());
+  }
+  ParseJson(u" \n x");
+  ASSERT_EQ(LastParseMessages().size(), 1u);
+  EXPECT_EQ(LastParseMessages()[0].position, 4u);
+  EXPECT_EQ(LastParseMessages()[0].length, 12u);
+  ClearLastParseError();
+  EXPECT_TRUE(LastParseMessages().empty());
+}
+
 // Each thread has its own error text: parses on several threads at once each see the
 // messages of their own latest parse, and a parse elsewhere empties none of them.
 TEST(ParseJson, EachThreadHasItsOwnErrorText) {
