@@ -52,8 +52,9 @@ constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
 /// the walks over their bytes (twitter, 0.6 MB: 6.7 against 6.0 ms).
 constexpr std::size_t kGiveBackFrom = std::size_t{1} << 20;
 
-// A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
-// and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
+// A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F,
+// the C1 controls (0x80 to 0x9F) and unpaired surrogates as \u with lowercase hex
+// digits, everything else as UTF-8.
 void AppendQuoted(std::string& out, std::u16string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   auto escape = [&](char16_t c) {
@@ -66,7 +67,7 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
     if (c == u'"' || c == u'\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       escape(c);
     } else if (c < 0x80) {
       out += static_cast<char>(c);

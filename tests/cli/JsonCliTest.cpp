@@ -38,6 +38,9 @@ TEST(JsonCli, WritesTheTreeForm) {
             "    \"c\": array (0)\n"
             "    \"d\\\\\": text \"\xC3\xA9\\u0001\\ud800\\u007f\\\\\"\n"
             "    \"e\": double 1e+21\n");
+  // C1 controls show escaped, as C0 ones do; other characters as they are.
+  EXPECT_EQ(RunCli({"json", "--tree"}, "[\"\xC2\x85\xC2\x9F\xC2\xA0\xC2\x80\"]").out,
+            "array (1)\n  text \"\\u0085\\u009f\xC2\xA0\\u0080\"\n");
 }
 
 TEST(JsonCli, WritesCompactTextByDefault) {
