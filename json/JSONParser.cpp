@@ -317,8 +317,8 @@ class Parser {
   // The 1-based position of index i, in UTF-16 code units, as text.
   PositionText Position(size_t i) { return PositionText(Units(i)); }
 
-  // Records a message at the reading position.
-  void RecordHere(std::initializer_list<std::u16string_view> parts) { Record(parts, Units(p) + 1); }
+  // Records a message at the reading position (out of line: kept out of the readers).
+  [[gnu::cold, gnu::noinline]] void RecordHere(std::initializer_list<std::u16string_view> parts) { Record(parts, Units(p) + 1); }
 
   // UTF-8: unitsBefore becomes the UTF-16 length of the first i bytes, counted on from
   // the last such count (from the start when i lies before it).
