@@ -318,7 +318,9 @@ class Parser {
   PositionText Position(size_t i) { return PositionText(Units(i)); }
 
   // Records a message at the reading position (out of line: kept out of the readers).
-  [[gnu::cold, gnu::noinline]] void RecordHere(std::initializer_list<std::u16string_view> parts) { Record(parts, Units(p) + 1); }
+  [[gnu::cold, gnu::noinline]] void RecordHere(std::initializer_list<std::u16string_view> parts) {
+    Record(parts, Units(p) + 1);
+  }
 
   // UTF-8: unitsBefore becomes the UTF-16 length of the first i bytes, counted on from
   // the last such count (from the start when i lies before it).
@@ -502,6 +504,7 @@ class Parser {
     // Members gather on the shared stack while they are few (a scan finds duplicates
     // there); a larger object moves into its dictionary and goes on with the hash index.
     const size_t base = members.size();
+    unsigned misses = 0;  // keys that shared a print but not the text
     Ref<Dictionary> d;
     for (;;) {
       SkipBlanks();
@@ -521,13 +524,13 @@ class Parser {
       }
       if (!d) {
         const uint64_t print = KeyPrint(entry.Key.AsText());
-        if (HasKey(base, entry.Key.AsText(), print)) {
+        if (HasKey(base, entry.Key.AsText(), print, misses)) {
           RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
           break;
         }
         members.push_back(std::move(entry));
         prints.push_back(uint64_t{print});
-        if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
+        if (members.size() - base > kScanMembers || misses > kPrintMisses) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
         RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
@@ -543,10 +546,12 @@ class Parser {
   // hashing every key would cost, and the dictionary needs no index unless it is
   // looked up.
   static constexpr size_t kScanMembers = 64;
+  static constexpr unsigned kPrintMisses = 8;
 
   // The length and first and last four units of a key: equal for equal keys, and
   // mostly different for different ones, so the scan seldom compares texts. Keys
-  // made to share prints cost only the comparisons, within kScanMembers.
+  // made to share prints (the same length and ends) would cost a comparison of texts
+  // with each of them: after kPrintMisses such the object goes on with the keyed index.
   static uint64_t KeyPrint(std::u16string_view k) noexcept {
     uint64_t head = 0, tail = 0;
     if (k.size() >= 4) {
@@ -558,9 +563,13 @@ class Parser {
     return (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
   }
 
-  bool HasKey(size_t base, std::u16string_view k, uint64_t print) const noexcept {
+  // Counts in misses the keys whose print is k's but whose text is not.
+  bool HasKey(size_t base, std::u16string_view k, uint64_t print, unsigned& misses) const noexcept {
     for (size_t i = base; i < members.size(); ++i)
-      if (prints[i] == print && members[i].Key.AsText() == k) return true;
+      if (prints[i] == print) {
+        if (members[i].Key.AsText() == k) return true;
+        ++misses;
+      }
     return false;
   }
 

@@ -242,6 +242,26 @@ TEST(ParseJson, DeepNestingWithoutEndStaysBounded) {
   }
 }
 
+// Keys of one length and the same ends, which the duplicate scan's prints cannot tell
+// apart, still read in order with their duplicates found, before and after the object
+// leaves the scan for its keyed index.
+TEST(ParseJson, KeysThatShareTheirEndsFindTheirDuplicates) {
+  for (const int members : {3, 9, 12, 40, 70}) {
+    std::u16string text = u"{";
+    auto key = [](int i) { return u"kkkk" + ToUtf16(std::to_string(1000 + i)) + u"kkkk"; };
+    for (int i = 0; i < members; ++i) text += u"\"" + key(i) + u"\":" + ToUtf16(std::to_string(i)) + u",";
+    text += u"\"" + key(members / 2) + u"\":-1, \"after\": 0}";
+    const Value v = ParseJson(text);
+    EXPECT_EQ(LastParseError(), u"Key already exists: " + key(members / 2) + u"\r\n") << members;
+    const Dictionary& d = *v.AsDictionary();
+    ASSERT_EQ(d.Count(), members) << members;
+    for (int i = 0; i < members; ++i) {
+      EXPECT_EQ(d.KeyAt(i), key(i));
+      EXPECT_EQ(d.Item(key(i)).AsInt32(), i);
+    }
+  }
+}
+
 // Messages that quote the rest of the text stop at a fixed total size instead of
 // growing with the square of the text.
 TEST(ParseJson, ErrorTextStaysBounded) {
