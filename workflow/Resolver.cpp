@@ -7,13 +7,6 @@
 
 namespace vessa {
 
-namespace {
-
-// The parser keeps its last error text module-wide, so interpretations never overlap.
-std::mutex g_interpretMutex;
-
-}  // namespace
-
 class Resolver::LockedDialogs final : public Dialogs {
  public:
   explicit LockedDialogs(Dialogs* inner) : m_inner(inner) {}
@@ -59,8 +52,7 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs);
     r.Failure = mGetJson::LastFailure();
   }
-  std::lock_guard lock(g_interpretMutex);
-  r.Reply = InterpretReply(reply);
+  r.Reply = InterpretReply(reply);  // the parser's error text is the thread's own
   return r;
 }
 

@@ -51,7 +51,8 @@ std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view s
 /// replies of another shape (top level an array, "State" a text or null, "DownloadUrl"
 /// missing, no array or short, an entry no object, a container or null where a text
 /// belongs) give MalformedReply. Numbers and truth values where a text belongs are taken
-/// in their text form. Uses the parser's module-wide error text, so calls must not overlap.
+/// in their text form. Reads the parser's error text of the calling thread, so calls may
+/// run on several threads at once.
 ReplyInterpretation InterpretReply(std::u16string_view reply);
 
 /// The message box the window shows for an outcome: the parse error under "解析出错",

@@ -1,6 +1,10 @@
 // NormalizePickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/forms/Dialogs.h"
 #include "text/Utf.h"
 #include "workflow/Workflow.h"
@@ -93,6 +97,29 @@ TEST(InterpretReplyTest, CutOffReplyIsAParseErrorWithTheParsersText) {
   EXPECT_EQ(box->Prompt, r.Message);
   EXPECT_EQ(box->Title, u"解析出错");
   EXPECT_EQ(box->Style, vbInformation);
+}
+
+// Replies interpreted on several threads at once each get the parse error of their own
+// reply (the resolver's workers do so without a lock).
+TEST(InterpretReplyTest, ThreadsInterpretRepliesAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::u16string> messages(4);
+  std::atomic<int> started{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const std::u16string bad = u"{\"State\":1, \"k" + std::u16string(1, char16_t(u'a' + t)) + u"\" 2}";
+      ++started;
+      while (started.load() < 4) std::this_thread::yield();
+      for (int i = 0; i < 300; ++i) {
+        const ReplyInterpretation r = InterpretReply(i % 2 ? bad : u"{\"State\":1,}");
+        if (i % 2) messages[t] = r.Message;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(messages[t],
+              u"Invalid Key at position 18 : k" + std::u16string(1, char16_t(u'a' + t)) + u"\r\n")
+        << t;
 }
 
 TEST(InterpretReplyTest, ServiceFailureMessageBox) {
