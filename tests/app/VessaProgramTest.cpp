@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/ShellRun.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -94,6 +95,34 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
     }
   }
   std::filesystem::remove(big);
+}
+
+// vessa --configure with the dialog cancelled (Escape): status 1, and no file written.
+TEST(VessaProgramTest, ConfigureCancelledExitsWithOne) {
+  if (vessa::test::RunShell("command -v Xvfb && command -v xdotool").status != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  const vessa::test::XvfbServer x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  const std::string dir = ::testing::TempDir() + "vessa-configure-" + std::to_string(::getpid());
+  const std::string file = dir + "/settings.json";
+  std::filesystem::remove_all(dir);
+  const std::string command =
+      "export DISPLAY=" + x.Display() +
+      " XDG_CONFIG_HOME=/nonexistent-vessa-config; unset WAYLAND_DISPLAY QT_QPA_PLATFORM\n"
+      "timeout 120 '" VESSA_PROGRAM "' --configure --settings '" +
+      file +
+      "' >/dev/null 2>&1 & pid=$!\n"
+      "for i in $(seq 600); do\n"
+      "  id=$(xdotool search --onlyvisible --name '^Vessa (设置|settings)$' 2>/dev/null | head -n 1)\n"
+      "  [ -n \"$id\" ] && break; sleep 0.1\n"
+      "done\n"
+      "[ -n \"$id\" ] || { kill $pid; echo 'no dialog'; exit 9; }\n"
+      "xdotool windowfocus --sync \"$id\" key Escape\n"
+      "wait $pid; echo \"status $?\"\n";
+  const Outcome run = vessa::test::RunShell("(\n" + command + ") 2>&1");
+  EXPECT_EQ(run.out, "status 1\n");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a cancelled dialog writes nothing";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

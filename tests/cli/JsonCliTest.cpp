@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/InputText.h"
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
@@ -283,6 +284,35 @@ TEST(JsonCli, PlacesStayThoseOfTheTextWhenTheInputIsGivenBack) {
     ExpectSameOutput(fromPipe.ReadLines(0), want, "from a pipe");
     EXPECT_EQ(fromPipe.Errors(), want.err);
   }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The reader closes a named input on every way out: read whole, unreadable, too large.
+TEST(JsonCli, TheInputReaderClosesTheFileItOpened) {
+  const std::string small = test::TempName("small.json"), large = test::TempName("sparse.json");
+  std::ofstream(small) << "[1]";
+  std::ofstream(large).close();
+  std::filesystem::resize_file(large, std::uintmax_t{257} << 20);
+  struct Case {
+    std::string path;
+    bool read;
+  } cases[] = {{small, true}, {VESSA_TEST_DATA, false}, {large, false}, {"/nonexistent/x.json", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = OpenDescriptors();
+    std::string error;
+    EXPECT_EQ(cli::ReadInputBuffer(c.path.c_str(), error).has_value(), c.read) << error;
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(cli::ReadInputText(c.path.c_str(), error).has_value(), c.read) << error;
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  std::filesystem::remove(small);
+  std::filesystem::remove(large);
 }
 
 TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,8 +121,10 @@ TEST_F(ResolveCliTest, JsonLinesNameEachOutcome) {
       EXPECT_TRUE(d->Item(key).IsText()) << ToUtf8(key);
     if (c.outcome == "result") {
       EXPECT_EQ(d->Item(u"fileName").AsText(), u"演示文件一.txt");
-      EXPECT_EQ(ToUtf8(d->Item(u"backupUrl").AsText()),
-                m_service.BaseUrl() + "/files/backup/vessademo1/vessademo1.txt");
+      EXPECT_EQ(d->Item(u"sha1").AsText(), u"1F0A797B72AB78079C3DC95771E0C30C4DBD610E");
+      for (const char* site : {"telecom", "netcom", "backup"})
+        EXPECT_EQ(ToUtf8(d->Item(ToUtf16(std::string(site) + "Url")).AsText()),
+                  m_service.BaseUrl() + "/files/" + site + "/vessademo1/vessademo1.txt");
     }
     if (c.outcome == "serviceFailure") {
       EXPECT_EQ(d->Item(u"message").AsText(), standin::kUnknownCodeMessage);
@@ -250,14 +253,60 @@ TEST_F(ResolveCliTest, ExitStatusReflectsEveryInput) {
     std::vector<std::string> args{"resolve", "--api-host", host};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     EXPECT_EQ(RunCli(args).status, c.status) << c.inputs[0] << " " << c.inputs[1];
-    args.insert(args.begin() + 1, "--jobs=3");
-    EXPECT_EQ(RunCli(args).status, c.status) << "--jobs 3: " << c.inputs[0] << " " << c.inputs[1];
+    for (const char* jobs : {"--jobs=3", "--jobs=64"}) {  // 64: the most allowed
+      std::vector<std::string> parallel = args;
+      parallel.insert(parallel.begin() + 1, jobs);
+      EXPECT_EQ(RunCli(parallel).status, c.status) << jobs << ": " << c.inputs[0] << " " << c.inputs[1];
+    }
   }
   auto dashed = RunCli({"resolve", "--api-host", host, "--", "--json"});
   EXPECT_EQ(dashed.status, 1);
   EXPECT_EQ(dashed.out, "") << "--json after -- is an input, not the option";
   EXPECT_EQ(dashed.err, "vessa-cli resolve: \"--json\": 出错信息：提取码不存在或已过期\n");
   EXPECT_EQ(PickCodes(m_service.Requests()).back(), "%2D%2Djson");
+}
+
+// A line of standard input up to the bound is taken (spaces around a pick code are
+// trimmed); one byte more fails as that input alone, and the lines around it resolve.
+TEST_F(ResolveCliTest, StandardInputLinesUpToTheBound) {
+  constexpr std::size_t kBound = 64 * 1024;
+  auto padded = [](std::size_t length, const std::string& code) {
+    return std::string(length - code.size(), ' ') + code + "\n";
+  };
+  const std::string input = padded(kBound, "vessademo1") + padded(kBound + 1, "vessademo2") + "vessademo2\n";
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    m_service.ClearRequests();
+    auto r = RunCli({"resolve", "--jobs", jobs, "--api-host", m_service.HostPort()}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Demo1(m_service.BaseUrl()) + "\n" + Demo2(m_service.BaseUrl()));
+    EXPECT_EQ(r.err, "vessa-cli resolve: line 2 of standard input is longer than 65536 bytes\n");
+    std::vector<std::string> asked = PickCodes(m_service.Requests());
+    std::sort(asked.begin(), asked.end());  // jobs may ask in any order
+    EXPECT_EQ(asked, (std::vector<std::string>{"vessademo1", "vessademo2"}));
+  }
+}
+
+// The query's deadline and reply bound come from the settings file.
+TEST_F(ResolveCliTest, TheSettingsFilesDeadlineAndReplyBoundHoldTheQuery) {
+  const std::string settings = WriteSettings(R"({"queryDeadlineSeconds": 0.3, "maxReplyBytes": 100})");
+  struct Case {
+    standin::Fault fault;
+    std::string why;
+  } cases[] = {
+      {standin::Fault::Silent,
+       "no complete reply within the query's deadline of 300 ms (HttpSendRequest, error 12902)"},
+      {standin::Fault::None, "reply larger than 100 bytes (InternetReadFile, error 12901)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetFault(c.fault);
+    auto r = RunCli({"resolve", "--settings", settings, "--api-host", m_service.HostPort(), "vessademo1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vessa-cli resolve: \"vessademo1\": no reply object from " + m_service.HostPort() +
+                         ": " + c.why + "\n");
+  }
 }
 
 // With several jobs the results still come in input order, failures in their place.
@@ -355,16 +404,25 @@ TEST_F(CannedReplyTest, ControlCharactersOfTheReplyAreShownEscaped) {
   EXPECT_EQ(failed.err, "vessa-cli resolve: \"code\\x07\": 出错信息：gone\\x1b[31m\n  second line\n");
 }
 
-// A blank mirror cannot be handed off: the input fails before aria2 is asked.
+// A blank mirror cannot be handed off: the input fails before aria2 is asked. Every
+// mirror number is taken, and the blank one is the mirror it names (handing off another
+// would fail on the closed port instead).
 TEST_F(CannedReplyTest, SendingABlankMirrorFails) {
-  Reply(
-      R"({"State":true,"FileName":"f","Sha1":"s","DownloadUrl":[{"Url":"http://x/1"},{"Url":"  "},{"Url":"u3"}]})");
   const std::string settings =
       WriteSettings(R"({"downloadManager": {"host": "127.0.0.1", "port": 9, "secret": "t"}})");
-  auto r = RunCli({"resolve", "--settings", settings, "--api-host", Host(), "--send", "2", "code"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vessa-cli resolve: \"code\": mirror 2 is empty\n");
-  EXPECT_EQ(r.out.rfind("文件名：f\n", 0), 0u) << "the result itself is printed";
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    std::string mirrors;
+    for (int i = 1; i <= 3; ++i)
+      mirrors += std::string(i > 1 ? "," : "") + "{\"Url\":\"" +
+                 (i == n ? "  " : "http://x/" + std::to_string(i)) + "\"}";
+    Reply(R"({"State":true,"FileName":"f","Sha1":"s","DownloadUrl":[)" + mirrors + "]}");
+    auto r = RunCli(
+        {"resolve", "--settings", settings, "--api-host", Host(), "--send", std::to_string(n), "code"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vessa-cli resolve: \"code\": mirror " + std::to_string(n) + " is empty\n");
+    EXPECT_EQ(r.out.rfind("文件名：f\n", 0), 0u) << "the result itself is printed";
+  }
 }
 
 }  // namespace
