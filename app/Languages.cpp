@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -78,26 +77,26 @@ bool KeepsChineseTexts(std::string_view locale) {
 }
 
 LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& locale) {
+  // One language per screen: Qt's own strings (OK, Cancel, the text boxes' menu) follow
+  // the program's texts, so a C or POSIX locale gets Qt's Chinese too and every other
+  // locale Qt's built-in English.
   LoadedTranslations loaded;
-  const QString name = QString::fromStdString(locale.substr(0, locale.find_first_of(".@")));
-  if (name != QLatin1String("C") && name != QLatin1String("POSIX")) {
+  if (KeepsChineseTexts(locale)) {
     auto* qt = new QTranslator(&app);
-    if (qt->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QCoreApplication::installTranslator(qt);
       loaded.QtStrings = qt;
     } else {
       delete qt;
     }
+    return loaded;
   }
-  if (!KeepsChineseTexts(locale)) {
-    auto* own = new QTranslator(&app);
-    if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
-      QCoreApplication::installTranslator(own);
-      loaded.English = own;
-    } else {
-      delete own;
-    }
+  auto* own = new QTranslator(&app);
+  if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
+    QCoreApplication::installTranslator(own);
+    loaded.English = own;
+  } else {
+    delete own;
   }
   return loaded;
 }

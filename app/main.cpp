@@ -148,7 +148,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("vessa");
   QApplication::setApplicationVersion(VESSA_VERSION);
   QGuiApplication::setDesktopFileName("vessa");
-  vessa::InstallTranslators(app, vessa::MessagesLocale());
 
   QCommandLineParser parser;
   WindowOptions options(parser);
@@ -171,6 +170,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vessa: --settings needs a file name\n%s", kTryHelp);
     return 2;
   }
+
+  // After the options: usage errors on the terminal stay in English, as the help is.
+  vessa::InstallTranslators(app, vessa::MessagesLocale());
 
   const std::string editedPath = settingsPath.empty() ? vessa::DefaultSettingsPath() : settingsPath;
   if (parser.isSet(options.configure)) {

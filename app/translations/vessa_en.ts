@@ -69,15 +69,15 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>电信链接：</source>
-        <translation>Telecom URL:</translation>
+        <translation>Telecom:</translation>
     </message>
     <message>
         <source>网通链接：</source>
-        <translation>Netcom URL:</translation>
+        <translation>Netcom:</translation>
     </message>
     <message>
         <source>备份链接：</source>
-        <translation>Backup URL:</translation>
+        <translation>Backup:</translation>
     </message>
     <message>
         <source>复制</source>
@@ -85,7 +85,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>迅雷下载</source>
-        <translation>Download</translation>
+        <translation>Fetch</translation>
     </message>
     <message>
         <source>关闭显示器，休息一下</source>

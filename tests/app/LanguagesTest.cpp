@@ -124,6 +124,7 @@ TEST_F(LanguagesTest, ChineseLocalesKeepEveryTextByteForByte) {
   for (const char* locale : {"C", "C.UTF-8", "zh_CN.UTF-8"}) {
     Install(locale);
     EXPECT_EQ(m_loaded.English, nullptr) << locale;
+    EXPECT_NE(m_loaded.QtStrings, nullptr) << locale;  // Qt's OK and Cancel in Chinese too
     std::vector<std::string> messages;
     EXPECT_EQ(TranslatedWindowAndMessages(messages), expectedWindow) << locale;
     EXPECT_EQ(messages, expectedMessages) << locale;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the real window: `vessa --demo` under Xvfb; xdotool clicks Read and a
 # copy button, xclip reads the URL off the clipboard, a double-click on the file-name box
-# raises the "提示" notice, the context menu opens the settings dialog, and screenshots of
+# raises the "提示" notice, the context menu opens the settings dialog, Shift+F10 opens the
+# menu from the input box and Ctrl+, the settings dialog, and screenshots of
 # the filled window, the dialog and the window at twice the scale are saved. Then a reply
 # with an odd file name reaches the clipboard byte for byte as `vessa-cli resolve --json`
 # reports it, the window's size hints allow no resize, and a bad settings file is shown
@@ -102,6 +103,24 @@ echo "e2e-window: settings dialog $dialog"
 settled_shot "$dialog" "$out/settings-dialog.png" || fail "no settled screenshot of the dialog"
 xdotool windowfocus --sync "$dialog" key Escape
 gone 10 '^Vessa (设置|settings)$' || fail "Escape did not close the settings dialog"
+
+# The keyboard alone: with the focus in the input box (txtCode at 256,8 273x23),
+# Shift+F10 opens the same menu, Escape closes it, and Ctrl+, opens the settings dialog.
+click_at "$win" 392 19
+focused 20 "$win" || fail "the window did not get the focus back"
+xdotool key shift+F10
+menu=$(popup_of 20 "$win") || fail "no context menu after Shift+F10 in the input box"
+echo "e2e-window: Shift+F10 opened the menu $menu"
+xdotool key Escape
+deadline=$((SECONDS + 10))
+while popup_of 1 "$win" >/dev/null && [ $SECONDS -lt $deadline ]; do :; done
+popup_of 1 "$win" >/dev/null && fail "Escape did not close the menu"
+focused 20 "$win" || fail "the window lost the focus to the closed menu"
+xdotool key ctrl+comma
+dialog=$(find_window 20 '^Vessa (设置|settings)$') || fail "Ctrl+, did not open the settings dialog"
+echo "e2e-window: Ctrl+, opened the settings dialog $dialog"
+xdotool windowfocus --sync "$dialog" key Escape
+gone 10 '^Vessa (设置|settings)$' || fail "Escape did not close the settings dialog opened by Ctrl+,"
 
 # vessa --configure: the dialog alone; a new host typed into the first field and Return
 # (Save) write the file with mode 600 and end the program with status 0.
