@@ -1,4 +1,4 @@
-// Batch rows: splitting inputs, row states and the texts of the rows.
+// Batch rows: row states and the texts of the rows.
 #include "app/BatchRows.h"
 
 #include "adapters/aria2/Aria2Downloads.h"
@@ -8,22 +8,6 @@
 namespace vessa {
 
 namespace {
-
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v' || c == u'\u3000';
-}
-
-template <typename Take>
-void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<std::u16string>& out,
-                  Take take) {
-  std::size_t i = 0;
-  while (i < text.size() && out.size() < maxPieces) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start && take(text.substr(start, i - start))) out.emplace_back(text.substr(start, i - start));
-  }
-}
 
 std::string JsonText(std::u16string_view text) {
   std::string out(1, '"');
@@ -39,22 +23,6 @@ std::u16string OneLine(std::u16string text) {
 }
 
 }  // namespace
-
-std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [](std::u16string_view) { return true; });
-  return out;
-}
-
-std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
-                                         std::u16string_view sharePrefix2, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [&](std::u16string_view piece) {
-    return (!sharePrefix1.empty() && piece.starts_with(sharePrefix1)) ||
-           (!sharePrefix2.empty() && piece.starts_with(sharePrefix2));
-  });
-  return out;
-}
 
 const char* OutcomeName(const Resolved& r) {
   if (!r.Queried) return "emptyPickCode";

@@ -1,6 +1,5 @@
-// The rows of the batch window without a window: inputs split from pasted text, the
-// share links of copied text, each row's state and results, and the texts the rows give
-// (a column, tab-separated rows, a URL list, JSON lines).
+// The rows of the batch window without a window: each row's state and results, and the
+// texts the rows give (a column, tab-separated rows, a URL list, JSON lines).
 #pragma once
 
 #include <cstddef>
@@ -13,15 +12,6 @@
 #include "app/Resolver.h"
 
 namespace vessa {
-
-/// Inputs of a pasted text: its pieces between blanks (spaces, tabs, line breaks, the
-/// ideographic space), at most maxInputs of them.
-std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs = 100000);
-
-/// The pieces of a copied text that start with one of the share-link prefixes (an empty
-/// prefix matches nothing); everything else in the text is left alone.
-std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
-                                         std::u16string_view sharePrefix2, std::size_t maxInputs = 100000);
 
 /// The outcome's name in `vessa-cli resolve --json`.
 const char* OutcomeName(const Resolved& resolved);

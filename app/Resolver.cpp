@@ -48,7 +48,7 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
                       Dialogs* dialogs, mGetJson::QueryHandles* handles) {
   Resolved r;
   r.Input = input;
-  r.PickCode = NormalizePickCode(input, settings.SharePrefix1, settings.SharePrefix2);
+  r.PickCode = ReadPickCode(input, settings.SharePrefix1, settings.SharePrefix2);
   if (r.PickCode.empty()) return r;
   r.Queried = true;
   std::u16string reply;

@@ -4,6 +4,7 @@
 #include "json/JSON.h"
 #include "platform/forms/Dialogs.h"
 #include "text/RuntimeError.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -109,6 +110,15 @@ std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view s
                                  std::u16string_view sharePrefix2) {
   std::u16string code = TrimSpaces(RemoveAll(text, sharePrefix1));
   return TrimSpaces(RemoveAll(code, sharePrefix2));
+}
+
+std::u16string ReadPickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                            std::u16string_view sharePrefix2) {
+  std::u16string code = NormalizePickCode(text, sharePrefix1, sharePrefix2);
+  if (!CannotBePickCode(code)) return code;
+  const std::vector<FoundLink> links =
+      FindLinks(text, sharePrefix1, sharePrefix2, {.BareCodes = false, .Max = 2});
+  return links.size() == 1 ? links.front().PickCode : code;
 }
 
 ReplyInterpretation InterpretReply(std::u16string_view reply) {

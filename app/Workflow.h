@@ -47,6 +47,12 @@ std::u16string TrimSpaces(std::u16string_view text);
 std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view sharePrefix1,
                                  std::u16string_view sharePrefix2);
 
+/// The pick code the Read command asks about: NormalizePickCode's result, except where
+/// that cannot be a pick code (CannotBePickCode) and the text holds exactly one share
+/// link (FindLinks, links alone), whose pick code is taken then. Pure.
+std::u16string ReadPickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                            std::u16string_view sharePrefix2);
+
 /// Parses the reply (ParseJson) and reads it as the service's reply. Never raises;
 /// replies of another shape (top level an array, "State" a text or null, "DownloadUrl"
 /// missing, no array or short, an entry no object, a container or null where a text

@@ -26,6 +26,7 @@
 #include "platform/automation/MonitorPower.h"
 #include "platform/forms/PropertyBag.h"
 #include "text/RuntimeError.h"
+#include "workflow/LinkFinder.h"
 
 // Q_INIT_RESOURCE names a global function, so it is called outside the namespace.
 static void InitWindowResources() {
@@ -364,7 +365,9 @@ bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool frmVessa::ForBatch(std::u16string_view text) const {
-  return m_batchOpener && SplitBatchInputs(text, 2).size() >= 2;
+  return m_batchOpener &&
+         FindLinks(text, m_config.SharePrefix1, m_config.SharePrefix2, {.BareCodes = true, .Max = 2})
+                 .size() >= 2;
 }
 
 bool frmVessa::OfferBatch(std::u16string_view text) {
@@ -389,7 +392,7 @@ void frmVessa::dropEvent(QDropEvent* event) {
 
 void frmVessa::cmdGetURL_Click() {
   if (m_busy) return;
-  std::u16string pickCode = NormalizePickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
+  std::u16string pickCode = ReadPickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
   if (pickCode.empty()) {
     txtCode->SetText(u"");
     return;

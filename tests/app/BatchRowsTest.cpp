@@ -1,5 +1,5 @@
-// The batch rows without a window: splitting inputs, share links of copied text, the
-// row texts and exports, failure texts of real queries and the JSON line of the CLI.
+// The batch rows without a window: the row texts and exports, failure texts of real
+// queries and the JSON line of the CLI.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,44 +12,6 @@
 
 namespace vessa {
 namespace {
-
-using Pieces = std::vector<std::u16string>;
-
-TEST(SplitBatchInputs, PiecesBetweenBlanks) {
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-    std::size_t max = 100;
-  } cases[] = {
-      {u"a b", {u"a", u"b"}},
-      {u"a\nb\r\nc\n", {u"a", u"b", u"c"}},
-      {u"  a\t\tb  ", {u"a", u"b"}},
-      {u"a\u3000b", {u"a", u"b"}},  // the ideographic space
-      {u"one", {u"one"}},
-      {u" \n\t ", {}},
-      {u"", {}},
-      {u"a b c d", {u"a", u"b"}, 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitBatchInputs(c.text, c.max), c.expected) << ToUtf8(c.text);
-}
-
-TEST(ShareLinksIn, OnlyPiecesStartingWithASharePrefix) {
-  const std::u16string p1 = u"http://share1.example.com/file/", p2 = u"http://share2.example.com/file/";
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-  } cases[] = {
-      {u"http://share1.example.com/file/abc\nhttp://share2.example.com/file/def",
-       {u"http://share1.example.com/file/abc", u"http://share2.example.com/file/def"}},
-      {u"see http://share1.example.com/file/abc, thanks", {u"http://share1.example.com/file/abc,"}},
-      {u"http://other.example.org/file/abc https://share1.example.com/file/abc", {}},
-      {u"HTTP://SHARE1.EXAMPLE.COM/FILE/abc", {}},  // prefixes match case-sensitively
-      {u"abcde12345", {}},                          // a bare pick code is any word: never taken
-      {u"x:http://share1.example.com/file/abc", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShareLinksIn(c.text, p1, p2), c.expected) << ToUtf8(c.text);
-  EXPECT_EQ(ShareLinksIn(u"anything at all", u"", u""), Pieces{});
-}
 
 Resolved FromReply(std::u16string input, std::u16string_view reply) {
   Resolved r;
