@@ -141,7 +141,7 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
 }
 
 TEST_F(BatchQueryTest, JsonLinesAreTheLinesOfResolveJson) {
-  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknowncode",
+  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknown123",
                                 "http://share2.example.com/file/"};
   for (const std::string& input : inputs) {
     test::CliResult cli = test::RunCli({"resolve", "--json", "--api-host", m_service.HostPort(), input});

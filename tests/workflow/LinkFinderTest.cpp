@@ -1,9 +1,8 @@
 // FindLinks on the forms people copy links in, and the pick-code shape rules.
-#include "workflow/LinkFinder.h"
-
 #include <gtest/gtest.h>
 
 #include "text/Utf.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 namespace {
@@ -35,7 +34,8 @@ TEST(FindLinks, TheFormsPeopleCopy) {
       {u"share2.example.com/file/abc12", {"share2.example.com/file/abc12=abc12"}},
       {u"HTTPS://Share1.EXAMPLE.com/file/AbC12", {"HTTPS://Share1.EXAMPLE.com/file/AbC12=AbC12"}},
       {u"http://share1.example.com/file/abc12/", {"http://share1.example.com/file/abc12/=abc12"}},
-      {u"http://share1.example.com/file/abc12?from=qq", {"http://share1.example.com/file/abc12?from=qq=abc12"}},
+      {u"http://share1.example.com/file/abc12?from=qq",
+       {"http://share1.example.com/file/abc12?from=qq=abc12"}},
       {u"http://share1.example.com/file/abc12#x", {"http://share1.example.com/file/abc12#x=abc12"}},
       {u"http://share1.example.com/file/abc12/?a=1&b=2#top",
        {"http://share1.example.com/file/abc12/?a=1&b=2#top=abc12"}},
@@ -93,8 +93,7 @@ TEST(FindLinks, BareCodesOnlyWherePiecesAreNothingElse) {
       {u"vessademo1", {"bare:vessademo1"}},
       {u"  abcde12345\t", {"bare:abcde12345"}},
       {u"vessademo1\nvessademo2\r\nABCDE12345", {"bare:vessademo1", "bare:vessademo2", "bare:ABCDE12345"}},
-      {u"vessademo1 vessademo2\u3000abcde12345",
-       {"bare:vessademo1", "bare:vessademo2", "bare:abcde12345"}},
+      {u"vessademo1 vessademo2\u3000abcde12345", {"bare:vessademo1", "bare:vessademo2", "bare:abcde12345"}},
       {u"vessademo1 http://share1.example.com/file/abc12",
        {"bare:vessademo1", "http://share1.example.com/file/abc12=abc12"}},
       // Not a plausible pick code: other lengths, letters alone, digits alone, glued
@@ -134,7 +133,9 @@ TEST(FindLinks, PrefixSettingsOfOtherShapes) {
       {u"", u"", u"http://share1.example.com/file/abc12", {}},
       {u"http://s.example.com", u"", u"s.example.com/abc12", {"abc12"}},
       // One host ending the other's: the longer match is taken, once.
-      {u"http://example.com/file/", u"http://share.example.com/file/", u"http://share.example.com/file/abc12",
+      {u"http://example.com/file/",
+       u"http://share.example.com/file/",
+       u"http://share.example.com/file/abc12",
        {"abc12"}},
   };
   for (const Case& c : cases) {
@@ -153,7 +154,8 @@ TEST(FindLinks, StopsAtTheBound) {
 }
 
 TEST(PickCodeShape, WhatCannotBeAPickCode) {
-  for (std::u16string_view text : {u"a/b", u"a:b", u"a?b", u"a#b", u"a b", u"a\tb", u"a\nb", u"码", u"a\u00e9"})
+  for (std::u16string_view text :
+       {u"a/b", u"a:b", u"a?b", u"a#b", u"a b", u"a\tb", u"a\nb", u"码", u"a\u00e9"})
     EXPECT_TRUE(CannotBePickCode(text)) << ToUtf8(text);
   for (std::u16string_view text : {u"", u"abc12", u"abc-12", u"a.b", u"a&b"})
     EXPECT_FALSE(CannotBePickCode(text)) << ToUtf8(text);
