@@ -36,8 +36,16 @@ const char* OutcomeName(const Resolved& r) {
   return "";
 }
 
+std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& r) {
+  if (!r.Queried) return std::nullopt;
+  if (r.Reply.Outcome == ReplyOutcome::NoReplyObject)
+    return mGetJson::NoReplyCause(r.Failure, r.Http, r.ApiHost);
+  return mGetJson::CutOffCause(r.Http, r.ApiHost);
+}
+
 std::string ResolvedJsonLine(const Resolved& r) {
   const ExtractionResult& x = r.Reply.Result;
+  const std::optional<mGetJson::FailureCause> cause = NoReplyCauseOf(r);
   return "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) + ",\"outcome\":\"" +
          OutcomeName(r) + "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
          ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
@@ -45,14 +53,13 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
          ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
          ",\"message\":" + JsonText(r.Reply.Message) +
-         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
-         "}";
+         ",\"failure\":" + JsonText(ToUtf16(cause ? mGetJson::English(*cause) : "")) + "}";
 }
 
 std::u16string FailureText(const Resolved& r) {
   if (!r.Queried) return u"no pick code";
   if (auto box = MessageFor(r.Reply)) return box->Prompt;
-  if (r.Failure.Failed()) return u"no reply: " + ToUtf16(mGetJson::DescribeFailure(r.Failure));
+  if (auto cause = NoReplyCauseOf(r)) return ToUtf16(mGetJson::English(*cause));
   return u"no reply object";
 }
 

@@ -15,11 +15,15 @@ namespace vessa {
 
 /// The outcome's name in `vessa-cli resolve --json`.
 const char* OutcomeName(const Resolved& resolved);
+/// Why a queried input gave no reply object, or why its reply broke off, in English
+/// (FailureCause); nullopt for a reply object read whole.
+std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& resolved);
 /// One line of `vessa-cli resolve --json` (without the line break): input, pickCode,
-/// outcome, the five results, the message and why no reply came (failure).
+/// outcome, the five results, the message and why no reply object came or why the reply
+/// broke off (failure, NoReplyCauseOf in English).
 std::string ResolvedJsonLine(const Resolved& resolved);
 /// What the main window would say of an input that gave no result: its message box text,
-/// or why no reply came.
+/// or why no reply object came.
 std::u16string FailureText(const Resolved& resolved);
 /// The download of mirror 0 (telecom) to 2 (backup) of a result: its URL (trimmed), the
 /// file name as "out", and for a 40-digit SHA1 the checksum aria2 verifies.

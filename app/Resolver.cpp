@@ -51,13 +51,16 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
   r.PickCode = ReadPickCode(input, settings.SharePrefix1, settings.SharePrefix2);
   if (r.PickCode.empty()) return r;
   r.Queried = true;
+  r.ApiHost = query.ApiHost;
   std::u16string reply;
   if (handles) {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs, *handles);
     r.Failure = handles->Failure;
+    r.Http = handles->Reply;
   } else {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs);
     r.Failure = mGetJson::LastFailure();
+    r.Http = mGetJson::LastReplyFacts();
   }
   std::lock_guard lock(g_interpretMutex);
   r.Reply = InterpretReply(reply);

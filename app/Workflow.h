@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/FailureCause.h"
 #include "net/mGetJson.h"
 
 namespace vessa {
@@ -70,10 +71,13 @@ struct ReplyMessage {
 };
 std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& interpretation);
 
-/// The message box for a query that ended because it passed one of its own bounds (the
-/// reply's size or the whole query's deadline), with the bound, under the exclamation
-/// icon and the application's title; none for every other failure, which stays silent
-/// as a missing reply does.
-std::optional<ReplyMessage> MessageForQueryFailure(const mGetJson::QueryFailure& failure);
+/// Why a Read gave no reply object, as the window says it under the exclamation icon and
+/// the application's title (the cause's Chinese template, which the window translates);
+/// none where the window has said so already or says nothing: a query that had no
+/// session (the start-up message came), a certificate refused (the query's own message
+/// came) or a cancelled one (the window is closing).
+std::optional<mGetJson::FailureCause> WindowCauseOfNoReply(const mGetJson::QueryFailure& failure,
+                                                           const mGetJson::ReplyFacts& reply,
+                                                           std::u16string_view apiHost);
 
 }  // namespace vessa

@@ -101,6 +101,9 @@ class frmVessa : public QWidget {
   void LabelLinkTavrel_Click();
   /// Runs work on a worker thread; the window repaints meanwhile but takes no input.
   void RunBusy(const std::function<void()>& work);
+  /// RunBusy for a command, then finish on the window's thread: input is dropped until
+  /// both are done, and a close asked for meanwhile is carried out then.
+  void RunCommand(const std::function<void()>& work, const std::function<void()>& finish);
   /// Whether the text holds two or more links for the batch opener.
   bool ForBatch(std::u16string_view text) const;
   /// Hands text of two or more links to the batch opener; false for other text.

@@ -22,6 +22,7 @@
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
+#include "net/FailureCause.h"
 #include "net/mGetJson.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
@@ -151,8 +152,9 @@ std::string PromptText(std::u16string_view prompt) {
   return text;
 }
 
-// The five results on stdout; a failure on stderr, naming the input and why.
-void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
+// The five results on stdout; a failure on stderr, naming the input and why: the
+// window's message (with an error status beside it), or why no reply object came.
+void PrintText(const Resolved& r, bool first) {
   if (!r.Queried) return InputMessage(r.Input, " holds no pick code");
   if (r.HasResult()) {
     std::string block = first ? "" : "\n";
@@ -161,10 +163,18 @@ void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
     WriteAll(stdout, block);
     return;
   }
-  if (auto box = MessageFor(r.Reply)) return InputMessage(r.Input, ": " + PromptText(box->Prompt));
-  std::string why = ": no reply object from " + VisibleText(apiHost);
-  if (r.Failure.Failed()) why += ": " + mGetJson::DescribeFailure(r.Failure);
-  InputMessage(r.Input, why);
+  // A body that broke off is named as such, not by what the parser made of its half.
+  if (auto cut = mGetJson::CutOffCause(r.Http, r.ApiHost))
+    return InputMessage(r.Input, ": " + VisibleText(mGetJson::English(*cut)));
+  if (auto box = MessageFor(r.Reply)) {
+    std::string text = ": " + PromptText(box->Prompt);
+    if (auto status = mGetJson::ErrorStatusCause(r.Http, r.ApiHost))
+      text += " (" + VisibleText(mGetJson::English(*status)) + ")";
+    return InputMessage(r.Input, text);
+  }
+  if (auto cause = NoReplyCauseOf(r))
+    return InputMessage(r.Input, ": " + VisibleText(mGetJson::English(*cause)));
+  InputMessage(r.Input, ": no reply object");
 }
 
 // Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
@@ -360,7 +370,6 @@ int RunResolve(int argc, char** argv) {
   Resolver resolver(settings, query, options);
   InputFeeder feeder(resolver, settings, std::move(inputs), std::move(demoLink));
 
-  const std::string apiHost = ToUtf8(settings.ApiHost);
   bool allResults = true, first = true;
   while (std::optional<Resolved> r = resolver.Next()) {
     bool ok = false;
@@ -372,7 +381,7 @@ int RunResolve(int argc, char** argv) {
       if (args.Json)
         PrintJson(*r);
       else
-        PrintText(*r, apiHost, first);
+        PrintText(*r, first);
       ok = r->HasResult();
       if (ok) {
         first = false;

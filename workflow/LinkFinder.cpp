@@ -172,7 +172,8 @@ std::vector<FoundLink> FindLinks(std::u16string_view text, std::u16string_view s
 std::vector<std::u16string> FindLinkTexts(std::u16string_view text, std::u16string_view sharePrefix1,
                                           std::u16string_view sharePrefix2, const FindOptions& options) {
   std::vector<std::u16string> texts;
-  for (FoundLink& link : FindLinks(text, sharePrefix1, sharePrefix2, options)) texts.push_back(std::move(link.Text));
+  for (FoundLink& link : FindLinks(text, sharePrefix1, sharePrefix2, options))
+    texts.push_back(std::move(link.Text));
   return texts;
 }
 

@@ -121,7 +121,8 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   } cases[] = {
       {standin::Fault::None, u"unknowncode", u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
       {standin::Fault::None, u"http://share1.example.com/file/", u"no pick code"},
-      {standin::Fault::Html, u"vessademo1", u"no reply object"},
+      {standin::Fault::Html, u"vessademo1", u"not a JSON reply (text/html)"},
+      {standin::Fault::ServerError500, u"vessademo1", u"HTTP 500 Internal Server Error from "},
       {standin::Fault::CutOff, u"vessademo1", u""},  // the parser's text: checked below
   };
   for (const Case& c : cases) {
@@ -136,7 +137,7 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   }
   m_service.Stop();
   std::u16string refused = FailureText(Resolve(u"vessademo1"));
-  EXPECT_EQ(refused.substr(0, 10), u"no reply: ") << ToUtf8(refused);
+  EXPECT_EQ(refused.rfind(u"no reply object from ", 0), 0u) << ToUtf8(refused);
   EXPECT_NE(refused.find(u"12029"), std::u16string::npos) << ToUtf8(refused);
 }
 

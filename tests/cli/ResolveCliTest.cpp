@@ -149,11 +149,31 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   auto html =
       RunCli({"resolve", "--api-host", host, "vessademo1", "http://share1.example.com/file/vessademo2"});
   EXPECT_EQ(html.status, 1);
-  EXPECT_EQ(html.err,
-            "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
-                "\n"
-                "vessa-cli resolve: \"http://share1.example.com/file/vessademo2\": no reply object from " +
-                host + "\n");
+  EXPECT_EQ(
+      html.err,
+      "vessa-cli resolve: \"vessademo1\": not a JSON reply (text/html)\n"
+      "vessa-cli resolve: \"http://share1.example.com/file/vessademo2\": not a JSON reply (text/html)\n");
+  // An error status with its reason; a body that broke off by its size, not by what the
+  // parser made of its half.
+  struct Case {
+    standin::Fault fault;
+    std::string err;
+  } cases[] = {
+      {standin::Fault::ServerError500, "HTTP 500 Internal Server Error from " + host},
+      {standin::Fault::NotFound404, "HTTP 404 Not Found from " + host},
+      {standin::Fault::CloseMidBody, "reply cut off after "},
+  };
+  for (const Case& c : cases) {
+    SetFault(c.fault);
+    auto r = RunCli({"resolve", "--api-host", host, "vessademo1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vessa-cli resolve: \"vessademo1\": " + c.err, 0), 0u) << r.err;
+    auto json = RunCli({"resolve", "--json", "--api-host", host, "vessademo1"});
+    EXPECT_NE(json.out.find("\"failure\":\"" + c.err), std::string::npos) << json.out;
+  }
+  SetFault(standin::Fault::CloseMidBody);
+  auto cut = RunCli({"resolve", "--api-host", host, "vessademo1"});
+  EXPECT_NE(cut.err.find(" bytes\n"), std::string::npos) << cut.err;
   SetFault(standin::Fault::Endless);
   auto endless = RunCli({"resolve", "--api-host", host, "vessademo1"});
   EXPECT_EQ(endless.status, 1);
@@ -169,9 +189,9 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   EXPECT_EQ(r.err, "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
                        ": connection refused or host unreachable (HttpSendRequest, error 12029)\n");
   auto json = RunCli({"resolve", "--json", "--api-host", host, "vessademo1"});
-  EXPECT_NE(
-      json.out.find("\"failure\":\"connection refused or host unreachable (HttpSendRequest, error 12029)\""),
-      std::string::npos)
+  EXPECT_NE(json.out.find("\"failure\":\"no reply object from " + host +
+                          ": connection refused or host unreachable (HttpSendRequest, error 12029)\""),
+            std::string::npos)
       << json.out;
 }
 
