@@ -455,6 +455,13 @@ void frmVessa::cmdGetURL_Click() {
       });
 }
 
+bool frmVessa::ReadLink(std::u16string_view text) {
+  if (m_busy) return false;
+  txtCode->SetText(text);
+  cmdGetURL_Click();
+  return true;
+}
+
 void frmVessa::txtCode_DblClick() {
   std::u16string clipboard = forms::GetClipboardText();
   if (OfferBatch(clipboard)) return;

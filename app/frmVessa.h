@@ -47,6 +47,12 @@ class frmVessa : public QWidget {
   /// page); the input box keeps its text. Ignored while a query runs.
   void SetConfig(frmVessaConfig config);
 
+  const frmVessaConfig& Config() const { return m_config; }
+
+  /// Puts the text into txtCode and runs the Read command on it, as a click on Read
+  /// does; false (nothing changed) while a command is under way.
+  bool ReadLink(std::u16string_view text);
+
   /// Centres the window on its screen and shows it.
   void ShowCentred();
 

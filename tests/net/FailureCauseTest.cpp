@@ -1,8 +1,7 @@
 // The words for why a query gave no reply object, in both languages.
-#include "net/FailureCause.h"
-
 #include <gtest/gtest.h>
 
+#include "net/FailureCause.h"
 #include "text/Utf.h"
 
 namespace vessa::mGetJson {
@@ -47,15 +46,22 @@ TEST(FailureCauseTest, NoReplyCauseInBothLanguages) {
       {{"HttpSendRequest", ERROR_QUERY_SERVER_REFUSED_CREDENTIAL},
        {401, "Unauthorized", "text/html", 20},
        u"127.0.0.1:8080 不接受凭据（HTTP 401）",
-       "no reply object from 127.0.0.1:8080: server refused the credential (HTTP 401) (HttpSendRequest, error "
+       "no reply object from 127.0.0.1:8080: server refused the credential (HTTP 401) (HttpSendRequest, "
+       "error "
        "12905)"},
       {{},
        {500, "Internal Server Error", "text/plain", 40},
        u"127.0.0.1:8080 回答 HTTP 500 Internal Server Error",
        "HTTP 500 Internal Server Error from 127.0.0.1:8080"},
       {{}, {503, "", "", 0}, u"127.0.0.1:8080 回答 HTTP 503", "HTTP 503 from 127.0.0.1:8080"},
-      {{}, {200, "OK", "application/json", 17, true}, u"回复在 17 字节后中断", "reply cut off after 17 bytes"},
-      {{}, {200, "OK", "application/json", 0}, u"127.0.0.1:8080 的回复是空的", "empty reply from 127.0.0.1:8080"},
+      {{},
+       {200, "OK", "application/json", 17, true},
+       u"回复在 17 字节后中断",
+       "reply cut off after 17 bytes"},
+      {{},
+       {200, "OK", "application/json", 0},
+       u"127.0.0.1:8080 的回复是空的",
+       "empty reply from 127.0.0.1:8080"},
       {{}, {200, "OK", "text/html", 90}, u"回复不是 JSON（text/html）", "not a JSON reply (text/html)"},
       {{}, {200, "OK", "", 90}, u"回复不是 JSON", "not a JSON reply"},
   };
@@ -70,7 +76,8 @@ TEST(FailureCauseTest, ACutOrAnErrorStatusIsNamedOnlyWhenThereIsOne) {
   EXPECT_FALSE(CutOffCause({200, "OK", "application/json", 30}, kHost));
   EXPECT_FALSE(ErrorStatusCause({399, "", "", 0}, kHost));
   ASSERT_TRUE(ErrorStatusCause({400, "Bad Request", "", 0}, kHost));
-  EXPECT_EQ(English(*ErrorStatusCause({400, "Bad Request", "", 0}, kHost)), "HTTP 400 Bad Request from 127.0.0.1:8080");
+  EXPECT_EQ(English(*ErrorStatusCause({400, "Bad Request", "", 0}, kHost)),
+            "HTTP 400 Bad Request from 127.0.0.1:8080");
 }
 
 TEST(FailureCauseTest, TemplatesFillTheirPlaces) {
