@@ -20,7 +20,8 @@ struct FailureWords {
 };
 
 constexpr FailureWords kFailureWords[] = {
-    {ERROR_INTERNET_CANNOT_CONNECT, u"无法连接 %1：连接被拒绝或主机不可达", u"connection refused or host unreachable"},
+    {ERROR_INTERNET_CANNOT_CONNECT, u"无法连接 %1：连接被拒绝或主机不可达",
+     u"connection refused or host unreachable"},
     {ERROR_INTERNET_TIMEOUT, u"%1 在 %2 秒内没有回答", u"no answer within %2 s", u"%1 在 %2 毫秒内没有回答",
      u"no answer within %2 ms"},
     {ERROR_INTERNET_NAME_NOT_RESOLVED, u"找不到主机 %1", u"host not found"},
@@ -29,8 +30,10 @@ constexpr FailureWords kFailureWords[] = {
      u"proxy refused the connection or is unreachable"},
     {ERROR_QUERY_PROXY_REFUSED_CREDENTIAL, u"代理服务器不接受凭据（HTTP 407）",
      u"proxy refused the credential (HTTP 407)"},
-    {ERROR_QUERY_SERVER_REFUSED_CREDENTIAL, u"%1 不接受凭据（HTTP 401）", u"server refused the credential (HTTP 401)"},
-    {ERROR_INTERNET_REPLY_TOO_LARGE, u"服务器的回复超过 %2 字节，已停止读取。", u"reply larger than %2 bytes"},
+    {ERROR_QUERY_SERVER_REFUSED_CREDENTIAL, u"%1 不接受凭据（HTTP 401）",
+     u"server refused the credential (HTTP 401)"},
+    {ERROR_INTERNET_REPLY_TOO_LARGE, u"服务器的回复超过 %2 字节，已停止读取。",
+     u"reply larger than %2 bytes"},
     {ERROR_INTERNET_SEND_DEADLINE, u"查询在 %2 秒 内没有完成，已停止。",
      u"no complete reply within the query's deadline of %2 s", u"查询在 %2 毫秒 内没有完成，已停止。",
      u"no complete reply within the query's deadline of %2 ms"},
@@ -40,7 +43,8 @@ constexpr FailureWords kFailureWords[] = {
     {ERROR_INTERNET_CONNECTION_ABORTED, u"%1 提前关闭了连接", u"connection closed by the server"},
     {ERROR_INTERNET_CONNECTION_RESET, u"与 %1 的连接被重置", u"connection reset"},
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, u"%1 没有给出有效的 HTTP 回答", u"no valid HTTP answer"},
-    {ERROR_INTERNET_INVALID_URL, u"API 主机或请求不是有效的网址", u"the API host or request is not a valid URL"},
+    {ERROR_INTERNET_INVALID_URL, u"API 主机或请求不是有效的网址",
+     u"the API host or request is not a valid URL"},
     {ERROR_INVALID_PARAMETER, u"API 主机的端口不是 1 到 65535 之间的数",
      u"the API host's port is not a number from 1 to 65535"},
     {ERROR_NOT_ENOUGH_MEMORY, u"内存不足", u"out of memory"},
@@ -64,12 +68,14 @@ std::u16string Latin1(std::string_view text) {
   return out;
 }
 
-FailureCause Cause(const std::u16string_view (&words)[2], std::u16string_view apiHost, std::u16string detail) {
+FailureCause Cause(const std::u16string_view (&words)[2], std::u16string_view apiHost,
+                   std::u16string detail) {
   return {words[0], words[1], {std::u16string(apiHost), std::move(detail)}, {}};
 }
 
 // The words of a failure and its detail (%2).
-std::pair<std::u16string_view, std::u16string_view> WordsOf(const QueryFailure& failure, std::u16string& detail) {
+std::pair<std::u16string_view, std::u16string_view> WordsOf(const QueryFailure& failure,
+                                                            std::u16string& detail) {
   const auto* it = std::find_if(std::begin(kFailureWords), std::end(kFailureWords),
                                 [&](const FailureWords& w) { return w.Error == failure.Error; });
   if (it == std::end(kFailureWords)) {
@@ -135,8 +141,8 @@ std::u16string Chinese(const FailureCause& cause) {
 
 std::string English(const FailureCause& cause) {
   if (cause.Failure.Failed())
-    return "no reply object from " + ToUtf8(cause.Args.empty() ? std::u16string() : cause.Args.front()) + ": " +
-           DescribeFailure(cause.Failure);
+    return "no reply object from " + ToUtf8(cause.Args.empty() ? std::u16string() : cause.Args.front()) +
+           ": " + DescribeFailure(cause.Failure);
   return ToUtf8(FillTemplate(cause.English, cause.Args));
 }
 
@@ -144,8 +150,8 @@ std::string DescribeFailure(const QueryFailure& failure) {
   std::u16string detail;
   const std::u16string_view english = WordsOf(failure, detail).second;
   const std::u16string words = FillTemplate(english, {u"", detail});
-  return ToUtf8(words) + " (" + (failure.Step.empty() ? "query" : failure.Step) +
-         ", error " + std::to_string(failure.Error) + ")";
+  return ToUtf8(words) + " (" + (failure.Step.empty() ? "query" : failure.Step) + ", error " +
+         std::to_string(failure.Error) + ")";
 }
 
 std::vector<std::u16string_view> CauseTemplates() {
@@ -155,7 +161,8 @@ std::vector<std::u16string_view> CauseTemplates() {
     if (!w.ChineseMs.empty()) out.push_back(w.ChineseMs);
   }
   out.push_back(kOtherFailure.Chinese);
-  for (const auto* words : {&kErrorStatus, &kCutOff, &kEmpty, &kNotJsonOfType, &kNotJson}) out.push_back((*words)[0]);
+  for (const auto* words : {&kErrorStatus, &kCutOff, &kEmpty, &kNotJsonOfType, &kNotJson})
+    out.push_back((*words)[0]);
   return out;
 }
 
