@@ -100,7 +100,8 @@ void LinkServer::Accept() {
       const qint64 length = qFromBigEndian<quint32>(buffer->constData());
       if (length > kMaxHandOverBytes || buffer->size() > 4 + length) return drop();
       if (buffer->size() < 4 + length) return;
-      std::u16string text = ToUtf16(std::string_view(buffer->constData() + 4, static_cast<std::size_t>(length)));
+      std::u16string text =
+          ToUtf16(std::string_view(buffer->constData() + 4, static_cast<std::size_t>(length)));
       buffer->clear();
       socket->write(&kTaken, 1);
       socket->flush();
