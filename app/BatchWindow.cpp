@@ -29,6 +29,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/forms/Forms.h"
 #include "text/Utf.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -190,7 +191,7 @@ void BatchWindow::AddText(std::u16string_view text) {
     SetStatus(QString("The text is too long to take (more than %1 characters).").arg(kMaxText));
     return;
   }
-  AddInputs(SplitBatchInputs(text, kMaxRows));
+  AddInputs(FindLinkTexts(text, m_settings.SharePrefix1, m_settings.SharePrefix2, {.Max = kMaxRows}));
 }
 
 void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {

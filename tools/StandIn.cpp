@@ -243,6 +243,7 @@ struct Service::Impl {
   bool stopping = false;
   Options options;
   std::vector<RecordedRequest> requests;
+  std::vector<std::string> queried;  ///< the pick code of each API query, in order
   std::atomic<unsigned> count{0};
 
   std::string Base() const { return "http://" + host + ":" + std::to_string(port); }
@@ -256,6 +257,15 @@ struct Service::Impl {
   bool Pause(int ms) {
     std::unique_lock lock(mutex);
     return !wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping; });
+  }
+
+  void ServeQueries(httplib::Response& res) {
+    std::string lines;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::string& code : queried) lines += code + "\n";
+    }
+    res.set_content(lines, "text/plain");
   }
 
   void Record(const httplib::Request& req) {
@@ -272,6 +282,7 @@ struct Service::Impl {
   }
 
   void Serve(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == kQueriesPath) return ServeQueries(res);
     unsigned n = ++count;
     Record(req);
     Options o;
@@ -293,6 +304,10 @@ struct Service::Impl {
       return;
     }
     std::string pickCode = req.get_param_value("pickcode");
+    {
+      std::lock_guard lock(mutex);
+      queried.push_back(pickCode);
+    }
     std::string expected = "Basic " + Base64(o.Credential + ":" + o.Credential);
     switch (o.Mode) {
       case Fault::Unauthorized401:

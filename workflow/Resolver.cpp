@@ -41,16 +41,19 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
                       Dialogs* dialogs, mGetJson::QueryHandles* handles) {
   Resolved r;
   r.Input = input;
-  r.PickCode = NormalizePickCode(input, settings.SharePrefix1, settings.SharePrefix2);
+  r.PickCode = ReadPickCode(input, settings.SharePrefix1, settings.SharePrefix2);
   if (r.PickCode.empty()) return r;
   r.Queried = true;
+  r.ApiHost = query.ApiHost;
   std::u16string reply;
   if (handles) {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs, *handles);
     r.Failure = handles->Failure;
+    r.Http = handles->Reply;
   } else {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs);
     r.Failure = mGetJson::LastFailure();
+    r.Http = mGetJson::LastReplyFacts();
   }
   r.Reply = InterpretReply(reply);  // the parser's error text is the thread's own
   return r;

@@ -230,7 +230,7 @@ TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
   auto w = Open();
   w->AddText(kLink1 + u" " + kLink2);
   ASSERT_TRUE(AllDone(*w, 2));
-  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"no reply object");
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"not a JSON reply (text/html)");
   EXPECT_TRUE(w->RetryButton->isEnabled());
 
   SetFault(standin::Fault::None);
