@@ -62,7 +62,8 @@ struct WindowOptions {
         "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error or "
         "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
+    parser.addOptions(
+        {demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
     parser.addPositionalArgument("LINK",
                                  "Share links or pick codes to read: one in the window, several in the batch "
                                  "window; a vessa already running takes them. With --batch: FILE, the links "

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/internet/CodePage.h"
@@ -23,15 +25,20 @@ namespace vessa::standin {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr DemoFile kDemoFiles[] = {
     {"vessademo1", u"演示文件一.txt", "Vessa demo file one.\nServed by the stand-in service.\n",
      "1F0A797B72AB78079C3DC95771E0C30C4DBD610E"},
     {"vessademo2", u"演示文件二.txt", "Vessa demo file two.\nServed by the stand-in service.\n",
      "6866491876F4FF73702D03E64BD20261E19EBD70"},
+    {"vessademo3", u"演示文件三.txt", "Vessa demo file three.\nServed by the stand-in service.\n",
+     "742DAC9B0632F272A5CDBC5E825D566C603A803A"},
 };
 
 // The download sites the three URLs (and one ignored extra entry) stand for.
 constexpr std::string_view kSites[] = {"telecom", "netcom", "backup", "extra"};
+static_assert(kSites[0] == kMirrorSites[0] && kSites[1] == kMirrorSites[1] && kSites[2] == kMirrorSites[2]);
 
 std::string Base64(std::string_view in) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -84,16 +91,16 @@ const DemoFile& FileFor(std::string_view pickCode) {
   return f ? *f : kDemoFiles[0];
 }
 
-// A success reply in UTF-16 (the caller picks the bytes' code page).
-std::u16string SuccessReply(std::string_view base, std::string_view pickCode, std::u16string_view fileName,
-                            std::string_view sha1) {
-  const DemoFile& file = FileFor(pickCode);
+// A success reply in UTF-16 (the caller picks the bytes' code page); its URLs name the
+// file of urlCode.
+std::u16string SuccessReply(std::string_view base, std::string_view urlCode, std::u16string_view fileName,
+                            std::string_view sha1, const std::vector<std::string>& bases = {}) {
   std::u16string out = u"{\"State\":true,\"Message\":\"\",\"FileName\":" + Quote(fileName) + u",\"Sha1\":\"" +
                        ToUtf16(sha1) + u"\",\"DownloadUrl\":[";
   for (size_t i = 0; i < std::size(kSites); ++i) {
     if (i) out += u',';
-    std::string url = std::string(base) + "/files/" + std::string(kSites[i]) + "/" +
-                      std::string(file.PickCode) + "/" + std::string(file.PickCode) + ".txt";
+    std::string url = (i < bases.size() ? bases[i] : std::string(base)) + "/files/" + std::string(kSites[i]) +
+                      "/" + std::string(urlCode) + "/" + std::string(urlCode) + ".txt";
     out += u"{\"Url\":" + Quote(ToUtf16(url)) + u"}";
   }
   return out + u"]}";
@@ -150,7 +157,7 @@ const DemoFile* FindDemoFile(std::string_view pickCode) {
 std::string BodyOfSize(size_t size, std::string_view pickCode) {
   // A reply with no URLs base: the padding member closes the object.
   const DemoFile& file = FileFor(pickCode);
-  std::string reply = ToUtf8(SuccessReply("http://127.0.0.1", pickCode, file.FileName, file.Sha1));
+  std::string reply = ToUtf8(SuccessReply("http://127.0.0.1", file.PickCode, file.FileName, file.Sha1));
   reply.pop_back();  // the closing brace
   reply += ",\"Pad\":\"";
   if (reply.size() + 2 > size) return Pad(size);
@@ -245,6 +252,8 @@ struct Service::Impl {
   std::vector<RecordedRequest> requests;
   std::vector<std::string> queried;  ///< the pick code of each API query, in order
   std::atomic<unsigned> count{0};
+  std::atomic<std::uint64_t> served{0};                ///< file bytes sent
+  Clock::time_point nextSend[std::size(kSites)] = {};  ///< per site: when its next bytes may go
 
   std::string Base() const { return "http://" + host + ":" + std::to_string(port); }
 
@@ -296,7 +305,7 @@ struct Service::Impl {
       auto slash = path.find('/', 7);
       path = slash == std::string::npos ? "/" : path.substr(slash);
     }
-    if (path.starts_with("/files/")) return ServeFile(path, res);
+    if (path.starts_with("/files/")) return ServeFile(path, o, res);
     if (path != "/" || req.get_param_value("ct") != "upload_api" ||
         req.get_param_value("ac") != "get_pick_code_info") {
       res.status = 404;
@@ -332,8 +341,9 @@ struct Service::Impl {
       case Fault::ExactSize: res.set_content(BodyOfSize(o.BodySize, pickCode), "application/json"); return;
       case Fault::CodePageReply: {
         const DemoFile& file = FileFor(pickCode);
-        res.set_content(ToCodePage(SuccessReply(Base(), pickCode, kCodePageFileName, file.Sha1), o.CodePage),
-                        "application/json; charset=" + o.CodePage);
+        res.set_content(
+            ToCodePage(SuccessReply(Base(), file.PickCode, kCodePageFileName, file.Sha1), o.CodePage),
+            "application/json; charset=" + o.CodePage);
         return;
       }
       case Fault::CutOff: {
@@ -410,26 +420,101 @@ struct Service::Impl {
 
   std::string Reply(std::string_view pickCode) const {
     std::string codePage;
+    std::vector<std::string> bases;
     {
       std::lock_guard lock(mutex);
       codePage = options.ReplyCodePage;
+      bases = options.MirrorBases;
     }
+    if (std::optional<ServedFile> served = Served(pickCode))
+      return ToCodePage(SuccessReply(Base(), served->PickCode, served->FileName, served->Sha1, bases),
+                        codePage);
     const DemoFile* file = FindDemoFile(pickCode);
-    return ToCodePage(file ? SuccessReply(Base(), pickCode, file->FileName, file->Sha1) : FailureReply(),
-                      codePage);
+    return ToCodePage(
+        file ? SuccessReply(Base(), pickCode, file->FileName, file->Sha1, bases) : FailureReply(), codePage);
   }
 
-  static void ServeFile(const std::string& path, httplib::Response& res) {
-    // /files/<site>/<pick code>/<pick code>.txt
-    for (const DemoFile& f : kDemoFiles)
-      for (std::string_view site : kSites)
-        if (path == "/files/" + std::string(site) + "/" + std::string(f.PickCode) + "/" +
-                        std::string(f.PickCode) + ".txt") {
-          res.set_content(std::string(f.Content), "text/plain; charset=utf-8");
-          return;
-        }
-    res.status = 404;
-    res.set_content("no such file\n", "text/plain");
+  std::optional<ServedFile> Served(std::string_view pickCode) const {
+    std::lock_guard lock(mutex);
+    for (const ServedFile& f : options.Files)
+      if (f.PickCode == pickCode) return f;
+    return std::nullopt;
+  }
+
+  // Waits until the site may send bytes more bytes (its share of MirrorBytesPerSecond);
+  // false when the service stops meanwhile.
+  bool Paced(std::size_t site, std::size_t bytes, std::int64_t rate) {
+    if (rate <= 0) return true;
+    Clock::time_point at;
+    {
+      std::lock_guard lock(mutex);
+      Clock::time_point& next = nextSend[site];
+      at = std::max(next, Clock::now());
+      next = at + std::chrono::microseconds(static_cast<std::int64_t>(bytes) * 1000000 / rate);
+    }
+    std::unique_lock lock(mutex);
+    return !wake.wait_until(lock, at, [&] { return stopping; });
+  }
+
+  // /files/<site>/<code>/<code>.txt: the demo file or served file of that code, in pieces
+  // (paced per site) so that Range requests, a rate limit and the byte count apply.
+  void ServeFile(const std::string& path, const Options& o, httplib::Response& res) {
+    std::size_t site = std::size(kSites);
+    std::string code;
+    for (std::size_t i = 0; i < std::size(kSites); ++i) {
+      const std::string prefix = "/files/" + std::string(kSites[i]) + "/";
+      if (!path.starts_with(prefix)) continue;
+      const std::string rest = path.substr(prefix.size());
+      const std::size_t slash = rest.find('/');
+      if (slash != std::string::npos && rest.substr(slash + 1) == rest.substr(0, slash) + ".txt") {
+        site = i;
+        code = rest.substr(0, slash);
+      }
+    }
+    std::shared_ptr<std::string> bytes;
+    std::shared_ptr<std::FILE> file;
+    std::size_t size = 0;
+    if (const DemoFile* demo = site < std::size(kSites) ? FindDemoFile(code) : nullptr) {
+      bytes = std::make_shared<std::string>(demo->Content);
+      size = bytes->size();
+    } else if (std::optional<ServedFile> served = site < std::size(kSites) ? Served(code) : std::nullopt) {
+      file.reset(std::fopen(served->Path.c_str(), "rb"), [](std::FILE* f) {
+        if (f) std::fclose(f);
+      });
+      std::error_code ec;
+      size = static_cast<std::size_t>(std::filesystem::file_size(served->Path, ec));
+      if (!file || ec) file.reset();
+    }
+    if (!bytes && !file) {
+      res.status = 404;
+      res.set_content("no such file\n", "text/plain");
+      return;
+    }
+    if (kSites[site] == o.FailingMirror) {
+      res.status = 503;
+      res.set_content("this mirror is down\n", "text/plain");
+      return;
+    }
+    const std::int64_t rate = o.MirrorBytesPerSecond;
+    res.set_content_provider(
+        size, "application/octet-stream",
+        [this, bytes, file, site, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          // Small pieces under a rate limit, so a slow site still answers every second.
+          const std::size_t piece = std::min<std::size_t>(length, rate > 0 ? 16 * 1024 : 256 * 1024);
+          if (!Paced(site, piece, rate)) return false;
+          std::string buffer;
+          if (bytes) {
+            buffer = bytes->substr(offset, piece);
+          } else {
+            buffer.resize(piece);
+            if (::pread(::fileno(file.get()), buffer.data(), piece, static_cast<off_t>(offset)) !=
+                static_cast<ssize_t>(piece))
+              return false;
+          }
+          if (!sink.write(buffer.data(), buffer.size())) return false;
+          served += buffer.size();
+          return true;
+        });
   }
 };
 
@@ -496,6 +581,10 @@ void Service::SetOptions(Options options) {
 Options Service::GetOptions() const {
   std::lock_guard lock(m->mutex);
   return m->options;
+}
+
+std::uint64_t Service::FileBytesServed() const {
+  return m->served;
 }
 
 std::vector<RecordedRequest> Service::Requests() const {

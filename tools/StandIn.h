@@ -3,6 +3,7 @@
 // on request, the faults tests need.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace vessa::standin {
 
 /// The demo pick codes the service knows; every other pick code gets a failure reply.
-inline constexpr std::string_view kDemoPickCodes[] = {"vessademo1", "vessademo2"};
+inline constexpr std::string_view kDemoPickCodes[] = {"vessademo1", "vessademo2", "vessademo3"};
 
 /// The "Message" of the failure reply for an unknown pick code.
 inline constexpr std::u16string_view kUnknownCodeMessage = u"提取码不存在或已过期";
@@ -46,6 +47,17 @@ enum class Fault {
 /// "close-mid-body", "drip", "endless"); false when the name is unknown.
 bool ParseFault(std::string_view name, Fault& fault);
 
+/// A file on disk the service serves besides the demo files: its pick code resolves to it.
+struct ServedFile {
+  std::string PickCode;
+  std::u16string FileName;  ///< the name in the reply
+  std::string Path;         ///< the file's bytes; read as they are asked for
+  std::string Sha1;         ///< the reply's SHA1, as given
+};
+
+/// The download sites of the three URLs a reply gives, in order.
+inline constexpr std::string_view kMirrorSites[] = {"telecom", "netcom", "backup"};
+
 struct Options {
   Fault Mode = Fault::None;
   std::string Credential = "vessa-demo";  ///< expected as both user name and password
@@ -53,6 +65,14 @@ struct Options {
   std::string CodePage = "GBK";           ///< for CodePageReply
   std::string ReplyCodePage = "UTF-8";    ///< the code page of every other reply
   int SlowDelayMs = 50;                   ///< for Slow and Drip
+  std::vector<ServedFile> Files;          ///< served besides the demo files
+  /// The rate each download site sends file bytes at, over all its connections; 0 for
+  /// no limit.
+  std::int64_t MirrorBytesPerSecond = 0;
+  std::string FailingMirror;  ///< a site of kMirrorSites whose files answer 503
+  /// The base URL ("http://host:port") each URL of a reply names, by site, in place of
+  /// this service's own: other services that stand for the mirrors. Empty: this one.
+  std::vector<std::string> MirrorBases;
 };
 
 /// One request as it arrived.
@@ -101,6 +121,9 @@ class Service {
 
   void SetOptions(Options options);
   Options GetOptions() const;
+
+  /// The file bytes sent so far (bodies of /files/ requests, ranges included).
+  std::uint64_t FileBytesServed() const;
 
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();

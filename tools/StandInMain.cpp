@@ -9,6 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "text/Utf.h"
 #include "tools/StandIn.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr vessa::cli::OptionSyntax kOptions[] = {
     {"size", 0, "N", "the body size of the size fault, in bytes"},
     {"code-page", 0, "CP", "the code page of the code-page fault"},
     {"delay", 0, "MS", "the pause of the slow fault, in milliseconds"},
+    {"rate", 0, "BYTES", "each download site sends file bytes at most this fast, per second"},
+    {"failing-mirror", 0, "SITE", "the files of this site (telecom, netcom, backup) answer 503"},
+    {"file", 0, "CODE:SHA1:PATH", "serve the file at PATH under pick code CODE with that SHA1"},
 };
 constexpr vessa::cli::CommandSyntax kSyntax{
     kProgram, "[OPTIONS]", "Runs the stand-in service in the foreground until interrupted.\n", kOptions, 0,
@@ -59,6 +63,19 @@ int main(int argc, char** argv) {
     const auto n = ParseNumber(*v, 0, INT32_MAX);
     if (!n) return UsageError(kProgram, "--delay needs a number of milliseconds");
     options.SlowDelayMs = static_cast<int>(*n);
+  }
+  if (auto v = args->Value("rate")) {
+    const auto n = ParseNumber(*v, 1, INT64_MAX);
+    if (!n) return UsageError(kProgram, "--rate needs a number of bytes per second");
+    options.MirrorBytesPerSecond = *n;
+  }
+  if (auto v = args->Value("failing-mirror")) options.FailingMirror = *v;
+  if (auto v = args->Value("file")) {
+    const std::size_t first = v->find(':'), second = v->find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos || second - first != 41)
+      return UsageError(kProgram, "--file needs CODE:SHA1:PATH with a SHA1 of 40 hexadecimal digits");
+    options.Files.push_back({v->substr(0, first), vessa::ToUtf16(v->substr(0, first)) + u".bin",
+                             v->substr(second + 1), v->substr(first + 1, 40)});
   }
   if (auto v = args->Value("fault"); v && !ParseFault(*v, options.Mode))
     return UsageError(kProgram, "unknown fault '" + vessa::cli::VisibleText(*v) + "'");

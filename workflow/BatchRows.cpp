@@ -1,6 +1,8 @@
 // Batch rows: row states and the texts of the rows.
 #include "workflow/BatchRows.h"
 
+#include <algorithm>
+
 #include "adapters/aria2/Aria2Downloads.h"
 #include "json/JSON.h"
 #include "text/Utf.h"
@@ -65,7 +67,20 @@ std::u16string FailureText(const Resolved& r) {
 
 Aria2Task HandOffTask(const ExtractionResult& result, int mirror) {
   Aria2Task task;
-  task.url = TrimSpaces(result[ExtractionResult::TelecomUrl + mirror]);
+  if (mirror == kAllMirrors) {
+    for (int m = 0; m < 3; ++m) {
+      std::u16string url = TrimSpaces(result[ExtractionResult::TelecomUrl + m]);
+      if (url.empty() || url == task.url ||
+          std::find(task.more.begin(), task.more.end(), url) != task.more.end())
+        continue;
+      if (task.url.empty())
+        task.url = std::move(url);
+      else
+        task.more.push_back(std::move(url));
+    }
+  } else {
+    task.url = TrimSpaces(result[ExtractionResult::TelecomUrl + mirror]);
+  }
   task.out = result[ExtractionResult::FileName];
   task.checksum = Aria2Sha1Checksum(result[ExtractionResult::Sha1]);
   return task;

@@ -25,8 +25,11 @@ std::string ResolvedJsonLine(const Resolved& resolved);
 /// What the main window would say of an input that gave no result: its message box text,
 /// or why no reply object came.
 std::u16string FailureText(const Resolved& resolved);
-/// The download of mirror 0 (telecom) to 2 (backup) of a result: its URL (trimmed), the
-/// file name as "out", and for a 40-digit SHA1 the checksum aria2 verifies.
+/// The mirror choice that hands off every mirror of a result in one download.
+inline constexpr int kAllMirrors = 3;
+/// The download of mirror 0 (telecom) to 2 (backup) of a result, or of kAllMirrors (all
+/// three, telecom first, empty and repeated URLs left out): its URL (trimmed), the file
+/// name as "out", and for a 40-digit SHA1 the checksum aria2 verifies.
 Aria2Task HandOffTask(const ExtractionResult& result, int mirror);
 
 struct BatchRow {

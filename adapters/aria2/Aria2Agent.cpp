@@ -152,6 +152,13 @@ bool HandOffAllowed(std::u16string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
+bool HandOffAllowed(const Aria2Task& task) {
+  if (!HandOffAllowed(task.url)) return false;
+  for (const std::u16string& url : task.more)
+    if (!HandOffAllowed(url)) return false;
+  return true;
+}
+
 Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std::string_view paramsJson,
                      long timeoutMs) {
   std::string body = R"({"jsonrpc":"2.0","id":"vessa","method":)";
@@ -227,6 +234,10 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
 std::string Aria2AddUriParams(const Aria2Task& task) {
   std::string params = "[";
   AppendJsonString(params, ToUtf8(task.url));
+  for (const std::u16string& url : task.more) {
+    params += ',';
+    AppendJsonString(params, ToUtf8(url));
+  }
   params += "],{";
   bool first = true;
   auto option = [&](const char* key, const std::u16string& value) {
@@ -241,6 +252,7 @@ std::string Aria2AddUriParams(const Aria2Task& task) {
   option("dir", task.dir);
   option("referer", task.referer);
   option("checksum", task.checksum);
+  if (!task.more.empty()) option("min-split-size", u"1M");
   params += '}';
   return params;
 }
@@ -250,7 +262,7 @@ Aria2Reply Aria2Agent::Commit() {
   tasks.swap(m_tasks);
   Aria2Reply reply;
   for (const Aria2Task& task : tasks)
-    if (!HandOffAllowed(task.url)) {
+    if (!HandOffAllowed(task)) {
       reply.message = kHandOffRefused;
       return reply;
     }

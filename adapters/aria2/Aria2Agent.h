@@ -38,6 +38,9 @@ struct Aria2Endpoint {
 /// One download handed to aria2; empty fields are left to aria2's defaults.
 struct Aria2Task {
   std::u16string url;
+  /// More URLs of the same file (other mirrors): aria2 takes segments from each that
+  /// answers and goes on without one that fails.
+  std::vector<std::u16string> more;
   std::u16string out;       ///< file name ("out"); only its last path component is sent
   std::u16string dir;       ///< directory ("dir")
   std::u16string referer;   ///< referrer ("referer")
@@ -77,8 +80,12 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
 inline constexpr std::string_view kHandOffRefused =
     "refused: only http, https and ftp URLs are handed to the download manager";
 
-/// The JSON text of aria2.addUri's parameters after the token, `["url"],{options}`; the
-/// file name reduced to its last path component.
+/// Whether every URL of the task may go to the download manager (HandOffAllowed).
+bool HandOffAllowed(const Aria2Task& task);
+
+/// The JSON text of aria2.addUri's parameters after the token, `["url", more…],{options}`;
+/// the file name reduced to its last path component. A task of several URLs is split in
+/// pieces of 1 MiB and up, so that a file of a few MiB already comes from every mirror.
 std::string Aria2AddUriParams(const Aria2Task& task);
 
 /// The agent. AddTask(url, file name, path, comment, referrer, start mode, only from

@@ -182,7 +182,7 @@ std::vector<Aria2Added> Aria2AddAll(const Aria2Endpoint& endpoint, const std::ve
   std::vector<std::size_t> sent;
   std::vector<std::string> calls;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
-    if (!HandOffAllowed(tasks[i].url)) {
+    if (!HandOffAllowed(tasks[i])) {
       out[i].What = Fate::Refused;
       out[i].Message = kRefusedUrl;
       continue;

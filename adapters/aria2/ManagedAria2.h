@@ -1,0 +1,104 @@
+// A private aria2c for Vessa's own downloads: started on first use with JSON-RPC on
+// loopback, a free port and a random secret kept in a 0600 file (never on a command line
+// or in the environment), restarted when it dies, stopped with the owner. Core, no Qt.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapters/aria2/Aria2Agent.h"
+
+namespace vessa {
+
+struct ManagedAria2Options {
+  std::string Program = "aria2c";  ///< looked up on PATH unless it holds a '/'
+  std::string DownloadDir;         ///< aria2's --dir; created (0700) when missing
+  /// aria2's session file (--save-session), read back at every start (--input-file) so
+  /// unfinished downloads go on; empty for none.
+  std::string SessionFile;
+  /// Where the conf file holding the secret goes: a folder only the user may enter.
+  std::string ConfDir;
+  /// More "name=value" lines for the conf file (a rate limit, a retry count…).
+  std::vector<std::string> ExtraOptions;
+};
+
+/// The words of the message when aria2c is not on PATH.
+inline constexpr std::string_view kInstallAria2 = "install aria2 to download";
+
+/// The absolute path of an executable program found on PATH (or as given when it holds
+/// a '/'); empty when there is none.
+std::string FindProgram(const std::string& name);
+
+/// $XDG_RUNTIME_DIR when it is an absolute path to a folder of ours that only we may
+/// enter, else fallback (created with mode 0700; refused when it is someone else's or
+/// open to others). Empty with error set when neither will do.
+std::string PrivateFolder(const std::string& fallback, std::string& error);
+
+class ManagedAria2 {
+ public:
+  explicit ManagedAria2(ManagedAria2Options options);
+  /// Stops aria2 (Stop with its default deadline).
+  ~ManagedAria2();
+  ManagedAria2(const ManagedAria2&) = delete;
+  ManagedAria2& operator=(const ManagedAria2&) = delete;
+
+  /// The endpoint of a running aria2: starts one when none runs yet or the last one has
+  /// died (the session brings back its downloads). nullopt with error set when aria2
+  /// cannot be started (kInstallAria2 when aria2c is not on PATH). Thread-safe.
+  std::optional<Aria2Endpoint> Endpoint(std::string& error);
+  /// Asks aria2 to write its session file now, so downloads just added survive a crash.
+  void SaveSession();
+  /// Ends aria2: SIGTERM (it writes its session and control files), then SIGKILL when it
+  /// has not ended within deadline. Removes the conf file.
+  void Stop(std::chrono::milliseconds deadline = std::chrono::milliseconds(6000));
+
+  /// The running aria2's process, or -1.
+  pid_t Pid() const;
+  /// The conf file of the running aria2, or empty.
+  std::string ConfPath() const;
+  /// How many times aria2 was started.
+  int Starts() const;
+
+ private:
+  bool StartLocked(std::string& error);
+  bool RunningLocked();
+  void StopLocked(std::chrono::milliseconds deadline);
+
+  ManagedAria2Options m_options;
+  mutable std::mutex m_mutex;
+  pid_t m_pid = -1;
+  int m_port = 0;  ///< tried first on a restart, so the endpoint stays where it was
+  int m_starts = 0;
+  std::string m_conf;
+  Aria2Endpoint m_endpoint;
+};
+
+/// Where hand-offs go: a configured endpoint as it stands, or a managed aria2 started on
+/// first use. Shared by the windows and the CLI; thread-safe.
+class Aria2Engine {
+ public:
+  explicit Aria2Engine(Aria2Endpoint configured);
+  explicit Aria2Engine(ManagedAria2Options managed);
+
+  /// The endpoint to talk to now (a managed aria2 is started or restarted first);
+  /// nullopt with error set when there is none.
+  std::optional<Aria2Endpoint> Endpoint(std::string& error);
+  /// After tasks were added: a managed aria2 writes its session now.
+  void Added();
+  /// Ends a managed aria2; a configured one is left alone.
+  void Stop();
+  /// The managed aria2, or nullptr for a configured endpoint.
+  ManagedAria2* Managed() { return m_managed.get(); }
+
+ private:
+  std::optional<Aria2Endpoint> m_configured;
+  std::unique_ptr<ManagedAria2> m_managed;
+};
+
+}  // namespace vessa
