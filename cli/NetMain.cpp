@@ -9,7 +9,11 @@
 int main(int argc, char** argv) {
   using namespace vessa::cli;
   const std::string_view word = argc > 1 ? argv[1] : "";
-  const CommandMain run = word == "resolve" ? &RunResolve : word == "export" ? &RunExport : nullptr;
-  if (!run) return UsageError("vessa-cli-net", "run through vessa-cli, with the command resolve or export");
+  const CommandMain run = word == "resolve"  ? &RunResolve
+                          : word == "get"    ? &RunGet
+                          : word == "export" ? &RunExport
+                                             : nullptr;
+  if (!run)
+    return UsageError("vessa-cli-net", "run through vessa-cli, with the command resolve, get or export");
   return RunCommand("vessa-cli " + std::string(word), run, argc - 1, argv + 1);
 }

@@ -29,6 +29,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"resolve", "resolve share links or pick codes to file name, SHA1 and URLs", nullptr},
+    {"get", "resolve share links and download the files through aria2, SHA1-verified", nullptr},
     {"json", "parse JSON leniently and write it compact or as a tree", &RunJson},
     {"script", "run a JSON script", &RunScript},
     {"export", "write the rows of an SQL query or packed records as record JSON", nullptr},

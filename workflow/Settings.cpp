@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -28,7 +29,7 @@ constexpr TextKey kTextKeys[] = {
     {u"credential", &Settings::Credential, true},      {u"sharePrefix1", &Settings::SharePrefix1, false},
     {u"sharePrefix2", &Settings::SharePrefix2, false}, {u"sampleLink", &Settings::SampleLink, false},
     {u"feedbackPage", &Settings::FeedbackPage, false}, {u"caption", &Settings::Caption, false},
-    {u"appTitle", &Settings::AppTitle, false},
+    {u"appTitle", &Settings::AppTitle, false},         {u"downloadFolder", &Settings::DownloadFolder, false},
 };
 
 std::string Quoted(std::u16string_view key) {
@@ -453,6 +454,34 @@ std::string DefaultSettingsPath() {
   return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
 }
 
+std::string DefaultStateDir() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/state/vessa";
+}
+
+std::string DefaultDownloadFolder() {
+  const char* homeVar = std::getenv("HOME");
+  const std::string home = homeVar && *homeVar ? homeVar : ".";
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string dirs = (xdg && *xdg == '/' ? std::string(xdg) : home + "/.config") + "/user-dirs.dirs";
+  BoundedRead read = ReadBoundedFile(dirs, 64 * 1024, "file");
+  std::string_view text = read.Bytes ? std::string_view(*read.Bytes) : std::string_view();
+  // Lines of the form XDG_DOWNLOAD_DIR="$HOME/Downloads" or ="/absolute/path".
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string_view value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.find_first_of("\\\"") != std::string_view::npos) continue;
+    if (value.starts_with("$HOME/")) return home + std::string(value.substr(5));
+    if (value.starts_with('/')) return std::string(value);
+  }
+  return home + "/Downloads";
+}
+
 namespace {
 
 // The bound in KiB up to 1 MiB, in whole MiB above.
@@ -569,6 +598,7 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
       continue;
     }
     if (key == u"downloadManager") {
+      if (v.IsText() && v.AsText() == u"managed") continue;
       if (v.IsText()) {
         std::string error;
         if (!ParseEndpointUrl(ToUtf8(v.AsText()), s.DownloadManager, error))

@@ -46,12 +46,16 @@ struct Settings {
   std::u16string Caption = u"Vessa";                                 ///< "caption": the window's caption
   std::u16string AppTitle = u"Vessa";  ///< "appTitle": the application's title (message boxes)
   std::string CodePage;                ///< "codePage": stands for the ANSI code page; the locale's by default
-  DownloadManagerEndpoint DownloadManager;  ///< "downloadManager": a URL text or an object of fields
+  /// "downloadManager": a URL text or an object of fields; unset or "managed" for the
+  /// managed aria2.
+  DownloadManagerEndpoint DownloadManager;
   /// "maxReplyBytes": the largest reply body a query keeps (1 to 1 GiB); longer fails it.
   std::uint64_t MaxReplyBytes = mGetJson::kMaxReplyBytes;
   /// "queryDeadlineSeconds": the whole query's deadline (0.001 to 86400 seconds).
   double QueryDeadlineSeconds = mGetJson::kDeadlineMs / 1000.0;
   bool BatchClipboardWatch = false;  ///< "batchClipboardWatch": the batch window takes copied share links
+  /// "downloadFolder": where a managed aria2 saves; empty for the user's download folder.
+  std::u16string DownloadFolder;
 
   Settings();
 };
@@ -78,6 +82,13 @@ inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 /// $XDG_CONFIG_HOME/vessa/settings.json when that is an absolute path, else
 /// ~/.config/vessa/settings.json.
 std::string DefaultSettingsPath();
+
+/// $XDG_STATE_HOME/vessa when that is an absolute path, else ~/.local/state/vessa.
+std::string DefaultStateDir();
+
+/// The user's download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (the
+/// file xdg-user-dir reads), else ~/Downloads.
+std::string DefaultDownloadFolder();
 
 /// Reads the file: a regular file of at most kMaxSettingsBytes, else a clear error. A
 /// missing file gives the defaults unless mustExist (a file named on the command line)

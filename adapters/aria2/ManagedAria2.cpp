@@ -88,7 +88,7 @@ bool MakeFolder(const std::string& path, std::string& error) {
         return false;
       }
     }
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = path + " is not a folder";
     return false;
@@ -153,8 +153,9 @@ std::string FindProgram(const std::string& name) {
     const std::string_view dir = rest.substr(0, colon);
     if (!dir.empty() && dir.front() == '/') {  // never a folder relative to the working one
       std::string candidate = std::string(dir) + "/" + name;
-      struct stat st{};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0)
         return candidate;
     }
     if (colon == std::string_view::npos) return {};
@@ -164,7 +165,7 @@ std::string FindProgram(const std::string& name) {
 
 std::string PrivateFolder(const std::string& fallback, std::string& error) {
   auto ours = [](const std::string& dir) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 077) == 0;
   };
@@ -208,6 +209,10 @@ bool ManagedAria2::StartLocked(std::string& error) {
       error = "a folder name holds a line break";
       return false;
     }
+  if (m_options.ConfDir.empty()) {
+    error = "no folder only this user may enter for aria2's conf file";
+    return false;
+  }
   if (!MakeFolder(m_options.DownloadDir, error)) return false;
   if (!m_options.SessionFile.empty()) {
     const std::string folder = m_options.SessionFile.substr(0, m_options.SessionFile.find_last_of('/'));
@@ -235,8 +240,8 @@ bool ManagedAria2::StartLocked(std::string& error) {
                        "\nauto-file-renaming=true\nallow-overwrite=false\ndaemon=false\n"
                        "quiet=true\nconsole-log-level=error\n";
     if (!m_options.SessionFile.empty())
-      conf += "save-session=" + m_options.SessionFile + "\nsave-session-interval=1\ninput-file=" +
-              m_options.SessionFile + "\n";
+      conf += "save-session=" + m_options.SessionFile +
+              "\nsave-session-interval=1\ninput-file=" + m_options.SessionFile + "\n";
     for (const std::string& line : m_options.ExtraOptions)
       if (OneLine(line)) conf += line + "\n";
     if (!WritePrivateFile(m_conf, conf, error)) return false;

@@ -1,7 +1,5 @@
 // The managed aria2 against a real aria2c: its private start, its restart after a crash,
 // one download from every mirror with one of them failing; files from the stand-in.
-#include "adapters/aria2/ManagedAria2.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "adapters/aria2/Aria2Downloads.h"
+#include "adapters/aria2/ManagedAria2.h"
 #include "tests/support/ShellRun.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
@@ -134,7 +133,7 @@ TEST_F(ManagedAria2Test, StartsPrivatelyWithTheSecretInA0600FileOnlyAndStopsWith
     EXPECT_GE(secret.size(), 32u) << "at least 128 bits";
     EXPECT_TRUE(endpoint->url.starts_with("http://127.0.0.1:")) << endpoint->url;
     EXPECT_EQ(fs::path(conf).parent_path(), m_root / "run");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(conf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(ReadAll(conf).find("rpc-listen-all=false"), std::string::npos);

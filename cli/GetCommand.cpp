@@ -1,0 +1,375 @@
+// vessa-cli get: resolves each link and downloads its file through aria2 (the configured
+// download manager, else a managed aria2 of the command's own), every mirror in one
+// download, each file checked by aria2 against its SHA1.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <limits>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapters/aria2/Aria2Downloads.h"
+#include "adapters/aria2/ManagedAria2.h"
+#include "cli/CommandLine.h"
+#include "cli/LinkInput.h"
+#include "cli/TerminalDialogs.h"
+#include "cli/TerminalText.h"
+#include "json/JSON.h"
+#include "text/Utf.h"
+#include "tools/StandIn.h"
+#include "workflow/BatchRows.h"
+#include "workflow/Downloads.h"
+#include "workflow/Resolver.h"
+#include "workflow/Settings.h"
+
+namespace vessa::cli {
+
+namespace {
+
+constexpr char kProgram[] = "vessa-cli get";
+constexpr OptionSyntax kOptions[] = {
+    {"dir", 'd', "DIR", "save the files in DIR (default: downloadFolder of the settings, else the download folder)"},
+    {"jobs", 'j', "N", "up to N queries at once (1 to 64, default 4)"},
+    {"mirror", 0, "M", "telecom, netcom, backup, or all (default): every mirror in one download"},
+    {"json", 0, "", "one JSON object per file: path, size, SHA1 and state"},
+    {"settings", 0, "FILE", "the settings file (default $XDG_CONFIG_HOME/vessa/settings.json)"},
+    {"api-host", 0, "H[:P]", "the API host, host[:port]"},
+    {"demo", 0, "", "start the stand-in service in-process and download its demo files"},
+};
+constexpr CommandSyntax kSyntax{
+    kProgram,
+    "[OPTIONS] [LINK ... | -]",
+    "Resolves each share link or pick code, as resolve does, and downloads its file through aria2: the "
+    "download manager of the settings, else an aria2c of its own that ends with the command. On a terminal a "
+    "line per file shows its progress; otherwise only a result line per file is printed. Ctrl+C stops the "
+    "downloads cleanly; running the command again resumes them, fetching nothing twice.\n",
+    kOptions,
+    std::numeric_limits<std::size_t>::max(),
+    "Exit status 0 only when every file is complete and aria2 verified its SHA1.",
+};
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+struct Arguments {
+  bool Json = false, Demo = false;
+  int Jobs = 4;
+  int Mirror = kAllMirrors;
+  std::optional<std::string> Dir, SettingsPath, ApiHost;
+  std::vector<std::string> Inputs;
+};
+
+std::optional<Arguments> ParseGetArguments(int argc, char** argv, int& status) {
+  std::optional<ParsedArguments> parsed = ParseArguments(kSyntax, argc, argv, status);
+  if (!parsed) return std::nullopt;
+  Arguments a;
+  a.Json = parsed->Has("json");
+  a.Demo = parsed->Has("demo");
+  a.Dir = parsed->Value("dir");
+  a.SettingsPath = parsed->Value("settings");
+  a.ApiHost = parsed->Value("api-host");
+  if (auto mirror = parsed->Value("mirror")) {
+    static constexpr std::string_view kNames[] = {"telecom", "netcom", "backup", "all"};
+    const auto* it = std::find(std::begin(kNames), std::end(kNames), *mirror);
+    if (it == std::end(kNames)) {
+      status = UsageError(kProgram, "--mirror must be telecom, netcom, backup or all");
+      return std::nullopt;
+    }
+    a.Mirror = static_cast<int>(it - std::begin(kNames));
+  }
+  if (auto jobs = parsed->Value("jobs")) {
+    const auto n = ParseNumber(*jobs, 1, Resolver::kMaxJobs);
+    if (!n) {
+      status = UsageError(kProgram, "--jobs needs a number from 1 to " + std::to_string(Resolver::kMaxJobs));
+      return std::nullopt;
+    }
+    a.Jobs = static_cast<int>(*n);
+  }
+  if (a.Dir && (a.Dir->empty() || a.Dir->find_first_of("\r\n") != std::string::npos)) {
+    status = UsageError(kProgram, "--dir needs a folder name");
+    return std::nullopt;
+  }
+  a.Inputs = parsed->Operands();
+  return a;
+}
+
+void Line(std::FILE* out, std::string text) {
+  text += '\n';
+  WriteAll(out, text);
+}
+
+std::string JsonString(std::string_view utf8) {
+  return '"' + ToUtf8(EscapeJsonText(ToUtf16(utf8))) + '"';
+}
+
+// One file handed to aria2 and what became of it.
+struct Download {
+  std::u16string Name;  ///< the file name of the reply
+  std::string Sha1;     ///< as the reply gave it
+  std::string Gid;
+  bool Checked = false;  ///< a checksum went with it
+  Aria2Status Last;
+  bool Reported = false;
+};
+
+std::string Duration(std::int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  return text;
+}
+
+// "name  42 %  1.5 MB/s  0:42 left", the name cut to fit a line of width columns.
+std::string ProgressLine(const Download& d, std::size_t width) {
+  const Aria2Status& s = d.Last;
+  char figures[96];
+  const std::int64_t percent = s.TotalLength > 0 ? std::min<std::int64_t>(100, s.CompletedLength * 100 / s.TotalLength) : 0;
+  const double mb = s.DownloadSpeed / (1024.0 * 1024.0);
+  std::string eta = s.DownloadSpeed > 0 && s.TotalLength > s.CompletedLength
+                        ? Duration((s.TotalLength - s.CompletedLength) / s.DownloadSpeed) + " left"
+                        : std::string(s.Status == Aria2Status::State::Waiting ? "waiting" : "");
+  std::snprintf(figures, sizeof figures, "  %3lld %%  %6.1f MB/s  %s", static_cast<long long>(percent), mb,
+                eta.c_str());
+  std::u16string name = d.Name;
+  const std::size_t room = width > std::char_traits<char>::length(figures) + 8
+                               ? width - std::char_traits<char>::length(figures) - 1
+                               : 8;
+  if (name.size() > room) name = name.substr(0, room - 1) + u"…";
+  return VisibleText(name) + figures;
+}
+
+// aria2's path of the download's file, or empty.
+std::string PathOf(const Aria2Endpoint& endpoint, const std::string& gid) {
+  Aria2Reply reply = Aria2Call(endpoint, "aria2.tellStatus", JsonString(gid) + R"(,["files"])", 3000);
+  Dictionary* d = reply.ok ? reply.result.AsDictionary() : nullptr;
+  Collection* files = d ? d->Item(u"files").AsCollection() : nullptr;
+  Dictionary* first = files && files->Count() > 0 ? files->Item(1).AsDictionary() : nullptr;
+  return first && first->Item(u"path").IsText() ? ToUtf8(first->Item(u"path").AsText()) : std::string();
+}
+
+bool Verified(const Download& d) {
+  return d.Last.Status == Aria2Status::State::Complete && d.Checked && d.Last.Sha1Verified;
+}
+
+// The result line of an ended download: text, or one JSON object.
+std::string ResultLine(const Download& d, const std::string& path, bool json) {
+  using S = Aria2Status::State;
+  const bool complete = d.Last.Status == S::Complete;
+  if (json) {
+    const char* state = Verified(d) ? "verified" : complete ? "complete" : "failed";
+    std::string line = "{\"path\":" + JsonString(path) + ",\"size\":" + std::to_string(d.Last.TotalLength) +
+                       ",\"sha1\":" + JsonString(d.Sha1) + ",\"state\":\"" + state + "\"";
+    if (!complete) line += ",\"message\":" + JsonString(ToUtf8(DescribeDownload(d.Last, d.Checked)));
+    return line + "}";
+  }
+  const std::string shown = VisibleText(path.empty() ? ToUtf8(d.Name) : path);
+  if (Verified(d)) return shown + ": done, SHA1 verified";
+  if (complete) return shown + ": done, not verified";
+  return shown + ": download failed: " + VisibleText(DescribeDownload(d.Last, d.Checked));
+}
+
+std::size_t TerminalWidth() {
+  winsize ws{};
+  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20 ? ws.ws_col : 80;
+}
+
+// Waits ms, or less when a signal comes.
+void Nap(int ms) {
+  ::poll(nullptr, 0, ms);
+}
+
+}  // namespace
+
+int RunGet(int argc, char** argv) {
+  int status = kExitOk;
+  std::optional<Arguments> parsed = ParseGetArguments(argc, argv, status);
+  if (!parsed) return status;
+  const Arguments& args = *parsed;
+  const std::string prefix = std::string(kProgram) + ": ";
+
+  SettingsResult loaded =
+      args.SettingsPath ? LoadSettings(*args.SettingsPath, true) : LoadSettings(DefaultSettingsPath(), false);
+  for (const std::string& w : loaded.Warnings) Line(stderr, prefix + VisibleText(w));
+  if (!loaded.Ok) {
+    Line(stderr, prefix + VisibleText(loaded.Error));
+    return kExitUsage;
+  }
+  Settings settings = loaded.Values;
+  if (args.ApiHost) {
+    mGetJson::HostPort hp = mGetJson::SplitHostPort(*args.ApiHost);
+    if (hp.Host.empty() || hp.Port == 0)
+      return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
+    settings.ApiHost = ToUtf16(*args.ApiHost);
+  }
+  if (args.Dir) {
+    std::error_code ec;
+    std::string dir = *args.Dir;
+    if (dir.front() != '/') dir = std::filesystem::absolute(dir, ec).string();
+    settings.DownloadFolder = ToUtf16(dir);
+  }
+
+  std::optional<standin::Service> demo;
+  std::vector<std::string> inputs = args.Inputs;
+  if (args.Demo) {
+    standin::Options o;
+    o.ReplyCodePage = settings.CodePage;
+    demo.emplace(o);
+    if (!demo->Start()) {
+      Line(stderr, prefix + "cannot start the stand-in service on loopback");
+      return kExitFailed;
+    }
+    settings.ApiHost = ToUtf16(demo->HostPort());
+    if (inputs.empty())
+      for (std::string_view code : standin::kDemoPickCodes) inputs.emplace_back(code);
+  }
+
+  // Ctrl+C ends the wait below; the downloads then stop in order.
+  struct sigaction interrupt{};
+  interrupt.sa_handler = [](int) { g_interrupted = 1; };
+  sigemptyset(&interrupt.sa_mask);
+  ::sigaction(SIGINT, &interrupt, nullptr);
+  ::sigaction(SIGTERM, &interrupt, nullptr);
+
+  // The command's own aria2 keeps no session: a run again adds the same files, and aria2
+  // resumes each from its control file beside it.
+  std::shared_ptr<Aria2Engine> engine = MakeAria2Engine(settings, "");
+  const std::string dirOption = settings.DownloadManager.Configured() && args.Dir ? DownloadFolderOf(settings) : "";
+
+  mGetJson::QueryConfig query = QueryConfigFor(settings);
+  TerminalDialogs dialogs;
+  Resolver::Options options;
+  options.Jobs = args.Jobs;
+  options.Messages = &dialogs;
+  Resolver resolver(settings, query, options);
+  InputFeeder feeder(resolver, settings, std::move(inputs), std::nullopt);
+
+  bool allOk = true;
+  std::vector<Download> downloads;
+  std::vector<Aria2Task> tasks;
+  while (std::optional<Resolved> r = resolver.Next()) {
+    if (std::optional<std::string> note = feeder.Note(r->Index)) {
+      Line(stderr, prefix + *note);
+      allOk = false;
+    } else if (std::optional<std::u16string> text = feeder.Unlinked(r->Index)) {
+      Line(stderr, prefix + "\"" + VisibleText(*text) + "\" holds no share link or pick code");
+      allOk = false;
+    } else if (!r->HasResult()) {
+      Line(stderr, prefix + "\"" + VisibleText(r->Input) + "\": " + VisibleText(FailureText(*r)));
+      allOk = false;
+    } else {
+      Aria2Task task = HandOffTask(r->Reply.Result, args.Mirror);
+      if (task.url.empty()) {
+        Line(stderr, prefix + "\"" + VisibleText(r->Input) + "\": the mirror is empty");
+        allOk = false;
+      } else {
+        task.dir = ToUtf16(dirOption);
+        Download d;
+        d.Name = r->Reply.Result[ExtractionResult::FileName];
+        d.Sha1 = ToUtf8(r->Reply.Result[ExtractionResult::Sha1]);
+        d.Checked = !task.checksum.empty();
+        downloads.push_back(std::move(d));
+        tasks.push_back(std::move(task));
+      }
+    }
+    feeder.Printed();
+  }
+  if (tasks.empty()) return allOk ? kExitOk : kExitFailed;
+
+  std::string error;
+  std::optional<Aria2Endpoint> endpoint = engine->Endpoint(error);
+  if (!endpoint) {
+    Line(stderr, prefix + VisibleText(error));
+    return kExitFailed;
+  }
+  std::vector<Aria2Added> added = Aria2AddAll(*endpoint, tasks, error);
+  engine->Added();
+  std::vector<std::string> gids;
+  std::vector<bool> checks;
+  std::vector<std::size_t> watched;  // indexes of downloads that aria2 holds
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    if (i < added.size() && added[i].Ok()) {
+      downloads[i].Gid = added[i].Gid;
+      gids.push_back(added[i].Gid);
+      checks.push_back(downloads[i].Checked);
+      watched.push_back(i);
+    } else {
+      const std::string why = i < added.size() ? added[i].Message : error;
+      Line(stderr, prefix + VisibleText(downloads[i].Name) + ": not handed to aria2: " + VisibleText(why));
+      allOk = false;
+    }
+  }
+
+  const bool terminal = ::isatty(STDOUT_FILENO) && !args.Json;
+  std::size_t drawn = 0;  // progress lines on the screen below the results
+  auto lastAnswer = std::chrono::steady_clock::now();
+  bool lost = false;
+  for (std::size_t open = watched.size(); open > 0 && !g_interrupted;) {
+    if ((endpoint = engine->Endpoint(error))) {
+      std::vector<Aria2Status> all = Aria2StatusAll(*endpoint, gids, error, 3000, checks);
+      if (error.empty()) lastAnswer = std::chrono::steady_clock::now();
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if (!all[k].Lost) downloads[watched[k]].Last = all[k];
+    }
+    if (std::chrono::steady_clock::now() - lastAnswer > std::chrono::seconds(30)) {
+      lost = true;
+      break;
+    }
+    std::string screen;
+    if (terminal && drawn > 0) screen += "\x1b[" + std::to_string(drawn) + "F\x1b[J";
+    drawn = 0;
+    for (std::size_t i : watched) {
+      Download& d = downloads[i];
+      if (d.Reported || !DownloadEnded(d.Last) || d.Last.Status == Aria2Status::State::Unknown) continue;
+      d.Reported = true;
+      --open;
+      allOk = allOk && Verified(d);
+      screen += ResultLine(d, endpoint ? PathOf(*endpoint, d.Gid) : std::string(), args.Json) + "\n";
+    }
+    if (terminal)
+      for (std::size_t i : watched)
+        if (!downloads[i].Reported) {
+          screen += ProgressLine(downloads[i], TerminalWidth()) + "\n";
+          ++drawn;
+        }
+    WriteAll(stdout, screen);
+    std::fflush(stdout);
+    if (open > 0) Nap(terminal ? 250 : 200);
+  }
+  if (terminal && drawn > 0) WriteAll(stdout, "\x1b[" + std::to_string(drawn) + "F\x1b[J");
+
+  bool unfinished = false;
+  for (std::size_t i : watched) unfinished = unfinished || !downloads[i].Reported;
+  if (unfinished) {
+    allOk = false;
+    if (lost) {
+      Line(stderr, prefix + "aria2 stopped answering: " + VisibleText(error));
+    } else if (!engine->Managed() && (endpoint = engine->Endpoint(error))) {
+      // Someone else's aria2: ours pause there, to go on when the command runs again.
+      for (std::size_t i : watched)
+        if (!downloads[i].Reported) Aria2Call(*endpoint, "aria2.forcePause", JsonString(downloads[i].Gid), 2000);
+    }
+    for (std::size_t i : watched)
+      if (!downloads[i].Reported)
+        Line(stdout, args.Json ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
+                                     ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
+                               : VisibleText(downloads[i].Name) + ": unfinished");
+    if (g_interrupted) Line(stderr, prefix + "interrupted; run the command again to resume");
+  }
+  engine->Stop();  // a managed aria2 writes its control files as it ends
+  FlushStandardOutput(kProgram);
+  return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace vessa::cli
