@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +37,8 @@ namespace {
 
 constexpr char kProgram[] = "vessa-cli get";
 constexpr OptionSyntax kOptions[] = {
-    {"dir", 'd', "DIR", "save the files in DIR (default: downloadFolder of the settings, else the download folder)"},
+    {"dir", 'd', "DIR",
+     "save the files in DIR (default: downloadFolder of the settings, else the download folder)"},
     {"jobs", 'j', "N", "up to N queries at once (1 to 64, default 4)"},
     {"mirror", 0, "M", "telecom, netcom, backup, or all (default): every mirror in one download"},
     {"json", 0, "", "one JSON object per file: path, size, SHA1 and state"},
@@ -135,7 +136,8 @@ std::string Duration(std::int64_t seconds) {
 std::string ProgressLine(const Download& d, std::size_t width) {
   const Aria2Status& s = d.Last;
   char figures[96];
-  const std::int64_t percent = s.TotalLength > 0 ? std::min<std::int64_t>(100, s.CompletedLength * 100 / s.TotalLength) : 0;
+  const std::int64_t percent =
+      s.TotalLength > 0 ? std::min<std::int64_t>(100, s.CompletedLength * 100 / s.TotalLength) : 0;
   const double mb = s.DownloadSpeed / (1024.0 * 1024.0);
   std::string eta = s.DownloadSpeed > 0 && s.TotalLength > s.CompletedLength
                         ? Duration((s.TotalLength - s.CompletedLength) / s.DownloadSpeed) + " left"
@@ -236,7 +238,7 @@ int RunGet(int argc, char** argv) {
   }
 
   // Ctrl+C ends the wait below; the downloads then stop in order.
-  struct sigaction interrupt{};
+  struct sigaction interrupt {};
   interrupt.sa_handler = [](int) { g_interrupted = 1; };
   sigemptyset(&interrupt.sa_mask);
   ::sigaction(SIGINT, &interrupt, nullptr);
@@ -245,7 +247,8 @@ int RunGet(int argc, char** argv) {
   // The command's own aria2 keeps no session: a run again adds the same files, and aria2
   // resumes each from its control file beside it.
   std::shared_ptr<Aria2Engine> engine = MakeAria2Engine(settings, "");
-  const std::string dirOption = settings.DownloadManager.Configured() && args.Dir ? DownloadFolderOf(settings) : "";
+  const std::string dirOption =
+      settings.DownloadManager.Configured() && args.Dir ? DownloadFolderOf(settings) : "";
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
   TerminalDialogs dialogs;
@@ -358,13 +361,15 @@ int RunGet(int argc, char** argv) {
     } else if (!engine->Managed() && (endpoint = engine->Endpoint(error))) {
       // Someone else's aria2: ours pause there, to go on when the command runs again.
       for (std::size_t i : watched)
-        if (!downloads[i].Reported) Aria2Call(*endpoint, "aria2.forcePause", JsonString(downloads[i].Gid), 2000);
+        if (!downloads[i].Reported)
+          Aria2Call(*endpoint, "aria2.forcePause", JsonString(downloads[i].Gid), 2000);
     }
     for (std::size_t i : watched)
       if (!downloads[i].Reported)
-        Line(stdout, args.Json ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
-                                     ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
-                               : VisibleText(downloads[i].Name) + ": unfinished");
+        Line(stdout, args.Json
+                         ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
+                               ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
+                         : VisibleText(downloads[i].Name) + ": unfinished");
     if (g_interrupted) Line(stderr, prefix + "interrupted; run the command again to resume");
   }
   engine->Stop();  // a managed aria2 writes its control files as it ends

@@ -16,7 +16,8 @@ std::string DownloadFolderOf(const Settings& settings);
 /// A managed aria2 for the settings: the download folder, the session file sessionName in
 /// DefaultStateDir() (none when empty), the conf file in a private folder
 /// ($XDG_RUNTIME_DIR, else "run" in the state folder).
-ManagedAria2Options ManagedAria2For(const Settings& settings, const std::string& sessionName = "aria2.session");
+ManagedAria2Options ManagedAria2For(const Settings& settings,
+                                    const std::string& sessionName = "aria2.session");
 
 /// The configured downloadManager when there is one, else a managed aria2 (ManagedAria2For).
 std::shared_ptr<Aria2Engine> MakeAria2Engine(const Settings& settings,

@@ -199,6 +199,10 @@ class CliProcess {
     if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
       ADD_FAILURE() << "write";
   }
+  /// Sends the program a signal (Ctrl+C: SIGINT).
+  void Signal(int signal) {
+    if (m_pid > 0) ::kill(m_pid, signal);
+  }
   void CloseInput() {
     if (m_in >= 0) ::close(m_in);
     m_in = -1;

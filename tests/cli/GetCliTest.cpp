@@ -1,0 +1,144 @@
+// vessa-cli get as a child process: a real aria2c of its own, the files from stand-ins
+// on three loopback addresses (one per mirror).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "json/JSON.h"
+#include "tests/cli/ScriptCliRunner.h"
+#include "tests/support/ShellRun.h"
+#include "text/Utf.h"
+#include "tools/StandIn.h"
+
+namespace vessa {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunCli;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Sha1Of(const fs::path& path) {
+  std::string out = test::RunShell("sha1sum '" + path.string() + "'").out;
+  return out.substr(0, out.find(' '));
+}
+
+class GetCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = test::TempName("get");
+    fs::create_directories(m_root);
+    // No user's settings, state or runtime folder may leak in.
+    ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (m_root + "/state").c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_mirrors[i].Start("127.0.0." + std::to_string(i + 1)));
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  // A file of size bytes under pick code "vessabig01", each mirror sending rate bytes a
+  // second; sha1 empty for the file's own.
+  std::string Serve(std::size_t size, std::int64_t rate, std::string sha1 = "") {
+    const fs::path path = m_root + "/source.bin";
+    {
+      std::ofstream out(path, std::ios::binary);
+      std::string block(64 * 1024, '\0');
+      for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 13 + i / 251);
+      for (std::size_t done = 0; done < size; done += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
+    }
+    if (sha1.empty()) sha1 = Sha1Of(path);
+    standin::Options o;
+    o.Files.push_back({"vessabig01", u"big.bin", path.string(), sha1});
+    o.MirrorBytesPerSecond = rate;
+    for (int i = 0; i < 3; ++i) o.MirrorBases.push_back(m_mirrors[i].BaseUrl());
+    for (standin::Service& mirror : m_mirrors) mirror.SetOptions(o);
+    return Sha1Of(path);
+  }
+  std::uint64_t BytesServed() const {
+    std::uint64_t sum = 0;
+    for (const standin::Service& mirror : m_mirrors) sum += mirror.FileBytesServed();
+    return sum;
+  }
+  std::vector<std::string> Get(std::vector<std::string> more) {
+    std::vector<std::string> args = {"get", "--api-host", m_mirrors[0].HostPort(), "--dir", m_root + "/dl"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  std::string m_root;
+  standin::Service m_mirrors[3];
+};
+
+TEST_F(GetCliTest, DemoDownloadsEveryDemoFileVerifiedAndJsonSaysWhere) {
+  auto r = RunCli({"get", "--demo", "--dir", m_root + "/dl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, m_root + "/dl/演示文件一.txt: done, SHA1 verified\n" + m_root +
+                       "/dl/演示文件二.txt: done, SHA1 verified\n" + m_root +
+                       "/dl/演示文件三.txt: done, SHA1 verified\n");
+  const standin::DemoFile* one = standin::FindDemoFile("vessademo1");
+  EXPECT_EQ(ReadAll(m_root + "/dl/演示文件一.txt"), one->Content);
+
+  // Again, as JSON: the same names are taken, so aria2 saves beside them.
+  auto json = RunCli({"get", "--demo", "--json", "--dir", m_root + "/dl", "vessademo1"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"path\":\"" + ToUtf8(EscapeJsonText(ToUtf16(m_root))) +
+                          "\\/dl\\/\\u6F14\\u793A\\u6587\\u4EF6\\u4E00.1.txt\",\"size\":53,\"sha1\":\"" +
+                          std::string(one->Sha1) + "\",\"state\":\"verified\"}\n");
+  EXPECT_EQ(ReadAll(m_root + "/dl/演示文件一.1.txt"), one->Content);
+}
+
+TEST_F(GetCliTest, AWrongSha1EndsAsDownloadFailedAndExits1) {
+  Serve(64 * 1024, 0, std::string(40, '0'));
+  auto r = RunCli(Get({"vessabig01"}));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("big.bin: download failed: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("verified"), std::string::npos) << r.out;
+}
+
+TEST_F(GetCliTest, StoppedWithCtrlCItResumesWhereItWasWhenRunAgain) {
+  constexpr std::size_t kSize = 6u << 20;
+  const std::string sha1 = Serve(kSize, 1u << 20);
+  {
+    test::CliProcess first(Get({"vessabig01"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (BytesServed() < kSize / 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(BytesServed(), kSize / 2);
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait(), 1);
+    EXPECT_NE(first.Errors().find("interrupted; run the command again to resume"), std::string::npos)
+        << first.Errors();
+  }
+  ASSERT_LT(BytesServed(), kSize);
+  auto r = RunCli(Get({"vessabig01"}));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, m_root + "/dl/big.bin: done, SHA1 verified\n");
+  EXPECT_EQ(Sha1Of(m_root + "/dl/big.bin"), sha1);
+  EXPECT_LT(BytesServed(), kSize * 12 / 10);
+}
+
+TEST_F(GetCliTest, OnATerminalEachFileHasAProgressLineRedrawnInPlace) {
+  Serve(3u << 20, 1u << 20);
+  std::string command;
+  for (const std::string& word : Get({"vessabig01"})) command += " '" + word + "'";
+  // script(1) gives the program a pseudo-terminal and copies what it shows.
+  test::ShellOutcome r = test::RunShell("script -qefc \"'" + test::CliPath() + "'" + command + "\" /dev/null");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" %  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" MB/s  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\x1b[1F\x1b[J"), std::string::npos) << "not redrawn in place";
+  EXPECT_NE(r.out.find("big.bin: done, SHA1 verified"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace vessa
