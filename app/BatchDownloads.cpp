@@ -1,6 +1,8 @@
 // BatchDownloads: a worker thread for aria2's exchanges.
 #include "app/BatchDownloads.h"
 
+#include <stdexcept>
+
 namespace vessa {
 
 namespace {
@@ -21,10 +23,15 @@ std::string Guarded(Work&& work) {
 
 }  // namespace
 
-BatchDownloads::BatchDownloads(Aria2Endpoint endpoint, QObject* parent)
-    : QObject(parent), m_endpoint(std::move(endpoint)) {
-  m_endpoint.cancel = std::make_shared<Aria2Cancel>();
+BatchDownloads::BatchDownloads(std::shared_ptr<Aria2Engine> engine, QObject* parent)
+    : QObject(parent), m_engine(std::move(engine)) {
   m_thread = std::thread([this] { Work(); });
+}
+
+std::optional<Aria2Endpoint> BatchDownloads::Endpoint(std::string& error) {
+  std::optional<Aria2Endpoint> endpoint = m_engine->Endpoint(error);
+  if (endpoint) endpoint->cancel = m_cancel;
+  return endpoint;
 }
 
 BatchDownloads::~BatchDownloads() {
@@ -35,7 +42,7 @@ BatchDownloads::~BatchDownloads() {
   }
   m_wake.notify_all();
   // The exchange under way ends at once instead of at its time-out, so the join is short.
-  m_endpoint.cancel->Cancel();
+  m_cancel->Cancel();
   m_thread.join();
   // Results posted to this object and not yet delivered go with it.
 }
@@ -49,7 +56,14 @@ void BatchDownloads::AddAll(std::vector<Aria2Task> tasks, AddedFn done) {
   Post([this, tasks = std::move(tasks), done = std::move(done)] {
     std::string error;
     std::vector<Aria2Added> added;
-    if (std::string fault = Guarded([&] { added = Aria2AddAll(m_endpoint, tasks, error); }); !fault.empty()) {
+    std::optional<Aria2Endpoint> endpoint;
+    if (std::string fault = Guarded([&] {
+          if (!(endpoint = Endpoint(error)))
+            return added.assign(tasks.size(), {Aria2Added::Fate::NotSent, {}, error});
+          added = Aria2AddAll(*endpoint, tasks, error);
+          m_engine->Added();
+        });
+        !fault.empty()) {
       error = fault;
       added.assign(tasks.size(), Aria2Added{Aria2Added::Fate::Unknown, {}, fault});
     }
@@ -62,8 +76,11 @@ void BatchDownloads::StatusAll(std::vector<std::string> gids, std::vector<bool> 
   Post([this, gids = std::move(gids), checkSha1 = std::move(checkSha1), done = std::move(done)] {
     std::string error;
     std::vector<Aria2Status> status;
-    if (std::string fault =
-            Guarded([&] { status = Aria2StatusAll(m_endpoint, gids, error, 3000, checkSha1); });
+    if (std::string fault = Guarded([&] {
+          std::optional<Aria2Endpoint> endpoint = Endpoint(error);
+          if (!endpoint) throw std::runtime_error(error);
+          status = Aria2StatusAll(*endpoint, gids, error, 3000, checkSha1);
+        });
         !fault.empty()) {
       error = fault;
       status.assign(gids.size(), Aria2Status{});

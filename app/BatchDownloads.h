@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "adapters/aria2/Aria2Downloads.h"
+#include "adapters/aria2/ManagedAria2.h"
 
 namespace vessa {
 
 class BatchDownloads : public QObject {
  public:
-  explicit BatchDownloads(Aria2Endpoint endpoint, QObject* parent = nullptr);
+  /// The exchanges go to the engine's endpoint of the moment: a managed aria2 is started
+  /// (or restarted) on the worker thread, never on the GUI thread.
+  explicit BatchDownloads(std::shared_ptr<Aria2Engine> engine, QObject* parent = nullptr);
   /// Cancels the exchange under way and waits the moment it takes to end; drops the others.
   ~BatchDownloads() override;
 
@@ -33,7 +36,11 @@ class BatchDownloads : public QObject {
   void Post(std::function<void()> job);
   void Work();
 
-  Aria2Endpoint m_endpoint;
+  /// The endpoint to talk to now, with this object's cancel; nullopt with error set.
+  std::optional<Aria2Endpoint> Endpoint(std::string& error);
+
+  std::shared_ptr<Aria2Engine> m_engine;
+  std::shared_ptr<Aria2Cancel> m_cancel = std::make_shared<Aria2Cancel>();
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_jobs;

@@ -29,6 +29,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/forms/Forms.h"
 #include "text/Utf.h"
+#include "workflow/Downloads.h"
 #include "workflow/LinkFinder.h"
 
 namespace vessa {
@@ -37,11 +38,6 @@ namespace {
 
 QString Q(std::u16string_view text) {
   return forms::ToQString(text);
-}
-
-std::optional<Aria2Endpoint> EndpointOf(const Settings& settings) {
-  if (!settings.DownloadManager.Configured()) return std::nullopt;
-  return Aria2Endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
 }
 
 }  // namespace
@@ -102,6 +98,8 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   MirrorBox = new QComboBox(this);
   MirrorBox->setObjectName("mirror");
   for (int m = 0; m < 3; ++m) MirrorBox->addItem(Q(BatchRows::Header(BatchRows::TelecomUrl + m)));
+  MirrorBox->addItem("All mirrors");  // one download from every mirror that answers
+  MirrorBox->setCurrentIndex(kAllMirrors);
   SendButton = button("sendToAria2", "Sen&d to aria2");
   SendButton->setToolTip("Hand the chosen mirror of the selected rows, or of all, to the download manager");
   WatchBox = new QCheckBox("&Watch clipboard", this);
@@ -284,7 +282,7 @@ bool BatchWindow::SaveTo(const QString& path, SaveFormat format) {
   std::vector<std::size_t> rows = ChosenRows();
   QByteArray bytes;
   if (format == SaveFormat::UrlLines)
-    bytes = Q(Rows().UrlLines(rows, Mirror())).toUtf8();
+    bytes = Q(Rows().UrlLines(rows, Mirror() == kAllMirrors ? 0 : Mirror())).toUtf8();
   else
     bytes = QByteArray::fromStdString(Rows().JsonLines(rows));
   FileWriteResult written = WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes.toStdString());
@@ -306,16 +304,12 @@ void BatchWindow::ChooseFileAndSave() {
 }
 
 int BatchWindow::Mirror() const {
-  return std::clamp(MirrorBox->currentIndex(), 0, 2);
+  return std::clamp(MirrorBox->currentIndex(), 0, kAllMirrors);
 }
 
 void BatchWindow::HandOff() {
-  std::optional<Aria2Endpoint> endpoint = EndpointOf(m_settings);
-  if (!endpoint) {
-    SetStatus("No download manager is set: give downloadManager in the settings.");
-    return;
-  }
-  if (!m_downloads) m_downloads = std::make_unique<BatchDownloads>(*endpoint);
+  if (!m_engine) m_engine = MakeAria2Engine(m_settings);
+  if (!m_downloads) m_downloads = std::make_unique<BatchDownloads>(m_engine);
 
   int mirror = Mirror();
   std::vector<std::size_t> rows;
@@ -326,7 +320,7 @@ void BatchWindow::HandOff() {
     Aria2Task task = HandOffTask(r.Outcome->Reply.Result, mirror);
     if (task.url.empty()) {
       m_model->SetDownloadText(row, u"not sent: the mirror is empty", true);
-    } else if (!HandOffAllowed(task.url)) {
+    } else if (!HandOffAllowed(task)) {
       m_model->SetDownloadText(row, u"not sent: only http, https and ftp URLs are handed off", true);
     } else {
       rows.push_back(row);
@@ -419,7 +413,10 @@ void BatchWindow::SetStatus(const QString& text) {
 }
 
 BatchWindow& BatchLauncher::Open() {
-  if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings);
+  if (!m_window) {
+    m_window = std::make_unique<BatchWindow>(m_settings);
+    if (m_engine) m_window->SetEngine(m_engine);
+  }
   m_window->show();
   m_window->raise();
   m_window->activateWindow();

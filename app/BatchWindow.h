@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/aria2/ManagedAria2.h"
 #include "app/BatchModel.h"
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
@@ -55,8 +56,11 @@ class BatchWindow : public QWidget {
   /// Hands the chosen result rows' chosen mirror to aria2 in one multicall.
   void HandOff();
   void SetClipboardWatch(bool on);
-  /// The mirror for save and hand-off: 0 telecom, 1 netcom, 2 backup.
+  /// The mirror for save and hand-off: 0 telecom, 1 netcom, 2 backup, kAllMirrors all (the
+  /// default; saved URLs are then telecom's).
   int Mirror() const;
+  /// Where hand-offs go; without one the window makes its own from its settings.
+  void SetEngine(std::shared_ptr<Aria2Engine> engine) { m_engine = std::move(engine); }
 
   /// The line under the table: what the latest command did or why it failed.
   QString StatusText() const;
@@ -100,6 +104,7 @@ class BatchWindow : public QWidget {
   std::vector<Resolved> m_doneIn;
   bool m_drainPosted = false;
   std::unique_ptr<Resolver> m_resolver;
+  std::shared_ptr<Aria2Engine> m_engine;
   std::unique_ptr<BatchDownloads> m_downloads;
   BatchClipboardWatch* m_watch = nullptr;
   QTimer m_poll;
@@ -117,6 +122,8 @@ class BatchLauncher {
   /// Settings saved while running: a batch window opened later takes them; one that is
   /// open keeps the settings it started with (its rows are under way on them).
   void SetSettings(Settings settings);
+  /// The engine windows opened from now on hand off to.
+  void SetEngine(std::shared_ptr<Aria2Engine> engine) { m_engine = std::move(engine); }
   /// The main window offers multi-link text to the batch window.
   void Attach(frmVessa& window);
   BatchWindow* Window() const { return m_window.get(); }
@@ -124,6 +131,7 @@ class BatchLauncher {
  private:
   Settings m_settings;
   std::unique_ptr<BatchWindow> m_window;
+  std::shared_ptr<Aria2Engine> m_engine;
 };
 
 /// For measurements: once every row is done, prints the rows, the elapsed time and the GUI

@@ -502,8 +502,11 @@ void frmVessa::HandOff(int index, std::u16string_view comment) {
             // The agent's AddTask has no place for the SHA1 aria2 verifies the file with.
             if (!HandOffAllowed(text))
               throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
-            aria2->Queue(
-                {text, fileName, u"", u"", Aria2Sha1Checksum(Text3(ExtractionResult::Sha1)->Text())});
+            Aria2Task task;
+            task.url = text;
+            task.out = fileName;
+            task.checksum = Aria2Sha1Checksum(Text3(ExtractionResult::Sha1)->Text());
+            aria2->Queue(std::move(task));
           } else {
             AutoValue url = text, name = fileName, path = std::u16string(),
                       comments = std::u16string(comment), referURL = std::u16string(),

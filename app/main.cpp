@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
+#include "workflow/Downloads.h"
 #include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
 
@@ -237,14 +239,29 @@ int main(int argc, char** argv) {
   vessa::forms::FormsDialogs dialogs(settings.AppTitle);
   vessa::AutomationRegistry registry;
   vessa::RegisterBrowserObject(registry);
-  std::optional<vessa::Aria2Endpoint> endpoint;
-  if (settings.DownloadManager.Configured())
-    endpoint = vessa::Aria2Endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
-  vessa::RegisterAria2Agent(registry, endpoint);
+  // One engine for both windows: the configured download manager, else a managed aria2
+  // saving into the download folder (started on the first hand-off, stopped at the end).
+  auto engineFor = [](vessa::Settings s) {
+    if (s.DownloadFolder.empty())
+      s.DownloadFolder =
+          vessa::forms::FromQString(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    return vessa::MakeAria2Engine(s);
+  };
+  std::vector<std::shared_ptr<vessa::Aria2Engine>> engines{engineFor(settings)};
+  vessa::RegisterAria2Agent(registry, engines.back());
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
   vessa::BatchLauncher batchWindow(settings);
+  batchWindow.SetEngine(engines.back());
+  // Ends the managed aria2 after the windows have gone (it writes its session, so what is
+  // unfinished goes on at the next start).
+  struct StopEngines {
+    std::vector<std::shared_ptr<vessa::Aria2Engine>>& Engines;
+    ~StopEngines() {
+      for (auto& engine : Engines) engine->Stop();
+    }
+  } stopEngines{engines};
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();
     if (batchReport)
@@ -281,16 +298,16 @@ int main(int argc, char** argv) {
   extrasOptions.OpenBatch = [&batchWindow] { batchWindow.Open(); };
   // Saved settings go to the running window; the demo keeps its own service.
   const std::u16string demoHost = settings.ApiHost;
-  extrasOptions.Applied = [&window, &registry, &batchWindow, demo, demoHost,
+  extrasOptions.Applied = [&window, &registry, &batchWindow, &engines, engineFor, demo, demoHost,
                            windowConfig](const vessa::Settings& saved) {
     vessa::Settings applied = saved;
     if (demo) applied.ApiHost = demoHost;
     window.SetConfig(windowConfig(applied));
     batchWindow.SetSettings(applied);
-    std::optional<vessa::Aria2Endpoint> savedEndpoint;
-    if (applied.DownloadManager.Configured())
-      savedEndpoint = vessa::Aria2Endpoint{applied.DownloadManager.Url(), applied.DownloadManager.Secret};
-    vessa::RegisterAria2Agent(registry, savedEndpoint);
+    // The earlier engine stays until the end: an open batch window may still use it.
+    engines.push_back(engineFor(applied));
+    vessa::RegisterAria2Agent(registry, engines.back());
+    batchWindow.SetEngine(engines.back());
   };
   auto* extras = new vessa::WindowExtras(window, std::move(extrasOptions));
   FirstPaintReport paintReport;

@@ -1,6 +1,7 @@
 // vessa-standin: runs the stand-in service in the foreground until interrupted.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@ constexpr vessa::cli::OptionSyntax kOptions[] = {
     {"rate", 0, "BYTES", "each download site sends file bytes at most this fast, per second"},
     {"failing-mirror", 0, "SITE", "the files of this site (telecom, netcom, backup) answer 503"},
     {"file", 0, "CODE:SHA1:PATH", "serve the file at PATH under pick code CODE with that SHA1"},
+    {"mirrors", 0, "URL,URL,URL", "the base URLs (http://host:port) the replies' three URLs name, by mirror"},
 };
 constexpr vessa::cli::CommandSyntax kSyntax{
     kProgram, "[OPTIONS]", "Runs the stand-in service in the foreground until interrupted.\n", kOptions, 0,
@@ -76,6 +78,13 @@ int main(int argc, char** argv) {
       return UsageError(kProgram, "--file needs CODE:SHA1:PATH with a SHA1 of 40 hexadecimal digits");
     options.Files.push_back({v->substr(0, first), vessa::ToUtf16(v->substr(0, first)) + u".bin",
                              v->substr(second + 1), v->substr(first + 1, 40)});
+  }
+  if (auto v = args->Value("mirrors")) {
+    for (std::size_t at = 0; at <= v->size();) {
+      const std::size_t comma = std::min(v->find(',', at), v->size());
+      options.MirrorBases.push_back(v->substr(at, comma - at));
+      at = comma + 1;
+    }
   }
   if (auto v = args->Value("fault"); v && !ParseFault(*v, options.Mode))
     return UsageError(kProgram, "unknown fault '" + vessa::cli::VisibleText(*v) + "'");

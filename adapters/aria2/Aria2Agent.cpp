@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include "adapters/aria2/ManagedAria2.h"
 #include "json/JSON.h"
 #include "text/BidiControls.h"
 #include "text/RuntimeError.h"
@@ -266,11 +267,18 @@ Aria2Reply Aria2Agent::Commit() {
       reply.message = kHandOffRefused;
       return reply;
     }
+  Aria2Endpoint endpoint = m_endpoint;
+  if (m_engine) {
+    std::optional<Aria2Endpoint> now = m_engine->Endpoint(reply.message);
+    if (!now) return reply;
+    endpoint = *now;
+  }
   reply.ok = true;
   for (const Aria2Task& task : tasks) {
-    reply = Aria2Call(m_endpoint, "aria2.addUri", Aria2AddUriParams(task));
+    reply = Aria2Call(endpoint, "aria2.addUri", Aria2AddUriParams(task));
     if (!reply.ok) break;
   }
+  if (m_engine && !tasks.empty()) m_engine->Added();
   return reply;
 }
 
@@ -305,6 +313,12 @@ void RegisterAria2Agent(AutomationRegistry& registry, std::optional<Aria2Endpoin
   registry.Register(std::u16string(kThunderAgentProgId), [endpoint]() -> std::unique_ptr<AutomationObject> {
     if (!endpoint) return nullptr;
     return std::make_unique<Aria2Agent>(*endpoint);
+  });
+}
+
+void RegisterAria2Agent(AutomationRegistry& registry, std::shared_ptr<Aria2Engine> engine) {
+  registry.Register(std::u16string(kThunderAgentProgId), [engine]() -> std::unique_ptr<AutomationObject> {
+    return std::make_unique<Aria2Agent>(engine);
   });
 }
 

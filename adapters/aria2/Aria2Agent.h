@@ -14,6 +14,8 @@
 
 namespace vessa {
 
+class Aria2Engine;
+
 /// Ends the exchanges of an endpoint from any thread: the one under way stops at once
 /// (it does not wait for its time-out), later ones fail without connecting.
 class Aria2Cancel {
@@ -38,13 +40,13 @@ struct Aria2Endpoint {
 /// One download handed to aria2; empty fields are left to aria2's defaults.
 struct Aria2Task {
   std::u16string url;
-  /// More URLs of the same file (other mirrors): aria2 takes segments from each that
-  /// answers and goes on without one that fails.
-  std::vector<std::u16string> more;
   std::u16string out;       ///< file name ("out"); only its last path component is sent
   std::u16string dir;       ///< directory ("dir")
   std::u16string referer;   ///< referrer ("referer")
   std::u16string checksum;  ///< "sha-1=<40 hex digits>" ("checksum"), checked by aria2
+  /// More URLs of the same file (other mirrors): aria2 takes segments from each that
+  /// answers and goes on without one that fails.
+  std::vector<std::u16string> more = {};
 };
 
 /// Whether a URL may go to the download manager: http, https and ftp only (the scheme in
@@ -95,6 +97,8 @@ std::string Aria2AddUriParams(const Aria2Task& task);
 class Aria2Agent : public AutomationObject {
  public:
   explicit Aria2Agent(Aria2Endpoint endpoint) : m_endpoint(std::move(endpoint)) {}
+  /// Sends to the engine's endpoint of the moment (a managed aria2 starts on first use).
+  explicit Aria2Agent(std::shared_ptr<Aria2Engine> engine) : m_engine(std::move(engine)) {}
 
   void Queue(Aria2Task task) { m_tasks.push_back(std::move(task)); }
   /// Sends every queued task and empties the queue; stops at the first failure. When a
@@ -107,6 +111,7 @@ class Aria2Agent : public AutomationObject {
 
  private:
   Aria2Endpoint m_endpoint;
+  std::shared_ptr<Aria2Engine> m_engine;
   std::vector<Aria2Task> m_tasks;
 };
 
@@ -115,5 +120,7 @@ inline constexpr std::u16string_view kThunderAgentProgId = u"ThunderAgent.Agent"
 
 /// Registers "ThunderAgent.Agent" on the endpoint; without one the agent cannot be created.
 void RegisterAria2Agent(AutomationRegistry& registry, std::optional<Aria2Endpoint> endpoint);
+/// Registers "ThunderAgent.Agent" on an engine (the configured endpoint or a managed aria2).
+void RegisterAria2Agent(AutomationRegistry& registry, std::shared_ptr<Aria2Engine> engine);
 
 }  // namespace vessa

@@ -457,13 +457,36 @@ TEST_F(BatchWindowTest, ClosingDuringAHandOffToASilentEndpointDoesNotWait) {
   }
 }
 
-TEST_F(BatchWindowTest, HandOffWithoutADownloadManagerSaysSo) {
+TEST_F(BatchWindowTest, WithoutADownloadManagerAManagedAria2DownloadsOrTheWindowSaysToInstallIt) {
+  const std::string root = ::testing::TempDir() + "vessa-batch-managed-" + std::to_string(::getpid());
+  ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+  m_settings.DownloadFolder = ToUtf16(root + "/dl");
+  {
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (root + "/no-programs-here").c_str(), 1);
+    auto w = Open();
+    w->AddInputs({kLink1});
+    ASSERT_TRUE(AllDone(*w, 1));
+    QTest::mouseClick(w->SendButton, Qt::LeftButton);
+    EXPECT_TRUE(SpinUntil([&] { return w->StatusText().contains("install aria2 to download"); }, 20000))
+        << w->StatusText().toStdString();
+    EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"not sent");
+    ::setenv("PATH", path.c_str(), 1);
+  }
   auto w = Open();
   w->AddInputs({kLink1, kLink2});
   ASSERT_TRUE(AllDone(*w, 2));
   QTest::mouseClick(w->SendButton, Qt::LeftButton);
-  EXPECT_EQ(w->StatusText(), "No download manager is set: give downloadManager in the settings.");
-  EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"");
+  EXPECT_TRUE(SpinUntil(
+      [&] {
+        return w->Rows().Text(0, BatchRows::Download) == u"complete, SHA1 verified" &&
+               w->Rows().Text(1, BatchRows::Download) == u"complete, SHA1 verified";
+      },
+      30000))
+      << ToUtf8(w->Rows().Text(0, BatchRows::Download));
+  EXPECT_TRUE(std::filesystem::exists(root + "/dl/演示文件一.txt"));
+  w.reset();
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

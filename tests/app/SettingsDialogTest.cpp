@@ -87,7 +87,7 @@ TEST_F(SettingsDialogTest, RefusesWhatTheReaderRefusesWithItsMessageAndWritesNot
   Edit(d, "managerPort")->setText("0");
   EXPECT_FALSE(d.Save());
   EXPECT_EQ(d.ErrorText().toStdString(),
-            m_path + ":14:13: \"downloadManager.port\" must be a port number from 1 to 65535");
+            m_path + ":15:13: \"downloadManager.port\" must be a port number from 1 to 65535");
   EXPECT_FALSE(fs::exists(m_path));
 
   Edit(d, "managerPort")->setText("6800");

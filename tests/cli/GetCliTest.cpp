@@ -131,7 +131,8 @@ TEST_F(GetCliTest, OnATerminalEachFileHasAProgressLineRedrawnInPlace) {
   std::string command;
   for (const std::string& word : Get({"vessabig01"})) command += " '" + word + "'";
   // script(1) gives the program a pseudo-terminal and copies what it shows.
-  test::ShellOutcome r = test::RunShell("script -qefc \"'" + test::CliPath() + "'" + command + "\" /dev/null");
+  test::ShellOutcome r =
+      test::RunShell("script -qefc \"'" + test::CliPath() + "'" + command + "\" /dev/null");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" %  "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" MB/s  "), std::string::npos) << r.out;

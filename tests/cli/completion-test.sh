@@ -15,9 +15,9 @@ expect_from() {
   local got="${COMPREPLY[*]}"
   if [[ $got != "$want" ]]; then echo "[$*]: got '$got', want '$want'"; fail=1; fi
 }
-expect "help resolve json script export" vessa-cli ""
+expect "help resolve get json script export" vessa-cli ""
 expect "resolve" vessa-cli re
-expect "resolve json script export" vessa-cli help ""
+expect "resolve get json script export" vessa-cli help ""
 expect "--jobs --json" vessa-cli resolve --j
 expect "--demo" vessa-cli --verbose resolve --de
 expect "1 2 3" vessa-cli resolve --send ""
