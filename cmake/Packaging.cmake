@@ -24,7 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS aria2)
 if(VESSA_BUILD_GUI)
   # The window's labels are Chinese; any CJK font will do.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "aria2, fonts-wqy-microhei | fonts-noto-cjk")
 endif()
 # The extended description; CPack indents it and marks the blank line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vessa takes a share link of a cloud-disk file-sharing service, or the bare
