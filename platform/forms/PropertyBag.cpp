@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -177,7 +178,6 @@ std::string ParseEntry(std::string_view line, PropertyBag& bag) {
 }
 
 void AppendQuoted(std::string& out, std::u16string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   out += '"';
   std::size_t run = 0;
   auto flush = [&](std::size_t to) { out += ToUtf8(text.substr(run, to - run)); };
@@ -201,7 +201,7 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
       out += escape;
     } else {
       out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+      AppendHex<4>(out, c, HexCase::Upper);
     }
     run = i + 1;
   }
