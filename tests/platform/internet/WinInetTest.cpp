@@ -241,8 +241,9 @@ TEST_F(WinInetTest, TheReplyLimitCutsTheBodyAtTheBound) {
     std::string body = ReadAll(2048, nullptr, &error);
     EXPECT_EQ(error, ERROR_INTERNET_REPLY_TOO_LARGE);
     EXPECT_EQ(body.size(), limit);
-    if (c.fault == Fault::ExactSize)
+    if (c.fault == Fault::ExactSize) {
       EXPECT_EQ(body, standin::BodyOfSize(c.size, "vessademo1").substr(0, limit));
+    }
   }
   std::uint32_t narrow = 10;
   EXPECT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &narrow, sizeof narrow), 0);
