@@ -14,6 +14,7 @@
 
 #include "json/JSON.h"
 #include "net/mGetJson.h"
+#include "platform/Compiler.h"
 #include "platform/internet/CodePage.h"
 #include "text/Hex.h"
 #include "text/Utf.h"
@@ -337,7 +338,9 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
   if (e.Scheme != "http" && e.Scheme != "https")
     return reader.Fail(reader.Find(u"scheme", fields),
                        "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
+  VESSA_GCC_FALSE_RESTRICT_END
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/Compiler.h"
 #include "text/Hex.h"
 #include "text/Utf.h"
 
@@ -409,8 +410,10 @@ std::string PropertySectionsToText(const std::vector<PropertySection>& sections)
   for (const auto& section : sections) {
     // Entries before the first header read back as an unnamed section; an unnamed one
     // without entries needs its header to be read back at all.
+    VESSA_GCC_FALSE_RESTRICT_BEGIN
     if (!section.Name.empty() || &section != &sections.front() || section.Bag.Empty())
       out += "[" + ToUtf8(section.Name) + "]\n";
+    VESSA_GCC_FALSE_RESTRICT_END
     out += EntriesToText(section.Bag);
   }
   return out;
