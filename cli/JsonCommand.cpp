@@ -19,6 +19,7 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -56,10 +57,9 @@ constexpr std::size_t kGiveBackFrom = std::size_t{1} << 20;
 // the C1 controls (0x80 to 0x9F) and unpaired surrogates as \u with lowercase hex
 // digits, everything else as UTF-8.
 void AppendQuoted(std::string& out, std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   auto escape = [&](char16_t c) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    AppendHex<4>(out, c, HexCase::Lower);
   };
   out += '"';
   for (size_t i = 0; i < text.size(); ++i) {

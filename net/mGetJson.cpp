@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 
 namespace vessa::mGetJson {
 
@@ -172,7 +173,6 @@ HostPort SplitHostPort(std::string_view apiHost) {
 }
 
 std::string RequestObject(std::string_view pickCodeBytes, std::string_view checksumBytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string object = "/?ct=upload_api&ac=get_pick_code_info&pickcode=";
   for (char c : pickCodeBytes) {
     auto b = static_cast<unsigned char>(c);
@@ -180,8 +180,7 @@ std::string RequestObject(std::string_view pickCodeBytes, std::string_view check
       object += c;
     } else {
       object += '%';
-      object += kHex[b >> 4];
-      object += kHex[b & 15];
+      AppendHex<2>(object, b, HexCase::Upper);
     }
   }
   object += "&checksum=";

@@ -14,7 +14,9 @@
 
 #include "json/JSON.h"
 #include "net/mGetJson.h"
+#include "platform/Compiler.h"
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -356,7 +358,9 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
   if (e.Scheme != "http" && e.Scheme != "https")
     return reader.Fail(reader.Find(u"scheme", fields),
                        "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
+  VESSA_GCC_FALSE_RESTRICT_END
   return true;
 }
 
@@ -404,11 +408,12 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
     std::string user;
     for (std::size_t k = scheme + 3; k < at; ++k) {
       const char c = text[k];
-      static constexpr char hex[] = "0123456789ABCDEF";
-      if (c == '/' || c == '?' || c == '#' || c == '@')
-        user += {'%', hex[static_cast<unsigned char>(c) >> 4], hex[c & 0xF]};
-      else
+      if (c == '/' || c == '?' || c == '#' || c == '@') {
+        user += '%';
+        AppendHex<2>(user, static_cast<unsigned char>(c), HexCase::Upper);
+      } else {
         user += c;
+      }
     }
     text = text.substr(0, scheme + 3) + user + text.substr(at);
   }
