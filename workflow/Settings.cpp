@@ -43,13 +43,12 @@ constexpr std::size_t kMaxKeyShown = 64;
 // A key from the file, for a message: quoted, at most kMaxKeyShown characters, control
 // characters (C0, DEL, C1) as JSON escapes, so that it shows as plain text anywhere.
 std::string ShownKey(std::u16string_view key) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool cut = key.size() > kMaxKeyShown;
   std::u16string shown;
   for (char16_t c : key.substr(0, kMaxKeyShown)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      for (char e : {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]})
-        shown.push_back(static_cast<char16_t>(e));
+      shown += u"\\u00";
+      AppendHex<2>(shown, c, HexCase::Lower);
     } else {
       shown.push_back(c);
     }
