@@ -319,11 +319,17 @@ void frmVessa::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void frmVessa::RunBusy(const std::function<void()>& work) {
-  std::atomic<bool> done{false};
+bool frmVessa::RunBusy(const std::function<void()>& work) {
+  std::atomic<bool> done{false}, threw{false};
   QEventLoop loop;
   std::thread worker([&] {
-    work();
+    // An exception leaving the worker would end the program (in practice, memory
+    // running out): the caller is told instead.
+    try {
+      work();
+    } catch (...) {
+      threw = true;
+    }
     done = true;
     // Posted to the loop's thread: it quits the loop even when posted before exec starts.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -333,13 +339,16 @@ void frmVessa::RunBusy(const std::function<void()>& work) {
   // thread for its dialogs, so events go on until it is done.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  return !threw;
 }
 
 void frmVessa::RunCommand(const std::function<void()>& work, const std::function<void()>& finish) {
   m_busy = true;
   qApp->installEventFilter(this);
-  RunBusy(work);
-  finish();
+  if (RunBusy(work))
+    finish();
+  else if (!m_closePending)
+    m_dialogs.MsgBox(Translated(u"内存不足", {}), vbExclamation);
   // Input that arrived during the command is dropped before the window takes input again.
   QCoreApplication::processEvents();
   qApp->removeEventFilter(this);

@@ -3,6 +3,7 @@
 // is known, in input order.
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -207,9 +208,22 @@ class InputFeeder {
         m_prefix2(settings.SharePrefix2),
         m_inputs(std::move(inputs)),
         m_demoLink(std::move(demoLink)) {
-    m_thread = std::thread([this] { Feed(); });
+    m_thread = std::thread([this] {
+      // An exception leaving this thread would end the program: reading stops instead,
+      // and what was submitted still resolves.
+      try {
+        Feed();
+      } catch (...) {
+        m_readFailed = true;
+      }
+      m_resolver.Finish();
+    });
   }
   ~InputFeeder() { m_thread.join(); }
+
+  /// Whether reading the inputs stopped on a failure (memory ran out); known once
+  /// Resolver::Next has given its last result.
+  bool ReadFailed() const { return m_readFailed; }
 
   /// One more result has been printed.
   void Printed() {
@@ -286,7 +300,6 @@ class InputFeeder {
       }
     }
     if (m_demoLink && m_submitted == 0) Submit(*m_demoLink);
-    m_resolver.Finish();
   }
 
   Resolver& m_resolver;
@@ -298,6 +311,7 @@ class InputFeeder {
   std::size_t m_submitted = 0, m_printed = 0;
   std::map<std::size_t, std::string> m_notes;
   std::map<std::size_t, std::u16string> m_unlinked;
+  std::atomic<bool> m_readFailed{false};
   std::thread m_thread;
 };
 
@@ -395,6 +409,10 @@ int RunResolve(int argc, char** argv) {
       std::_Exit(kExitFailed);
     }
     feeder.Printed();
+  }
+  if (feeder.ReadFailed()) {
+    Line(stderr, prefix + "reading the inputs failed: out of memory; later inputs were not resolved");
+    return kExitFailed;
   }
   return allResults ? kExitOk : kExitFailed;
 }
