@@ -730,6 +730,10 @@ Value ParseJsonUtf8(std::string_view bytes) {
   return ParseUnits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+std::size_t SkipJsonBlanks(std::u16string_view text, std::size_t from) noexcept {
+  return SkipBlanksFrom(text.data(), text.size(), from);
+}
+
 const std::u16string& LastParseError() noexcept {
   return g_error;
 }
