@@ -9,7 +9,6 @@
 
 namespace vessa::json_detail {
 
-
 // The number eight digits in the bytes of a word make, the first the most significant.
 constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
   eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
