@@ -122,11 +122,13 @@ class Parser {
   // up to p first, so that no later position is counted over those bytes.
   void Consumed() {
     if constexpr (!kWide) {
-      CountUnitsTo(p);
+      const bool counts = progress->consumedCounts && progress->consumed;
+      if (!counts) CountUnitsTo(p);
       progress->told = p;
       consumeAt = AddCapped(p, progress->step);
       if (progress->consumed)
         progress->consumed(p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
+      if (counts) unitsAt = progress->counted, unitsBefore = progress->units;
     }
   }
 
