@@ -50,7 +50,15 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   setObjectName("BatchWindow");
   setWindowTitle(Q(m_settings.Caption) + " — batch");
   resize(1100, 520);
+  BuildTable();
+  BuildCommands();
+  BuildLayout();
+  ConnectCommands();
+  StartResolver(jobs);
+  UpdateCount();
+}
 
+void BatchWindow::BuildTable() {
   m_model = new BatchModel(this);
   m_model->TranslateMessage = [](std::u16string_view text) {
     // The main window's boxes go through TranslatedDialogs; a row's text takes the same road.
@@ -79,7 +87,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   // Shown beside the state, where it can be seen without scrolling; copies keep the
   // model's order.
   Table->horizontalHeader()->moveSection(BatchRows::Download, BatchRows::State + 1);
+}
 
+void BatchWindow::BuildCommands() {
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
@@ -117,7 +127,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   Status->setObjectName("status");
   Status->setTextFormat(Qt::PlainText);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+void BatchWindow::BuildLayout() {
   auto label = [this](const QString& text, QWidget* buddy) {
     auto* l = new QLabel(text, this);
     l->setBuddy(buddy);
@@ -138,7 +150,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   layout->addLayout(progress);
   layout->addWidget(Table, 1);
   layout->addWidget(Status);
+}
 
+void BatchWindow::ConnectCommands() {
   connect(PasteButton, &QPushButton::clicked, this, &BatchWindow::PasteFromClipboard);
   connect(RetryButton, &QPushButton::clicked, this, &BatchWindow::RetryFailed);
   connect(CopyColumnButton, &QPushButton::clicked, this, [this] { CopyColumn(ColumnBox->currentIndex()); });
@@ -156,7 +170,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
 
   m_poll.setInterval(kPollMs);
   connect(&m_poll, &QTimer::timeout, this, &BatchWindow::Poll);
+}
 
+void BatchWindow::StartResolver(int jobs) {
   mGetJson::QueryConfig query = QueryConfigFor(m_settings);
   query.Cancel = &m_cancel;
   Resolver::Options options;
@@ -175,7 +191,6 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
     PostDrainLocked();
   };
   m_resolver = std::make_unique<Resolver>(m_settings, std::move(query), std::move(options));
-  UpdateCount();
 }
 
 BatchWindow::~BatchWindow() {

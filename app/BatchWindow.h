@@ -80,6 +80,11 @@ class BatchWindow : public QWidget {
   static constexpr int kPollMs = 500;
 
  private:
+  void BuildTable();
+  void BuildCommands();
+  void BuildLayout();
+  void ConnectCommands();
+  void StartResolver(int jobs);
   void Submit(std::size_t row);
   void PostDrainLocked();
   void Drain();
