@@ -340,6 +340,7 @@ std::string BatchRows::StoreLines() const {
       Field(line, "errorMessage", r.Fetch.ErrorMessage);
       Field(line, "verified", r.Fetch.Sha1Verified ? "1" : "");
       Field(line, "lost", r.Fetch.Lost ? "1" : "");
+      Field(line, "path", r.Fetch.Path);
     }
     out += line;
     out += "}\n";
@@ -401,6 +402,7 @@ std::size_t BatchRows::Restore(std::string_view lines, std::size_t maxRows, std:
         row.Fetch.ErrorMessage = bytes(u"errorMessage");
         row.Fetch.Sha1Verified = !text(u"verified").empty();
         row.Fetch.Lost = !text(u"lost").empty();
+        row.Fetch.Path = bytes(u"path");
       }
     m_rows.push_back(std::move(row));
   }
