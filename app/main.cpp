@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  vessa::BatchLauncher batchWindow(settings);
+  // A measuring run starts from no rows and keeps none.
+  vessa::BatchLauncher batchWindow(settings, batchReport ? std::string() : vessa::DefaultBatchStorePath());
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();
     if (batchReport)
