@@ -5,7 +5,6 @@
 #define CURL_DISABLE_TYPECHECK
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/modules/CurlTable.h"
 #include "platform/modules/Module.h"
@@ -16,21 +15,13 @@ using vessa::CurlTable;
 
 // Null when the module cannot be opened; the reason is printed once.
 const CurlTable* Table() {
-  static const CurlTable* table = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const vessa::OpenedModule module = vessa::OpenModule("vessa-curl.so");
-    using Entry = const CurlTable* (*)();
-    const auto entry = reinterpret_cast<Entry>(vessa::ModuleSymbol(module.Handle, "vessa_curl_table"));
-    const CurlTable* found = entry ? entry() : nullptr;
-    if (found && found->Version == vessa::kCurlTableVersion)
-      table = found;
-    else
-      std::fprintf(stderr, "vessa: the network is not available: %s\n",
-                   !module.Handle ? module.Error.c_str()
-                   : found        ? "vessa-curl.so is of another version"
-                                  : "vessa-curl.so has no vessa_curl_table");
-  });
+  static const CurlTable* const table = [] {
+    const vessa::ModuleTable loaded =
+        vessa::LoadModuleTable("vessa-curl.so", "vessa_curl_table", vessa::kCurlTableVersion);
+    if (!loaded.Table)
+      std::fprintf(stderr, "vessa: the network is not available: %s\n", loaded.Error.c_str());
+    return static_cast<const CurlTable*>(loaded.Table);
+  }();
   return table;
 }
 

@@ -42,12 +42,24 @@ OpenedModule OpenModule(std::string_view name) {
   }
   const std::string installed = VESSA_MODULES_INSTALLED "/" + std::string(name);
   if (::access(installed.c_str(), R_OK) == 0) return Open(installed);
-  return {nullptr, "cannot read /proc/self/exe to find " + std::string(name) + ", and " + installed +
-                       " is not there"};
+  return {nullptr,
+          "cannot read /proc/self/exe to find " + std::string(name) + ", and " + installed + " is not there"};
 }
 
 void* ModuleSymbol(void* handle, const char* symbol) {
   return handle ? ::dlsym(handle, symbol) : nullptr;
+}
+
+ModuleTable LoadModuleTable(std::string_view name, const char* entry, int version) {
+  const OpenedModule module = OpenModule(name);
+  if (!module.Handle) return {nullptr, module.Error};
+  using Entry = const void* (*)();
+  const auto get = reinterpret_cast<Entry>(ModuleSymbol(module.Handle, entry));
+  const void* table = get ? get() : nullptr;
+  if (!table) return {nullptr, std::string(name) + " has no " + entry};
+  if (*static_cast<const int*>(table) != version)
+    return {nullptr, std::string(name) + " is of another version"};
+  return {table, {}};
 }
 
 }  // namespace vessa

@@ -22,4 +22,14 @@ OpenedModule OpenModule(std::string_view name);
 /// The address of SYMBOL in an opened module, or null.
 void* ModuleSymbol(void* handle, const char* symbol);
 
+/// A module's table of functions: `const Table* ENTRY()`, whose first member is an int
+/// that must equal VERSION.
+struct ModuleTable {
+  const void* Table = nullptr;  ///< null when the module is missing, broken or of another version
+  std::string Error;            ///< why, for people
+};
+
+/// Opens the module NAME and takes the table ENTRY returns.
+ModuleTable LoadModuleTable(std::string_view name, const char* entry, int version);
+
 }  // namespace vessa

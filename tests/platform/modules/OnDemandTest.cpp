@@ -1,0 +1,82 @@
+// The programs that take a library from its module on first use: their start loads none
+// of it, and a program whose module is missing ends the use with a clear message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ShellRun.h"
+
+namespace vessa {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+  const char* Path;
+  std::vector<const char*> NotAtStart;  ///< libraries the start must not load
+};
+
+const Program kPrograms[] = {
+    {VESSA_WINDOW, {"libcurl", "libnghttp2", "libgnutls", "libssh2", "libldap", "libgssapi", "librtmp"}},
+    {VESSA_CLI, {"libsqlite3"}},
+};
+
+TEST(OnDemand, TheStartLoadsNoneOfTheModulesLibraries) {
+  for (const Program& p : kPrograms) {
+    if (!*p.Path) continue;  // built without the window
+    SCOPED_TRACE(p.Path);
+    const test::ShellOutcome r = test::RunShell(std::string("LD_TRACE_LOADED_OBJECTS=1 '") + p.Path + "'");
+    ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+    for (const char* library : p.NotAtStart) EXPECT_EQ(r.out.find(library), std::string::npos) << library;
+  }
+}
+
+// A copy of the program in a folder of its own: no module beside it, none where the
+// package installs it.
+std::string Alone(const char* program) {
+  const fs::path dir = fs::temp_directory_path() / ("vessa-alone-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path copy = dir / fs::path(program).filename();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
+struct Missing {
+  const char* Program;
+  std::string Command;                ///< PROGRAM stands for the copy
+  std::vector<std::string> Expected;  ///< each in the output
+};
+
+TEST(OnDemand, AMissingModuleEndsTheUseWithAClearMessage) {
+  const fs::path db = fs::temp_directory_path() / ("vessa-alone-" + std::to_string(::getpid()) + ".db");
+  ASSERT_EQ(test::RunShell("sqlite3 '" + db.string() + "' 'CREATE TABLE t (a)' 2>&1").status, 0);
+  const std::vector<Missing> cases = {
+      {VESSA_CLI,
+       "PROGRAM export --db '" + db.string() + "' --sql 'SELECT 1'",
+       {"vessa-cli export: cannot open database '" + db.string() +
+        "': SQLite is not available: vessa-sqlite.so is neither beside "}},
+      // The row fails as when the service cannot be reached, and the window goes on.
+      {VESSA_WINDOW,
+       "printf 'vessademo1\\n' | QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/nonexistent PROGRAM --demo --batch - "
+       "--batch-report",
+       {"vessa: the network is not available: vessa-curl.so is neither beside ", "batch-failed 1"}},
+  };
+  for (const Missing& c : cases) {
+    if (!*c.Program) continue;
+    SCOPED_TRACE(c.Command);
+    const std::string copy = Alone(c.Program);
+    std::string command = c.Command;
+    command.replace(command.find("PROGRAM"), 7, "'" + copy + "'");
+    const test::ShellOutcome r = test::RunShell(command + " 2>&1");
+    EXPECT_NE(r.status, -1) << r.out;
+    for (const std::string& expected : c.Expected) EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    fs::remove_all(fs::path(copy).parent_path());
+  }
+  fs::remove(db);
+}
+
+}  // namespace
+}  // namespace vessa
