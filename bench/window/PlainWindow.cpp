@@ -37,7 +37,8 @@ QList<std::pair<QString, Section>> ReadDefinition(const QString& path) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0 || sections.isEmpty()) continue;
     QString value = line.mid(eq + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+      value = value.mid(1, value.size() - 2);
     sections.last().second.insert(line.left(eq).trimmed(), value);
   }
   return sections;
@@ -55,7 +56,10 @@ QFont FontOf(const QString& text, const QFont& fallback) {
   }
   QStringList families = font.families();
   if (families.isEmpty()) families << font.family();
-  families << "Tahoma" << "Liberation Sans" << "DejaVu Sans" << "WenQuanYi Micro Hei";
+  families << "Tahoma"
+           << "Liberation Sans"
+           << "DejaVu Sans"
+           << "WenQuanYi Micro Hei";
   families.removeDuplicates();
   font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
