@@ -124,8 +124,8 @@ int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** s
   return Loaded().prepare_v2(db, sql, bytes, statement, tail);
 }
 
-int sqlite3_set_authorizer(sqlite3* db, int (*authorize)(void*, int, const char*, const char*, const char*,
-                                                         const char*),
+int sqlite3_set_authorizer(sqlite3* db,
+                           int (*authorize)(void*, int, const char*, const char*, const char*, const char*),
                            void* context) {
   return Loaded().set_authorizer(db, authorize, context);
 }

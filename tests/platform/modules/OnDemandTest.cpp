@@ -34,45 +34,59 @@ TEST(OnDemand, TheStartLoadsNoneOfTheModulesLibraries) {
   }
 }
 
-// A copy of the program in a folder of its own: no module beside it, none where the
-// package installs it.
-std::string Alone(const char* program) {
+// A copy of the program in a folder of its own, with the named modules of its folder:
+// none else beside it, none where the package installs them.
+std::string Alone(const char* program, const std::vector<std::string>& modules) {
   const fs::path dir = fs::temp_directory_path() / ("vessa-alone-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
   fs::create_directories(dir);
-  const fs::path copy = dir / fs::path(program).filename();
-  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-  return copy.string();
+  const fs::path from = fs::path(program);
+  for (const std::string& module : modules) fs::copy_file(from.parent_path() / module, dir / module);
+  fs::copy_file(from, dir / from.filename());
+  return (dir / from.filename()).string();
 }
 
 struct Missing {
   const char* Program;
+  std::vector<std::string> Modules;   ///< the modules that are there
   std::string Command;                ///< PROGRAM stands for the copy
+  int Status;                         ///< the exit status
   std::vector<std::string> Expected;  ///< each in the output
 };
 
 TEST(OnDemand, AMissingModuleEndsTheUseWithAClearMessage) {
   const fs::path db = fs::temp_directory_path() / ("vessa-alone-" + std::to_string(::getpid()) + ".db");
   ASSERT_EQ(test::RunShell("sqlite3 '" + db.string() + "' 'CREATE TABLE t (a)' 2>&1").status, 0);
+  const std::string window = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/nonexistent PROGRAM --demo";
   const std::vector<Missing> cases = {
       {VESSA_CLI,
+       {},
        "PROGRAM export --db '" + db.string() + "' --sql 'SELECT 1'",
+       2,
        {"vessa-cli export: cannot open database '" + db.string() +
         "': SQLite is not available: vessa-sqlite.so is neither beside "}},
       // The row fails as when the service cannot be reached, and the window goes on.
       {VESSA_WINDOW,
-       "printf 'vessademo1\\n' | QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/nonexistent PROGRAM --demo --batch - "
-       "--batch-report",
+       {"vessa-demo.so"},
+       "printf 'vessademo1\\n' | " + window + " --batch - --batch-report",
+       0,
        {"vessa: the network is not available: vessa-curl.so is neither beside ", "batch-failed 1"}},
+      {VESSA_WINDOW,
+       {"vessa-curl.so"},
+       window + " --batch - --batch-report </dev/null",
+       1,
+       {"vessa: vessa-demo.so is neither beside "}},
   };
   for (const Missing& c : cases) {
     if (!*c.Program) continue;
     SCOPED_TRACE(c.Command);
-    const std::string copy = Alone(c.Program);
+    const std::string copy = Alone(c.Program, c.Modules);
     std::string command = c.Command;
     command.replace(command.find("PROGRAM"), 7, "'" + copy + "'");
     const test::ShellOutcome r = test::RunShell(command + " 2>&1");
-    EXPECT_NE(r.status, -1) << r.out;
-    for (const std::string& expected : c.Expected) EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, c.Status) << r.out;
+    for (const std::string& expected : c.Expected)
+      EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
     fs::remove_all(fs::path(copy).parent_path());
   }
   fs::remove(db);
