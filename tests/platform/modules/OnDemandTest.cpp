@@ -34,6 +34,18 @@ TEST(OnDemand, TheStartLoadsNoneOfTheModulesLibraries) {
   }
 }
 
+// The window opens its query session as it loads, and the session must not open the
+// curl module: the first paint comes before any module.
+TEST(OnDemand, TheWindowPaintsBeforeItOpensAModule) {
+  if (!*VESSA_WINDOW) GTEST_SKIP() << "built without the window";
+  const test::ShellOutcome r =
+      test::RunShell(std::string("LD_DEBUG=files QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/nonexistent '") +
+                     VESSA_WINDOW + "' --first-paint-report 2>&1");
+  ASSERT_NE(r.out.find("first-paint-realtime-ns"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("vessa-curl.so"), std::string::npos) << "the curl module was opened";
+  EXPECT_EQ(r.out.find("vessa-demo.so"), std::string::npos) << "the demo module was opened";
+}
+
 // A copy of the program in a folder of its own, with the named modules of its folder:
 // none else beside it, none where the package installs them.
 std::string Alone(const char* program, const std::vector<std::string>& modules) {
