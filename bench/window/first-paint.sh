@@ -2,15 +2,16 @@
 # Time to first paint and resident memory of vessa beside plain-window (the same widgets
 # in plain Qt), on one core, in alternating rounds; prints the medians and their ratios.
 # Usage: bench/window/first-paint.sh [BUILD] [offscreen|xvfb]   (default: build offscreen)
-# ROUNDS (default 11) sets the rounds, CORE (default 2) the core both are pinned to.
+# ROUNDS (default 11) sets the rounds, CORE (default 2) the core both are pinned to;
+# VESSA and PLAIN name other programs to compare.
 set -euo pipefail
 
 build=${1:-build}
 platform=${2:-offscreen}
 rounds=${ROUNDS:-11}
 core=${CORE:-2}
-vessa=$build/app/vessa
-plain=$build/bench/window/plain-window
+vessa=${VESSA:-$build/app/vessa}
+plain=${PLAIN:-$build/bench/window/plain-window}
 for p in "$vessa" "$plain"; do [ -x "$p" ] || { echo "first-paint.sh: no $p" >&2; exit 2; }; done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vessa-first-paint-XXXXXX")
