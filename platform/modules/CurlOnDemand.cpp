@@ -1,7 +1,8 @@
 // The libcurl functions of the window, which does not link libcurl: the first call opens
 // the curl module and every call goes on to the function it hands over. Until a handle
 // exists nothing needs the module, so start-up loads none of curl's libraries. A curl
-// function used elsewhere in the code and missing here fails the program's link.
+// function used elsewhere in the code and missing here links libcurl itself again,
+// which tests/platform/modules/ reports.
 #define CURL_DISABLE_TYPECHECK
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,8 @@
 // The SQLite functions of vessa-cli, which does not link SQLite: opening a database opens
 // the SQLite module, and every call goes on to the function it hands over. json and
 // script never open one, so they load no SQLite. A SQLite function used elsewhere in
-// the code and missing here fails the program's link.
+// the code and missing here links SQLite itself again, which tests/platform/modules/
+// reports.
 #include <cstdarg>
 #include <string>
 
