@@ -1,5 +1,5 @@
 // vessa: the main window. --demo serves the upload API from the stand-in service inside
-// this process and points the window at it.
+// this process (opened from its module) and points the window at it.
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,7 +24,8 @@
 #include "platform/automation/BrowserObject.h"
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
+#include "tools/DemoModule.h"
+#include "tools/StandIn.h"  // the demo pick codes
 #include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
 
@@ -206,11 +207,11 @@ int main(int argc, char** argv) {
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::standin::Service> service;
+  std::unique_ptr<vessa::standin::DemoService> service;
   if (demo) {
-    service = std::make_unique<vessa::standin::Service>();
-    if (!service->Start("127.0.0.1", 0)) {
-      std::fputs("vessa: the demo service could not be started\n", stderr);
+    std::string why;
+    if (!(service = vessa::standin::DemoService::Start(why))) {
+      std::fprintf(stderr, "vessa: %s\n", why.c_str());
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
