@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
   auto windowConfig = [verbose](const vessa::Settings& s) {
     vessa::frmVessaConfig config = vessa::frmVessaConfig::FromSettings(s);
     if (verbose)
-      config.Query.Diagnostic = [](std::u16string_view text) {
+      config.Query.Diagnostic = config.Query.Trace = [](std::u16string_view text) {
         std::fprintf(stderr, "vessa: %s\n", vessa::ToUtf8(text).c_str());
       };
     return config;

@@ -229,6 +229,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     Fail(h, config, "HttpOpenRequest", GetLastError());
     return {};
   }
+  // The request line carries no secret: the credential is only ever offered to a 401 or 407.
+  if (config.Trace) config.Trace(u"GET http://" + config.ApiHost + FromCodePage(object, cp));
 
   constexpr DWORD kAddOrReplace = HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD;
   HttpAddRequestHeadersA(h.Request, "Accept: */*\r\n", 13, kAddOrReplace);
@@ -267,6 +269,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     if (!HttpQueryInfoA(h.Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
       status = 0;
     ReadFacts(h.Request, status, h.Reply);
+    if (config.Trace) config.Trace(FromCodePage("HTTP " + std::to_string(status) + " " + h.Reply.Reason, cp));
     if (status != 401 && status != 407) break;
     if (resent == kResendBound) {
       Fail(h, config, "HttpSendRequest",
