@@ -1,7 +1,5 @@
 // vessa: the main window. --demo serves the upload API from the stand-in service inside
 // this process and points the window at it.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -21,6 +19,7 @@
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
 #include "platform/automation/BrowserObject.h"
+#include "platform/files/FileRead.h"
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
@@ -128,7 +127,7 @@ class FirstPaintReport : public QObject {
 std::optional<std::u16string> ReadBatchInput(const std::string& path) {
   const bool fromStdin = path == "-";
   const vessa::BoundedRead read =
-      fromStdin ? vessa::ReadBoundedStream(STDIN_FILENO, vessa::BatchWindow::kMaxText)
+      fromStdin ? vessa::ReadBoundedStandardInput(vessa::BatchWindow::kMaxText)
                 : vessa::ReadBoundedFile(path, vessa::BatchWindow::kMaxText, "links file");
   if (!read.Bytes) {
     std::fprintf(stderr, "vessa: %s: %s\n", fromStdin ? "standard input" : path.c_str(), read.Error.c_str());

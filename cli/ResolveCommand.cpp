@@ -1,8 +1,6 @@
 // vessa-cli resolve: the window's Read command for each link or pick code given,
 // printing the five results (or the message the window would show) as soon as each
 // is known, in input order.
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "net/mGetJson.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
@@ -319,7 +318,7 @@ int RunResolve(int argc, char** argv) {
   std::vector<std::string> inputs = args.Inputs;
   if (args.Demo && inputs.empty()) {
     demoLink = settings.SharePrefix1 + ToUtf16(standin::kDemoPickCodes[0]);
-    if (::isatty(STDIN_FILENO)) inputs.push_back(ToUtf8(*demoLink));
+    if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
