@@ -1,4 +1,4 @@
-// vessa: the main window. --demo serves the upload API from the stand-in service inside
+// vessa: the main window. --demo serves the upload API from the demo service inside
 // this process and points the window at it.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,11 +18,11 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
+#include "demo/DemoService.h"
 #include "platform/automation/BrowserObject.h"
 #include "platform/files/FileRead.h"
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Settings.h"
 
 namespace {
@@ -195,15 +195,15 @@ int main(int argc, char** argv) {
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::standin::Service> service;
+  std::unique_ptr<vessa::demo::DemoService> service;
   if (demo) {
-    service = std::make_unique<vessa::standin::Service>();
+    service = std::make_unique<vessa::demo::DemoService>();
     if (!service->Start("127.0.0.1", 0)) {
       std::fputs("vessa: the demo service could not be started\n", stderr);
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
-    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::standin::kDemoPickCodes[0]);
+    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::demo::kDemoPickCodes[0]);
   }
 
   // With --verbose the settings, and what each query of the window does, go to standard error.

@@ -15,11 +15,11 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#include "demo/DemoService.h"
 #include "json/JSON.h"
 #include "net/mGetJson.h"
 #include "platform/os/Process.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
@@ -285,11 +285,9 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
-  std::optional<standin::Service> demo;
+  std::optional<demo::DemoService> demo;
   if (args.Demo) {
-    standin::Options o;
-    o.ReplyCodePage = settings.CodePage;
-    demo.emplace(o);
+    demo.emplace(settings.CodePage);
     if (!demo->Start()) {
       Line(stderr, prefix + "cannot start the stand-in service on loopback");
       return kExitFailed;
@@ -317,7 +315,7 @@ int RunResolve(int argc, char** argv) {
   std::optional<std::u16string> demoLink;
   std::vector<std::string> inputs = args.Inputs;
   if (args.Demo && inputs.empty()) {
-    demoLink = settings.SharePrefix1 + ToUtf16(standin::kDemoPickCodes[0]);
+    demoLink = settings.SharePrefix1 + ToUtf16(vessa::demo::kDemoPickCodes[0]);
     if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
 

@@ -29,8 +29,8 @@ struct HttpPostRequest {
   std::string_view ContentType;
   std::string_view Body;
   long TimeoutMs = 0;
-  std::size_t ReplyLimit = 0;     ///< a longer reply ends the transfer (OverLimit)
-  HttpCancel* Cancel = nullptr;   ///< none: the post cannot be cancelled
+  std::size_t ReplyLimit = 0;    ///< a longer reply ends the transfer (OverLimit)
+  HttpCancel* Cancel = nullptr;  ///< none: the post cannot be cancelled
 };
 
 struct HttpPostReply {

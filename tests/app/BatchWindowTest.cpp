@@ -29,8 +29,8 @@
 #include "tests/adapters/aria2/Aria2Daemon.h"
 #include "tests/platform/forms/FormsTestApp.h"
 #include "tests/support/FullFileSystem.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -21,8 +21,8 @@
 #include "app/frmVessa.h"
 #include "platform/forms/FormsDialogs.h"
 #include "tests/platform/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -19,9 +19,9 @@
 #include "platform/forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
 #include "tests/platform/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Settings.h"
 #include "workflow/Workflow.h"
 

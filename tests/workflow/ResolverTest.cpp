@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Resolver.h"
 
 namespace vessa {

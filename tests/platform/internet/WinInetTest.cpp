@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/internet/WinInet.h"
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 namespace vessa {
 namespace {

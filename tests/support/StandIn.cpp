@@ -1,37 +1,21 @@
-// The stand-in service on cpp-httplib: the upload API, the demo files and the faults.
-#include "tools/StandIn.h"
-
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+// The stand-in service on the demo service's server: the faults and the recording.
+#include "tests/support/StandIn.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "demo/DemoHttp.h"
 #include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 
 namespace vessa::standin {
 
 namespace {
-
-constexpr DemoFile kDemoFiles[] = {
-    {"vessademo1", u"演示文件一.txt", "Vessa demo file one.\nServed by the stand-in service.\n",
-     "1F0A797B72AB78079C3DC95771E0C30C4DBD610E"},
-    {"vessademo2", u"演示文件二.txt", "Vessa demo file two.\nServed by the stand-in service.\n",
-     "6866491876F4FF73702D03E64BD20261E19EBD70"},
-};
-
-// The download sites the three URLs (and one ignored extra entry) stand for.
-constexpr std::string_view kSites[] = {"telecom", "netcom", "backup", "extra"};
 
 std::string Base64(std::string_view in) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -53,25 +37,6 @@ std::string Base64(std::string_view in) {
   return out;
 }
 
-// A JSON string literal; non-ASCII characters stay as they are.
-std::u16string Quote(std::u16string_view s) {
-  std::u16string out = u"\"";
-  for (char16_t c : s) {
-    if (c == u'"' || c == u'\\') {
-      out += u'\\';
-      out += c;
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += u"\\u00";
-      out += static_cast<char16_t>(kHex[c >> 4]);
-      out += static_cast<char16_t>(kHex[c & 15]);
-    } else {
-      out += c;
-    }
-  }
-  return out + u"\"";
-}
-
 std::string Pad(size_t n) {
   static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string out(n, ' ');
@@ -81,26 +46,7 @@ std::string Pad(size_t n) {
 
 const DemoFile& FileFor(std::string_view pickCode) {
   const DemoFile* f = FindDemoFile(pickCode);
-  return f ? *f : kDemoFiles[0];
-}
-
-// A success reply in UTF-16 (the caller picks the bytes' code page).
-std::u16string SuccessReply(std::string_view base, std::string_view pickCode, std::u16string_view fileName,
-                            std::string_view sha1) {
-  const DemoFile& file = FileFor(pickCode);
-  std::u16string out = u"{\"State\":true,\"Message\":\"\",\"FileName\":" + Quote(fileName) + u",\"Sha1\":\"" +
-                       ToUtf16(sha1) + u"\",\"DownloadUrl\":[";
-  for (size_t i = 0; i < std::size(kSites); ++i) {
-    if (i) out += u',';
-    std::string url = std::string(base) + "/files/" + std::string(kSites[i]) + "/" +
-                      std::string(file.PickCode) + "/" + std::string(file.PickCode) + ".txt";
-    out += u"{\"Url\":" + Quote(ToUtf16(url)) + u"}";
-  }
-  return out + u"]}";
-}
-
-std::u16string FailureReply() {
-  return u"{\"State\":false,\"Message\":" + Quote(kUnknownCodeMessage) + u"}";
+  return f ? *f : *FindDemoFile(kDemoPickCodes[0]);
 }
 
 }  // namespace
@@ -141,103 +87,19 @@ std::string RecordedRequest::Header(std::string_view name) const {
   return {};
 }
 
-const DemoFile* FindDemoFile(std::string_view pickCode) {
-  for (const DemoFile& f : kDemoFiles)
-    if (f.PickCode == pickCode) return &f;
-  return nullptr;
-}
-
 std::string BodyOfSize(size_t size, std::string_view pickCode) {
   // A reply with no URLs base: the padding member closes the object.
   const DemoFile& file = FileFor(pickCode);
-  std::string reply = ToUtf8(SuccessReply("http://127.0.0.1", pickCode, file.FileName, file.Sha1));
+  std::string reply = ToUtf8(demo::SuccessReply("http://127.0.0.1", pickCode, file.FileName, file.Sha1));
   reply.pop_back();  // the closing brace
   reply += ",\"Pad\":\"";
   if (reply.size() + 2 > size) return Pad(size);
   return reply + Pad(size - reply.size() - 2) + "\"}";
 }
 
-// Runs each connection on a thread of its own, up to a bound; past it connections wait
-// for a free thread. (A fixed pool would let idle keep-alive clients hold every worker
-// until their keep-alive time-out, stalling the rest.)
-class ConnectionThreads final : public httplib::TaskQueue {
- public:
-  static constexpr std::size_t kMaxThreads = 256;
-
-  void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(fn));
-    if (m_jobs.size() > m_idle && m_running < kMaxThreads) {
-      ++m_running;
-      std::thread([this] { Work(); }).detach();
-    } else {
-      m_ready.notify_one();
-    }
-  }
-
-  // Waits until every connection has been served and every thread has left.
-  void shutdown() override {
-    std::unique_lock lock(m_mutex);
-    m_stopping = true;
-    m_ready.notify_all();
-    m_done.wait(lock, [&] { return m_running == 0; });
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      if (m_jobs.empty()) {
-        // Linger briefly for the next connection rather than start a thread per one.
-        ++m_idle;
-        bool more =
-            m_ready.wait_for(lock, std::chrono::seconds(1), [&] { return !m_jobs.empty() || m_stopping; });
-        --m_idle;
-        if (!more || m_jobs.empty()) break;
-      }
-      std::function<void()> fn = std::move(m_jobs.front());
-      m_jobs.pop_front();
-      lock.unlock();
-      fn();
-      lock.lock();
-    }
-    --m_running;
-    m_done.notify_all();  // under the lock: shutdown cannot return (and destroy this) before
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_ready, m_done;
-  std::deque<std::function<void()>> m_jobs;
-  std::size_t m_running = 0, m_idle = 0;
-  bool m_stopping = false;
-};
-
-// The library listens with a backlog of 5: a burst of new clients overflows it, and each
-// connection past it waits for the client's SYN retransmit (a second or more). A second
-// listen() on the listening socket widens the backlog; the library does not show the
-// socket, so it is found among the process's descriptors by its port.
-void WidenBacklog(int port) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    int fd = std::atoi(entry.path().filename().c_str());
-    int accepting = 0;
-    socklen_t length = sizeof accepting;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting) continue;
-    sockaddr_storage addr{};
-    length = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) continue;
-    int bound = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-                : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                                             : 0;
-    if (bound == port) ::listen(fd, SOMAXCONN);
-  }
-}
-
 struct Service::Impl {
-  httplib::Server server;
-  std::thread thread;
-  std::string host;
-  int port = 0;
+  demo::LoopbackServer server{
+      [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); }};
   mutable std::mutex mutex;
   std::condition_variable wake;
   bool stopping = false;
@@ -245,7 +107,7 @@ struct Service::Impl {
   std::vector<RecordedRequest> requests;
   std::atomic<unsigned> count{0};
 
-  std::string Base() const { return "http://" + host + ":" + std::to_string(port); }
+  std::string Base() const { return server.BaseUrl(); }
 
   bool Stopping() const {
     std::lock_guard lock(mutex);
@@ -279,19 +141,7 @@ struct Service::Impl {
       std::lock_guard lock(mutex);
       o = options;
     }
-    // A proxy gets the absolute form; the path starts after the authority.
-    std::string path = req.path;
-    if (path.starts_with("http://")) {
-      auto slash = path.find('/', 7);
-      path = slash == std::string::npos ? "/" : path.substr(slash);
-    }
-    if (path.starts_with("/files/")) return ServeFile(path, res);
-    if (path != "/" || req.get_param_value("ct") != "upload_api" ||
-        req.get_param_value("ac") != "get_pick_code_info") {
-      res.status = 404;
-      res.set_content("no such page: " + path + "\n", "text/plain");
-      return;
-    }
+    if (demo::AnswerPage(req, demo::RequestPath(req), res)) return;
     std::string pickCode = req.get_param_value("pickcode");
     std::string expected = "Basic " + Base64(o.Credential + ":" + o.Credential);
     switch (o.Mode) {
@@ -317,8 +167,9 @@ struct Service::Impl {
       case Fault::ExactSize: res.set_content(BodyOfSize(o.BodySize, pickCode), "application/json"); return;
       case Fault::CodePageReply: {
         const DemoFile& file = FileFor(pickCode);
-        res.set_content(ToCodePage(SuccessReply(Base(), pickCode, kCodePageFileName, file.Sha1), o.CodePage),
-                        "application/json; charset=" + o.CodePage);
+        res.set_content(
+            ToCodePage(demo::SuccessReply(Base(), pickCode, kCodePageFileName, file.Sha1), o.CodePage),
+            "application/json; charset=" + o.CodePage);
         return;
       }
       case Fault::CutOff: {
@@ -399,34 +250,12 @@ struct Service::Impl {
       std::lock_guard lock(mutex);
       codePage = options.ReplyCodePage;
     }
-    const DemoFile* file = FindDemoFile(pickCode);
-    return ToCodePage(file ? SuccessReply(Base(), pickCode, file->FileName, file->Sha1) : FailureReply(),
-                      codePage);
-  }
-
-  static void ServeFile(const std::string& path, httplib::Response& res) {
-    // /files/<site>/<pick code>/<pick code>.txt
-    for (const DemoFile& f : kDemoFiles)
-      for (std::string_view site : kSites)
-        if (path == "/files/" + std::string(site) + "/" + std::string(f.PickCode) + "/" +
-                        std::string(f.PickCode) + ".txt") {
-          res.set_content(std::string(f.Content), "text/plain; charset=utf-8");
-          return;
-        }
-    res.status = 404;
-    res.set_content("no such file\n", "text/plain");
+    return demo::DemoReply(Base(), pickCode, codePage);
   }
 };
 
 Service::Service(Options options) : m(std::make_unique<Impl>()) {
   m->options = std::move(options);
-  m->server.new_task_queue = [] { return new ConnectionThreads; };
-  m->server.set_keep_alive_max_count(1u << 20);
-  m->server.set_keep_alive_timeout(2);
-  // Headers and body go out in separate writes; without this the body waits for the
-  // client's delayed acknowledgement (about 40 ms a reply).
-  m->server.set_tcp_nodelay(true);
-  m->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m->Serve(req, res); });
 }
 
 Service::~Service() {
@@ -434,40 +263,27 @@ Service::~Service() {
 }
 
 bool Service::Start(const std::string& host, int port) {
-  if (m->thread.joinable()) return false;
-  int bound = port == 0 ? m->server.bind_to_any_port(host) : (m->server.bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) return false;
-  m->host = host;
-  m->port = bound;
-  WidenBacklog(bound);
   {
     std::lock_guard lock(m->mutex);
     m->stopping = false;
   }
-  m->thread = std::thread([this] { m->server.listen_after_bind(); });
-  // A stop before the loop runs would be lost; wait for it (connections queue meanwhile).
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!m->server.is_running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return true;
+  return m->server.Start(host, port);
 }
 
 void Service::Stop() {
-  if (!m->thread.joinable()) return;
   {
     std::lock_guard lock(m->mutex);
     m->stopping = true;
   }
   m->wake.notify_all();
-  m->server.stop();
-  m->thread.join();
+  m->server.Stop();
 }
 
 int Service::Port() const {
-  return m->port;
+  return m->server.Port();
 }
 std::string Service::HostPort() const {
-  return m->host + ":" + std::to_string(m->port);
+  return m->server.Host() + ":" + std::to_string(m->server.Port());
 }
 std::string Service::BaseUrl() const {
   return m->Base();

@@ -1,6 +1,5 @@
-// The stand-in service: a loopback HTTP server that speaks the service's upload API
-// (demo pick codes, a failure reply for the rest, the files the demo URLs name) and,
-// on request, the faults tests need.
+// The stand-in service for tests and the stand-in program: the demo service's API and
+// files, with the faults tests need on request and the requests recorded.
 #pragma once
 
 #include <memory>
@@ -9,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "demo/DemoService.h"
+
 namespace vessa::standin {
 
-/// The demo pick codes the service knows; every other pick code gets a failure reply.
-inline constexpr std::string_view kDemoPickCodes[] = {"vessademo1", "vessademo2"};
-
-/// The "Message" of the failure reply for an unknown pick code.
-inline constexpr std::u16string_view kUnknownCodeMessage = u"提取码不存在或已过期";
+using demo::DemoFile;
+using demo::FindDemoFile;
+using demo::kDemoPickCodes;
+using demo::kUnknownCodeMessage;
 
 /// How the service answers an API request.
 enum class Fault {
@@ -67,15 +67,6 @@ std::string BodyOfSize(std::size_t size, std::string_view pickCode);
 
 /// The non-ASCII file name CodePageReply sends.
 inline constexpr std::u16string_view kCodePageFileName = u"示例文件（中文版）.txt";
-
-/// The demo file of a demo pick code: its name in the reply, its bytes and their SHA1.
-struct DemoFile {
-  std::string_view PickCode;
-  std::u16string_view FileName;
-  std::string_view Content;
-  std::string_view Sha1;
-};
-const DemoFile* FindDemoFile(std::string_view pickCode);
 
 class Service {
  public:
