@@ -1,7 +1,7 @@
 // BatchModel: the rows' texts for the view; every change goes through here and is signalled.
 #include "app/BatchModel.h"
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa {
 

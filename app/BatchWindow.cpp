@@ -26,8 +26,8 @@
 #include "app/BatchDownloads.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "forms/Forms.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/forms/Forms.h"
 #include "text/Utf.h"
 
 namespace vessa {

@@ -20,8 +20,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "forms/PropertyBag.h"
 #include "platform/automation/MonitorPower.h"
-#include "platform/forms/PropertyBag.h"
+#include "platform/screen/WindowHints.h"
 #include "text/RuntimeError.h"
 #include "workflow/BatchRows.h"
 #include "workflow/Resolver.h"
@@ -267,7 +268,7 @@ void frmVessa::BuildFromDefinition() {
 
 void frmVessa::ShowCentred() {
   show();
-  forms::OfferNoResize(this);
+  OfferNoResize(this);
   // The frame (title bar, border) is known once shown; move() places the frame.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -19,9 +19,9 @@
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
 #include "demo/DemoService.h"
+#include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
 #include "platform/files/FileRead.h"
-#include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
 #include "workflow/Settings.h"
 

@@ -73,7 +73,8 @@ std::u16string SuccessReply(std::string_view base, std::string_view pickCode, st
 
 std::string DemoReply(std::string_view base, std::string_view pickCode, const std::string& codePage) {
   const DemoFile* file = FindDemoFile(pickCode);
-  return ToCodePage(file ? SuccessReply(base, pickCode, file->FileName, file->Sha1) : FailureReply(), codePage);
+  return ToCodePage(file ? SuccessReply(base, pickCode, file->FileName, file->Sha1) : FailureReply(),
+                    codePage);
 }
 
 bool AnswerPage(const httplib::Request& request, const std::string& path, httplib::Response& response) {

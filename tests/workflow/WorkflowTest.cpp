@@ -1,7 +1,7 @@
 // NormalizePickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 #include "text/Utf.h"
 #include "workflow/Workflow.h"
 

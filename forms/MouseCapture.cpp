@@ -1,5 +1,5 @@
 // Mouse capture over QWidget::grabMouse.
-#include "platform/forms/MouseCapture.h"
+#include "forms/MouseCapture.h"
 
 #include <QWidget>
 

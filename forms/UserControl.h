@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Gdi.h"
-#include "platform/forms/MouseCapture.h"
-#include "platform/forms/Picture.h"
-#include "platform/forms/PropertyBag.h"
+#include "forms/Gdi.h"
+#include "forms/MouseCapture.h"
+#include "forms/Picture.h"
+#include "forms/PropertyBag.h"
 
 class QMimeData;
 

@@ -1,14 +1,14 @@
 // Qt message box, input box and hourglass for the core's dialogs interface. The core may
 // call from a worker thread (the query runs off the GUI thread); boxes always open on
 // the GUI thread, which the caller waits for.
-#include "platform/forms/FormsDialogs.h"
+#include "forms/FormsDialogs.h"
 
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <limits>
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa::forms {
 

@@ -2,7 +2,7 @@
 # Whole-process figures for vessa-cli export beside sqlite3 -json: time with hyperfine
 # and peak memory with /usr/bin/time -v, on 1,000,000 rows, on text that is all
 # escapes, and on one 300 MB blob.
-# Usage: bench/export/compare.sh [VESSA_CLI]   (default: build-bench/cli/vessa-cli)
+# Usage: bench/adapters/data/compare.sh [VESSA_CLI]   (default: build-bench/cli/vessa-cli)
 set -euo pipefail
 
 cli=${1:-build-bench/cli/vessa-cli}

@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <cstdlib>
 
-#include "platform/forms/Gdi.h"
+#include "forms/Gdi.h"
 
 namespace vessa::test {
 

@@ -1,5 +1,5 @@
 // The user-control host over QWidget.
-#include "platform/forms/UserControl.h"
+#include "forms/UserControl.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

@@ -1,5 +1,5 @@
 // The forms layer on Qt: clipboard, mouse pointer, text box and label.
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -168,32 +168,6 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
 void Label::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMove();
   event->accept();  // a move over the label is not a move over the window's surface
-}
-
-}  // namespace vessa::forms
-
-// Xlib comes last: its macros (None, Bool, Status, ...) would clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <QGuiApplication>
-
-namespace vessa::forms {
-
-void OfferNoResize(QWidget* window) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->display() || !window->windowHandle()) return;
-  // The Motif hints: flags (functions, decorations), functions, decorations, input mode, status.
-  constexpr unsigned long kFunctions = 1, kDecorations = 2;
-  constexpr unsigned long kMove = 4, kMinimize = 8, kClose = 32;
-  constexpr unsigned long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32;
-  unsigned long hints[5] = {kFunctions | kDecorations, kMove | kMinimize | kClose,
-                            kBorder | kTitle | kMenu | kMinimizeButton, 0, 0};
-  Display* display = x11->display();
-  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(display, static_cast<::Window>(window->winId()), motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(hints), 5);
-  XFlush(display);
 }
 
 }  // namespace vessa::forms

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/forms/Gdi.h"
+#include "forms/Gdi.h"
 
 namespace vessa {
 

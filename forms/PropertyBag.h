@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/forms/Picture.h"
+#include "forms/Picture.h"
 
 namespace vessa {
 

@@ -1,8 +1,8 @@
 // The GDI-shaped drawing layer: edges, blits, pixels, text and colour resolution.
 #include <gtest/gtest.h>
 
-#include "platform/forms/Gdi.h"
-#include "tests/platform/forms/GdiTestApp.h"
+#include "forms/Gdi.h"
+#include "tests/forms/GdiTestApp.h"
 
 namespace vessa {
 namespace {

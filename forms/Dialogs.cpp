@@ -1,2 +1,2 @@
 // Dialogs is an interface; this unit anchors its vtable.
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"

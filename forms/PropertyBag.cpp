@@ -1,5 +1,5 @@
 // The property store and its text form.
-#include "platform/forms/PropertyBag.h"
+#include "forms/PropertyBag.h"
 
 #include <QByteArray>
 #include <charconv>

@@ -1,5 +1,5 @@
 // GDI-shaped drawing over QImage/QPainter.
-#include "platform/forms/Gdi.h"
+#include "forms/Gdi.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

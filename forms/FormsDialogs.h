@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 
 namespace vessa::forms {
 

@@ -36,11 +36,6 @@ MousePointer CurrentMousePointer();
 /// Runs fn on the GUI thread and waits for it; runs it at once when already there.
 void RunOnGuiThread(const std::function<void()>& fn);
 
-/// Tells the window manager that the window has a fixed size: no resize function and no
-/// resize handles (Qt's hints on X11 offer them whenever a window has a title). Call once
-/// the native window exists; nothing happens on other platforms.
-void OfferNoResize(QWidget* window);
-
 /// A tooltip that shows the text as it stands: Qt takes a tooltip that looks like markup
 /// for rich text, so such a text is escaped (spaces and line breaks kept).
 QString PlainToolTip(std::u16string_view text);

@@ -3,8 +3,8 @@
 
 #include <QBuffer>
 
-#include "platform/forms/PropertyBag.h"
-#include "tests/platform/forms/GdiTestApp.h"
+#include "forms/PropertyBag.h"
+#include "tests/forms/GdiTestApp.h"
 #include "text/Utf.h"
 
 namespace vessa {

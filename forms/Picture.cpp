@@ -1,5 +1,5 @@
 // Picture and font objects and the picture holder.
-#include "platform/forms/Picture.h"
+#include "forms/Picture.h"
 
 #include <QBuffer>
 #include <QString>

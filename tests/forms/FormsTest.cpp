@@ -11,10 +11,10 @@
 #include <QUrl>
 #include <thread>
 
+#include "forms/Forms.h"
+#include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/FormsDialogs.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
 #include "text/RuntimeError.h"
 
 namespace vessa::forms {
