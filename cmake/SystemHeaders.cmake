@@ -2,6 +2,8 @@
 # platform/ is the only door to the operating system, so no other product folder
 # includes the system's own headers. tests/, bench/, fuzz/ and tools/ are not product.
 
+cmake_minimum_required(VERSION 3.25)  # links are not followed into (CMP0009)
+
 if(NOT VESSA_SOURCE_DIR)
   message(FATAL_ERROR "system rule: run with -DVESSA_SOURCE_DIR=<the source tree>")
 endif()
@@ -9,10 +11,19 @@ endif()
 set(system_header "(unistd\\.h|fcntl\\.h|sys/[^\">]*|iconv\\.h|curl/[^\">]*|[Ww]indows\\.h|[Ww]in[Ii]net\\.h)")
 set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]${system_header}[>\"]")
 
-file(GLOB_RECURSE sources RELATIVE ${VESSA_SOURCE_DIR}
-     ${VESSA_SOURCE_DIR}/*.cpp ${VESSA_SOURCE_DIR}/*.h ${VESSA_SOURCE_DIR}/*.hpp ${VESSA_SOURCE_DIR}/*.c)
-list(FILTER sources EXCLUDE REGEX "^(platform|tests|bench|fuzz|tools|build[^/]*|\\.[^/]*)/")
-list(FILTER sources INCLUDE REGEX "/")  # files in folders; the top has none
+# The folders of the tree first: the build trees (a Wine prefix holds a link to the
+# whole file system) are never walked.
+file(GLOB folders RELATIVE ${VESSA_SOURCE_DIR} LIST_DIRECTORIES true ${VESSA_SOURCE_DIR}/*)
+list(FILTER folders EXCLUDE REGEX "^(platform|tests|bench|fuzz|tools|build.*|\\..*)$")
+set(sources "")
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY ${VESSA_SOURCE_DIR}/${folder})
+    file(GLOB_RECURSE found_here RELATIVE ${VESSA_SOURCE_DIR}
+         ${VESSA_SOURCE_DIR}/${folder}/*.cpp ${VESSA_SOURCE_DIR}/${folder}/*.h
+         ${VESSA_SOURCE_DIR}/${folder}/*.hpp ${VESSA_SOURCE_DIR}/${folder}/*.c)
+    list(APPEND sources ${found_here})
+  endif()
+endforeach()
 
 set(found "")
 foreach(source IN LISTS sources)
