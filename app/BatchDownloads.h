@@ -22,10 +22,10 @@ class BatchDownloads : public QObject {
   using AddedFn = std::function<void(std::vector<Aria2Added>, std::string error)>;
   using StatusFn = std::function<void(std::vector<Aria2Status>, std::string error)>;
 
-  /// One multicall of aria2.addUri; done runs on the GUI thread.
+  /// Aria2AddAll, one entry per task; done runs on the GUI thread.
   void AddAll(std::vector<Aria2Task> tasks, AddedFn done);
-  /// One multicall of aria2.tellStatus; done runs on the GUI thread.
-  void StatusAll(std::vector<std::string> gids, StatusFn done);
+  /// Aria2StatusAll, one entry per GID; done runs on the GUI thread.
+  void StatusAll(std::vector<std::string> gids, std::vector<bool> checkSha1, StatusFn done);
   /// Whether an exchange is queued or under way.
   bool Busy() const;
 

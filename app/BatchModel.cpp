@@ -2,6 +2,7 @@
 #include "app/BatchModel.h"
 
 #include "forms/Forms.h"
+#include "text/BidiControls.h"
 
 namespace vessa {
 
@@ -15,10 +16,12 @@ int BatchModel::columnCount(const QModelIndex& parent) const {
 
 QVariant BatchModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.Size()) return {};
-  if (role == Qt::DisplayRole) return forms::ToQString(m_rows.Text(index.row(), index.column()));
+  // Bidirectional controls in outside text are shown, so they cannot reorder a cell.
+  if (role == Qt::DisplayRole)
+    return forms::ToQString(ShowBidiControls(m_rows.Text(index.row(), index.column())));
   if (role == Qt::ToolTipRole) {
     // A tooltip that looks like markup is shown as rich text; outside text must stay text.
-    QString text = forms::ToQString(m_rows.Text(index.row(), index.column()));
+    QString text = forms::ToQString(ShowBidiControls(m_rows.Text(index.row(), index.column())));
     if (text.isEmpty()) return {};
     return "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
   }
@@ -62,13 +65,14 @@ void BatchModel::SetDownload(std::size_t row, std::string gid, bool checksumGive
   BatchRow& r = m_rows[row];
   r.Gid = std::move(gid);
   r.ChecksumGiven = checksumGiven;
-  r.Download = std::move(text);
+  r.Download = TranslateMessage ? TranslateMessage(text) : std::move(text);
   r.DownloadFinished = r.Gid.empty();
   RowChanged(row);
 }
 
 void BatchModel::SetDownloadText(std::size_t row, std::u16string text, bool finished) {
   m_rows[row].DownloadFinished = finished;
+  if (TranslateMessage) text = TranslateMessage(text);
   if (m_rows[row].Download == text) return;
   m_rows[row].Download = std::move(text);
   RowChanged(row);

@@ -18,8 +18,8 @@ class BatchModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   const BatchRows& Rows() const { return m_rows; }
-  /// Puts a failed row's message text through the installed translation, as the main
-  /// window's message boxes are; none: the text as it is.
+  /// Puts a failed row's message text and the download texts through the installed
+  /// translation, as the main window's message boxes are; none: the text as it is.
   std::function<std::u16string(std::u16string_view)> TranslateMessage;
   /// Appends waiting rows; returns the first new row.
   std::size_t Add(const std::vector<std::u16string>& inputs);

@@ -29,6 +29,7 @@
 #include "forms/Forms.h"
 #include "platform/files/AtomicFile.h"
 #include "text/Utf.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -190,7 +191,7 @@ void BatchWindow::AddText(std::u16string_view text) {
     SetStatus(QString("The text is too long to take (more than %1 characters).").arg(kMaxText));
     return;
   }
-  AddInputs(SplitBatchInputs(text, kMaxRows));
+  AddInputs(FindLinkTexts(text, m_settings.SharePrefix1, m_settings.SharePrefix2, {.Max = kMaxRows}));
 }
 
 void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
@@ -343,21 +344,26 @@ void BatchWindow::HandOff() {
   m_downloads->AddAll(
       std::move(tasks), [this, rows, checked](std::vector<Aria2Added> added, std::string error) {
         SendButton->setEnabled(true);
-        if (!error.empty()) {
-          for (std::size_t row : rows) m_model->SetDownloadText(row, u"not sent", true);
-          SetStatus(Q(u"Hand-off to aria2 failed: ") + QString::fromStdString(error));
-          return;
-        }
+        using Fate = Aria2Added::Fate;
         std::size_t sent = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-          if (added[i].Ok) {
-            ++sent;
-            m_model->SetDownload(rows[i], added[i].Gid, checked[i], u"sent");
-          } else {
-            m_model->SetDownload(rows[i], {}, false, u"refused: " + ToUtf16(added[i].Message));
+          switch (added[i].What) {
+            case Fate::Added:
+              ++sent;
+              m_model->SetDownload(rows[i], added[i].Gid, checked[i], u"sent");
+              break;
+            case Fate::Refused:
+              m_model->SetDownload(rows[i], {}, false, u"refused: " + ToUtf16(added[i].Message));
+              break;
+            case Fate::NotSent: m_model->SetDownload(rows[i], {}, false, u"not sent"); break;
+            // aria2 may hold it: sending it again could make it twice.
+            case Fate::Unknown:
+              m_model->SetDownload(rows[i], {}, false, std::u16string(kAria2StateUnknown));
+              break;
           }
         }
-        SetStatus(QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(rows.size()));
+        QString handed = QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(rows.size());
+        SetStatus(error.empty() ? handed : handed + " The hand-off failed: " + QString::fromStdString(error));
         if (sent && !m_poll.isActive()) m_poll.start();
       });
 }
@@ -366,11 +372,13 @@ void BatchWindow::Poll() {
   if (m_pollInFlight || !m_downloads) return;
   std::vector<std::size_t> rows;
   std::vector<std::string> gids;
+  std::vector<bool> checkSha1;
   for (std::size_t row = 0; row < Rows().Size(); ++row) {
     const BatchRow& r = Rows()[row];
     if (!r.Gid.empty() && !r.DownloadFinished) {
       rows.push_back(row);
       gids.push_back(r.Gid);
+      checkSha1.push_back(r.ChecksumGiven);
     }
   }
   if (gids.empty()) {
@@ -378,20 +386,19 @@ void BatchWindow::Poll() {
     return;
   }
   m_pollInFlight = true;
-  m_downloads->StatusAll(std::move(gids), [this, rows](std::vector<Aria2Status> status, std::string error) {
-    m_pollInFlight = false;
-    if (!error.empty()) {
-      SetStatus(QString("Download states unknown: %1").arg(QString::fromStdString(error)));
-      return;
-    }
-    using S = Aria2Status::State;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Aria2Status& s = status[i];
-      if (Rows()[rows[i]].Gid != s.Gid) continue;  // handed off again meanwhile
-      bool finished = s.Status == S::Complete || s.Status == S::Error || s.Status == S::Removed;
-      m_model->SetDownloadText(rows[i], DescribeDownload(s, Rows()[rows[i]].ChecksumGiven), finished);
-    }
-  });
+  m_downloads->StatusAll(
+      std::move(gids), std::move(checkSha1),
+      [this, rows](std::vector<Aria2Status> status, std::string error) {
+        m_pollInFlight = false;
+        if (!error.empty())
+          SetStatus(QString("Download states unknown: %1").arg(QString::fromStdString(error)));
+        for (std::size_t i = 0; i < rows.size() && i < status.size(); ++i) {
+          const Aria2Status& s = status[i];
+          if (Rows()[rows[i]].Gid != s.Gid) continue;  // handed off again meanwhile
+          m_model->SetDownloadText(rows[i], DescribeDownload(s, Rows()[rows[i]].ChecksumGiven),
+                                   DownloadEnded(s));
+        }
+      });
 }
 
 void BatchWindow::PasteFromClipboard() {

@@ -35,7 +35,8 @@ class BatchWindow : public QWidget {
   /// Ends the queries under way promptly and drops the waiting ones.
   ~BatchWindow() override;
 
-  /// Adds a row for each piece of the text (see SplitBatchInputs) and starts them.
+  /// Adds a row for each share link and bare pick code of the text (FindLinks) and
+  /// starts them.
   void AddText(std::u16string_view text);
   void AddInputs(const std::vector<std::u16string>& inputs);
   const BatchRows& Rows() const { return m_model->Rows(); }

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -39,6 +38,36 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "内容已复制到系统剪贴板！"),
     QT_TRANSLATE_NOOP("Messages", "提示"),
     QT_TRANSLATE_NOOP("Messages", "验证出错！"),
+    QT_TRANSLATE_NOOP("Messages", "未知——请查看 aria2"),  // kAria2StateUnknown
+    // Why a Read gave no reply object (net/FailureCause.cpp), and the hand-off (frmVessa).
+    QT_TRANSLATE_NOOP("Messages", "无法连接 %1：连接被拒绝或主机不可达"),
+    QT_TRANSLATE_NOOP("Messages", "%1 在 %2 秒内没有回答"),
+    QT_TRANSLATE_NOOP("Messages", "%1 在 %2 毫秒内没有回答"),
+    QT_TRANSLATE_NOOP("Messages", "找不到主机 %1"),
+    QT_TRANSLATE_NOOP("Messages", "找不到代理服务器"),
+    QT_TRANSLATE_NOOP("Messages", "无法连接代理服务器：连接被拒绝或不可达"),
+    QT_TRANSLATE_NOOP("Messages", "代理服务器不接受凭据（HTTP 407）"),
+    QT_TRANSLATE_NOOP("Messages", "%1 不接受凭据（HTTP 401）"),
+    QT_TRANSLATE_NOOP("Messages", "服务器的回复超过 %2 字节，已停止读取。"),
+    QT_TRANSLATE_NOOP("Messages", "查询在 %2 秒 内没有完成，已停止。"),
+    QT_TRANSLATE_NOOP("Messages", "查询在 %2 毫秒 内没有完成，已停止。"),
+    QT_TRANSLATE_NOOP("Messages", "查询已取消"),
+    QT_TRANSLATE_NOOP("Messages", "%1 的证书不受信任"),
+    QT_TRANSLATE_NOOP("Messages", "与 %1 的安全连接失败"),
+    QT_TRANSLATE_NOOP("Messages", "%1 提前关闭了连接"),
+    QT_TRANSLATE_NOOP("Messages", "与 %1 的连接被重置"),
+    QT_TRANSLATE_NOOP("Messages", "%1 没有给出有效的 HTTP 回答"),
+    QT_TRANSLATE_NOOP("Messages", "API 主机或请求不是有效的网址"),
+    QT_TRANSLATE_NOOP("Messages", "API 主机的端口不是 1 到 65535 之间的数"),
+    QT_TRANSLATE_NOOP("Messages", "内存不足"),
+    QT_TRANSLATE_NOOP("Messages", "查询失败（错误 %2）"),
+    QT_TRANSLATE_NOOP("Messages", "%1 回答 HTTP %2"),
+    QT_TRANSLATE_NOOP("Messages", "回复在 %2 字节后中断"),
+    QT_TRANSLATE_NOOP("Messages", "%1 的回复是空的"),
+    QT_TRANSLATE_NOOP("Messages", "回复不是 JSON（%2）"),
+    QT_TRANSLATE_NOOP("Messages", "回复不是 JSON"),
+    QT_TRANSLATE_NOOP("Messages", "交给下载工具失败：%1"),
+    QT_TRANSLATE_NOOP("Messages", "已交给下载工具。"),
 };
 
 constexpr std::u16string_view kFailurePrefix = u"出错信息：";
@@ -77,26 +106,26 @@ bool KeepsChineseTexts(std::string_view locale) {
 }
 
 LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& locale) {
+  // One language per screen: Qt's own strings (OK, Cancel, the text boxes' menu) follow
+  // the program's texts, so a C or POSIX locale gets Qt's Chinese too and every other
+  // locale Qt's built-in English.
   LoadedTranslations loaded;
-  const QString name = QString::fromStdString(locale.substr(0, locale.find_first_of(".@")));
-  if (name != QLatin1String("C") && name != QLatin1String("POSIX")) {
+  if (KeepsChineseTexts(locale)) {
     auto* qt = new QTranslator(&app);
-    if (qt->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QCoreApplication::installTranslator(qt);
       loaded.QtStrings = qt;
     } else {
       delete qt;
     }
+    return loaded;
   }
-  if (!KeepsChineseTexts(locale)) {
-    auto* own = new QTranslator(&app);
-    if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
-      QCoreApplication::installTranslator(own);
-      loaded.English = own;
-    } else {
-      delete own;
-    }
+  auto* own = new QTranslator(&app);
+  if (own->load(QStringLiteral(":/i18n/vessa_en.qm"))) {
+    QCoreApplication::installTranslator(own);
+    loaded.English = own;
+  } else {
+    delete own;
   }
   return loaded;
 }

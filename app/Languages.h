@@ -25,12 +25,13 @@ bool KeepsChineseTexts(std::string_view locale);
 
 /// What InstallTranslators installed (owned by the application); null where nothing.
 struct LoadedTranslations {
-  QTranslator* QtStrings = nullptr;  ///< Qt's own strings in the locale's language
+  QTranslator* QtStrings = nullptr;  ///< Qt's own strings in Chinese
   QTranslator* English = nullptr;    ///< the program's English translation
 };
 
-/// Installs Qt's own translation for the locale (from Debian's Qt translations, when
-/// present) and, unless the locale keeps the Chinese texts, the program's English one.
+/// Where the locale keeps the Chinese texts, installs Qt's own Chinese translation (from
+/// Debian's Qt translations, when present); elsewhere the program's English one, beside
+/// Qt's built-in English.
 LoadedTranslations InstallTranslators(QCoreApplication& app, const std::string& locale);
 
 /// A text of the window (context "frmVessa") in the installed language.

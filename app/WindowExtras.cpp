@@ -1,8 +1,9 @@
-// Context menu, first run, accessibility and keys of the main window.
+// Context menu and its keys, first run, accessibility and keys of the main window.
 #include "app/WindowExtras.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QMenu>
@@ -48,8 +49,34 @@ WindowExtras::WindowExtras(frmVessa& window, WindowExtrasOptions options)
     : QObject(&window), m_window(window), m_options(std::move(options)) {
   m_window.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&m_window, &QWidget::customContextMenuRequested, this, &WindowExtras::ShowContextMenu);
+  InstallActions();
   InstallAccessibility();
   InstallKeys();
+}
+
+void WindowExtras::InstallActions() {
+  // The menu's entries live as long as the window, so their keys work without the menu.
+  auto action = [this](const char* name, const QString& text, QKeySequence keys, auto slot) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setShortcutVisibleInContextMenu(true);
+    connect(a, &QAction::triggered, this, slot);
+    m_window.addAction(a);
+    return a;
+  };
+  m_settings = action("settingsAction", tr("设置..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+    if (!m_window.Busy()) OpenSettings();
+  });
+  if (m_options.OpenBatch)
+    m_batch = action("batchAction", tr("批量读取..."), QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+      if (!m_window.Busy()) m_options.OpenBatch();
+    });
+  m_about =
+      action("aboutAction", tr("关于 Vessa %1").arg(ProgramVersion()), QKeySequence(Qt::Key_F1), [this] {
+        if (!m_window.Busy()) ShowAboutBox(&m_window);
+      });
 }
 
 void WindowExtras::InstallAccessibility() {
@@ -79,6 +106,14 @@ void WindowExtras::InstallKeys() {
   quit->setObjectName("quitShortcut");
   quit->setContext(Qt::WindowShortcut);
   connect(quit, &QShortcut::activated, &m_window, &QWidget::close);
+  // The menu key and Shift+F10 open the window's menu wherever the focus is, also in the
+  // text boxes, whose own menus offer nothing the keyboard lacks.
+  for (QKeySequence keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* menu = new QShortcut(keys, &m_window);
+    menu->setObjectName(keys == QKeySequence(Qt::Key_Menu) ? "menuKeyShortcut" : "shiftF10Shortcut");
+    menu->setContext(Qt::WindowShortcut);
+    connect(menu, &QShortcut::activated, this, &WindowExtras::ShowContextMenuFromKeys);
+  }
 }
 
 bool WindowExtras::OfferFirstRun() {
@@ -102,22 +137,27 @@ QMenu* WindowExtras::BuildContextMenu() {
   auto* menu = new QMenu(&m_window);
   menu->setObjectName("windowMenu");
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* settings = menu->addAction(tr("设置..."), this, [this] { OpenSettings(); });
-  settings->setObjectName("settingsAction");
-  if (m_options.OpenBatch) {
-    QAction* batch = menu->addAction(tr("批量读取..."), this, m_options.OpenBatch);
-    batch->setObjectName("batchAction");
-  }
+  menu->addAction(m_settings);
+  if (m_batch) menu->addAction(m_batch);
   menu->addSeparator();
-  QAction* about =
-      menu->addAction(tr("关于 Vessa %1").arg(ProgramVersion()), this, [this] { ShowAboutBox(&m_window); });
-  about->setObjectName("aboutAction");
+  menu->addAction(m_about);
   return menu;
 }
 
 void WindowExtras::ShowContextMenu(const QPoint& pos) {
   if (m_window.Busy() || m_window.childAt(pos)) return;  // the bare surface only
   BuildContextMenu()->popup(m_window.mapToGlobal(pos));
+}
+
+void WindowExtras::ShowContextMenuFromKeys() {
+  if (m_window.Busy()) return;
+  // Below the control that has the focus, as a menu key does in text boxes.
+  QWidget* focus = m_window.focusWidget();
+  const QPoint at = focus && focus != &m_window ? focus->mapToGlobal(QPoint(0, focus->height()))
+                                                : m_window.mapToGlobal(QPoint(8, 8));
+  QMenu* menu = BuildContextMenu();
+  menu->popup(at);
+  menu->setActiveAction(m_settings);
 }
 
 }  // namespace vessa

@@ -1,6 +1,7 @@
 // What the main window gets around its own behaviour: the context menu of its bare
-// surface (settings, batch window, About), the first-run offer of the settings dialog,
-// accessible names and roles, Return in the input box and Ctrl+Q.
+// surface (settings Ctrl+,, batch window Ctrl+B, About F1), also opened by the menu key
+// and Shift+F10, the first-run offer of the settings dialog, accessible names and roles,
+// Return in the input box and Ctrl+Q.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include "workflow/Settings.h"
 
+class QAction;
 class QMenu;
 
 namespace vessa {
@@ -37,17 +39,23 @@ class WindowExtras : public QObject {
   bool OfferFirstRun();
   /// Opens the settings dialog modal to the window; true when it saved.
   bool OpenSettings(bool firstRun = false);
-  /// The menu of the window's bare surface, as shown at a right click there.
+  /// The menu of the window's bare surface, as shown at a right click there. Its entries
+  /// are the window's actions, whose keys work while the menu is closed.
   QMenu* BuildContextMenu();
 
  private:
   void ShowContextMenu(const QPoint& pos);
+  void ShowContextMenuFromKeys();
+  void InstallActions();
   void InstallAccessibility();
   void InstallKeys();
 
   frmVessa& m_window;
   WindowExtrasOptions m_options;
   bool m_firstRunOffered = false;
+  QAction* m_settings = nullptr;
+  QAction* m_batch = nullptr;  ///< null without a batch window to open
+  QAction* m_about = nullptr;
 };
 
 }  // namespace vessa

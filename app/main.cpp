@@ -15,6 +15,7 @@
 #include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
+#include "app/LinkHandOver.h"
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
@@ -23,6 +24,7 @@
 #include "platform/automation/BrowserObject.h"
 #include "platform/files/FileRead.h"
 #include "text/Utf.h"
+#include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
 
 namespace {
@@ -61,8 +63,11 @@ struct WindowOptions {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(
         {demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
-    parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).",
-                                 "[FILE | -]");
+    parser.addPositionalArgument("LINK",
+                                 "Share links or pick codes to read: one in the window, several in the batch "
+                                 "window; a vessa already running takes them. With --batch: FILE, the links "
+                                 "one a line (\"-\": standard input).",
+                                 "[LINK... | --batch FILE | -]");
   }
 };
 
@@ -147,7 +152,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("vessa");
   QApplication::setApplicationVersion(VESSA_VERSION);
   QGuiApplication::setDesktopFileName("vessa");
-  vessa::InstallTranslators(app, vessa::MessagesLocale());
 
   QCommandLineParser parser;
   WindowOptions options(parser);
@@ -155,21 +159,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vessa: %s\n%s", parser.errorText().toLocal8Bit().constData(), kTryHelp);
     return 2;
   }
-  // One argument, the batch window's links, and only with --batch.
+  // With --batch one argument, the batch window's links; without, the links to read.
   const QStringList arguments = parser.positionalArguments();
   const bool batch = parser.isSet(options.batch), batchReport = parser.isSet(options.batchReport);
-  if (arguments.size() > (batch ? 1 : 0)) {
+  if (batch && arguments.size() > 1) {
     std::fprintf(stderr, "vessa: unexpected argument '%s'\n%s", arguments.back().toLocal8Bit().constData(),
                  kTryHelp);
     return 2;
   }
-  const std::string batchPath = arguments.isEmpty() ? std::string() : arguments.front().toStdString();
+  const std::string batchPath =
+      batch && !arguments.isEmpty() ? arguments.front().toStdString() : std::string();
+  std::u16string links;  // the LINK arguments, one a line
+  if (!batch)
+    for (const QString& argument : arguments) links += vessa::forms::FromQString(argument) + u'\n';
   const bool demo = parser.isSet(options.demo), report = parser.isSet(options.firstPaintReport);
   const std::string settingsPath = parser.value(options.settings).toStdString();
   if (parser.isSet(options.settings) && settingsPath.empty()) {
     std::fprintf(stderr, "vessa: --settings needs a file name\n%s", kTryHelp);
     return 2;
   }
+
+  // After the options: usage errors on the terminal stay in English, as the help is.
+  vessa::InstallTranslators(app, vessa::MessagesLocale());
 
   const std::string editedPath = settingsPath.empty() ? vessa::DefaultSettingsPath() : settingsPath;
   if (parser.isSet(options.configure)) {
@@ -246,6 +257,18 @@ int main(int argc, char** argv) {
     return app.exec();
   }
 
+  if (!links.empty()) {
+    for (const QString& argument : arguments)
+      if (vessa::FindLinks(vessa::forms::FromQString(argument), settings.SharePrefix1, settings.SharePrefix2)
+              .empty()) {
+        std::fprintf(stderr, "vessa: '%s' holds no share link or pick code\n%s",
+                     argument.toLocal8Bit().constData(), kTryHelp);
+        return 2;
+      }
+    // A window already running reads them; this one ends.
+    if (!demo && !report && vessa::HandToRunningInstance(links)) return 0;
+  }
+
   vessa::TranslatedDialogs translatedDialogs(dialogs);
   vessa::frmVessa window(windowConfig(settings), translatedDialogs, registry);
   dialogs.SetParent(&window);
@@ -272,8 +295,16 @@ int main(int argc, char** argv) {
   FirstPaintReport paintReport;
   if (report) window.installEventFilter(&paintReport);
   window.ShowCentred();
-  // First run: no settings file yet, so the dialog comes before any Read can go out.
-  if (settingsPath.empty() && !report) QTimer::singleShot(0, extras, [extras] { extras->OfferFirstRun(); });
+  // Later `vessa LINK…` hand their links to this window.
+  vessa::LinkServer linkServer(
+      [&window, &batchWindow](std::u16string text) { vessa::OpenLinks(window, batchWindow, text); });
+  if (!demo && !report) linkServer.Listen();
+  // First run: no settings file yet, so the dialog comes before any Read can go out,
+  // that of the links given included.
+  QTimer::singleShot(0, extras, [&, extras] {
+    if (settingsPath.empty() && !report) extras->OfferFirstRun();
+    if (!links.empty()) vessa::OpenLinks(window, batchWindow, links);
+  });
   int rc = app.exec();
   return rc;
 }

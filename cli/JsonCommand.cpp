@@ -19,6 +19,7 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -52,13 +53,13 @@ constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
 /// the walks over their bytes (twitter, 0.6 MB: 6.7 against 6.0 ms).
 constexpr std::size_t kGiveBackFrom = std::size_t{1} << 20;
 
-// A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F
-// and unpaired surrogates as \u with lowercase hex digits, everything else as UTF-8.
+// A key or text as a JSON string: quote and backslash escaped, codes below 0x20, 0x7F,
+// the C1 controls (0x80 to 0x9F) and unpaired surrogates as \u with lowercase hex
+// digits, everything else as UTF-8.
 void AppendQuoted(std::string& out, std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   auto escape = [&](char16_t c) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    AppendHex<4>(out, c, HexCase::Lower);
   };
   out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
@@ -66,7 +67,7 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
     if (c == u'"' || c == u'\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       escape(c);
     } else if (c < 0x80) {
       out += static_cast<char>(c);
@@ -272,35 +273,21 @@ class Places {
   LineStarts starts_;
 };
 
-// The parser's position in one of its messages ("... at position N ..."), or 0.
-std::size_t MessagePosition(std::u16string_view message) {
-  constexpr std::u16string_view kAt = u" at position ";
-  const std::size_t at = message.find(kAt);
-  if (at == std::u16string_view::npos) return 0;
-  std::size_t position = 0;
-  for (std::size_t i = at + kAt.size(); i < message.size() && message[i] >= u'0' && message[i] <= u'9'; ++i)
-    position = std::min<std::size_t>(position * 10 + (message[i] - u'0'), SIZE_MAX / 20);
-  return position;
+// One message as "NAME:LINE:COLUMN: message", on one line: line breaks the message
+// quotes from the input show escaped.
+void ReportAt(std::string& err, const std::string& name, std::pair<std::size_t, std::size_t> place,
+              std::u16string_view message) {
+  const bool cut = message.size() > kMaxMessage;
+  if (cut) message = message.substr(0, kMaxMessage);
+  err += name + ":" + std::to_string(place.first) + ":" + std::to_string(place.second) + ": " +
+         VisibleText(message) + (cut ? "..." : "") + "\n";
 }
 
-// Each message of the parser's error text as "NAME:LINE:COLUMN: message", at its own
-// position or else where reading stopped (a 1-based byte position).
-void ReportMessages(std::string& err, const std::string& name, Places& places, std::u16string_view error,
-                    std::size_t stopped) {
-  // Where reading stopped is asked for first: the places of the messages may lie
-  // before or after it.
-  const std::pair<std::size_t, std::size_t> atStop = places.OfByte(stopped ? stopped - 1 : 0);
-  while (!error.empty()) {
-    const std::size_t end = error.find(u"\r\n");
-    std::u16string_view message = error.substr(0, end);
-    error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
-    const std::size_t own = MessagePosition(message);
-    const auto [line, column] = own ? places.OfUnit(own) : atStop;
-    const bool cut = message.size() > kMaxMessage;
-    if (cut) message = message.substr(0, kMaxMessage);
-    err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + VisibleText(message) +
-           (cut ? "..." : "") + "\n";
-  }
+// Each message of the latest parse at the position the parser recorded it at.
+void ReportMessages(std::string& err, const std::string& name, Places& places) {
+  const std::u16string_view error = LastParseError();
+  for (const ParseMessage& m : LastParseMessages())
+    ReportAt(err, name, places.OfUnit(m.position), error.substr(m.offset, m.length));
 }
 
 }  // namespace
@@ -345,7 +332,7 @@ int RunJson(int argc, char** argv) {
       const char first = all[position - 1];
       if (first != '{' && first != '[') {
         // The parser's own word for text that starts no value; nothing after it is read.
-        ReportMessages(err, name, places, u"Invalid JSON", position);
+        ReportAt(err, name, places.OfByte(static_cast<std::size_t>(position) - 1), u"Invalid JSON");
         clean = false;
         break;
       }
@@ -386,15 +373,15 @@ int RunJson(int argc, char** argv) {
           WriteAll(stdout, "\n");
         }
       }
-      const std::u16string error = LastParseError();
-      if (!error.empty()) {
-        ReportMessages(err, name, places, error, static_cast<std::size_t>(position));
+      if (!LastParseError().empty()) {
+        ReportMessages(err, name, places);
         clean = false;
         break;
       }
     }
     if (!any && clean) {
-      ReportMessages(err, name, places, u"Invalid JSON", position);  // no value at all
+      ReportAt(err, name, places.OfByte(static_cast<std::size_t>(position) - 1),
+               u"Invalid JSON");  // no value
       clean = false;
     }
   } catch (const RuntimeError& e) {

@@ -9,7 +9,8 @@ namespace vessa::cli {
 
 /// The UTF-8 text with every terminal control character shown as an escape: C0 codes
 /// and DEL as \xHH (tab, line feed and carriage return too), C1 codes (U+0080 to
-/// U+009F) as \u00HH. Everything else, malformed bytes included, stays as it is.
+/// U+009F) as \u00HH, bidirectional controls (IsBidiControl) as \u20HH. Everything
+/// else, malformed bytes included, stays as it is.
 std::string VisibleText(std::string_view utf8);
 std::string VisibleText(std::u16string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "demo/DemoHttp.h"
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa::demo {
@@ -29,10 +30,8 @@ std::u16string Quote(std::u16string_view s) {
       out += u'\\';
       out += c;
     } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += u"\\u00";
-      out += static_cast<char16_t>(kHex[c >> 4]);
-      out += static_cast<char16_t>(kHex[c & 15]);
+      AppendHex<2>(out, c, HexCase::Lower);
     } else {
       out += c;
     }

@@ -15,8 +15,9 @@
 
 namespace vessa {
 
-/// Containers nested deeper than this are not read (the innermost reader records
-/// "Nesting too deep" and reading stops) and are not written (run-time error 28).
+/// Containers nested deeper than this are not read (a raised failure: the innermost
+/// reader records "Nesting too deep" and the readers around it read on) and are not
+/// written (run-time error 28).
 constexpr int kMaxJsonDepth = 1000;
 
 /// Parses JSON text leniently and returns a reference to the top-level Dictionary or
@@ -35,6 +36,16 @@ Value ParseJsonUtf8(std::string_view bytes);
 /// (except the bare "Invalid JSON"); empty when the parse went well. Each thread has
 /// its own error text.
 const std::u16string& LastParseError() noexcept;
+/// One message of LastParseError(): where its text lies there (without its CR LF) and
+/// the 1-based position, in UTF-16 code units of the text read, at which the parser
+/// recorded it. The text may hold CR LF of its own where it quotes the input.
+struct ParseMessage {
+  uint32_t offset, length;
+  size_t position;
+};
+/// The messages of LastParseError(), in order; valid until the next parse on the thread.
+std::span<const ParseMessage> LastParseMessages() noexcept;
+/// Empties the error text and its messages.
 void ClearLastParseError() noexcept;
 
 /// Compact JSON text of a value: Dictionary as an object (keys written unescaped),

@@ -29,6 +29,8 @@ namespace {
 // The module's error text, one per thread, so that texts may be parsed on several
 // threads at once; within a thread it is module-wide.
 thread_local std::u16string g_error;
+// Where each message of g_error lies and the position it was recorded at.
+thread_local std::vector<ParseMessage> g_messages;
 
 // Messages that quote the rest of the text can add up to the square of its length;
 // past this size (in code units) the error text takes no further messages.
@@ -62,22 +64,25 @@ size_t ErrorRoom() noexcept {
   return g_error.size() + 2 > kErrorTextMax ? 0 : kErrorTextMax - g_error.size() - 2;
 }
 
-// Appends one message; cut to fit (still ending with CR LF) once the text is full.
-void Record(std::initializer_list<std::u16string_view> parts) {
+// Appends one message recorded at the 1-based position; cut to fit (still ending with
+// CR LF) once the text is full.
+void Record(std::initializer_list<std::u16string_view> parts, size_t position) {
   size_t total = 2;
   for (std::u16string_view part : parts) total += part.size();
+  if (g_error.size() + 2 > kErrorTextMax) return;
+  const size_t start = g_error.size();
   if (g_error.size() + total <= kErrorTextMax) {
     for (std::u16string_view part : parts) g_error.append(part);
-    g_error.append(u"\r\n");
-    return;
+  } else {
+    size_t room = kErrorTextMax - g_error.size() - 2;
+    for (std::u16string_view part : parts) {
+      const size_t n = part.size() < room ? part.size() : room;
+      g_error.append(part.substr(0, n));
+      room -= n;
+    }
   }
-  if (g_error.size() + 2 > kErrorTextMax) return;
-  size_t room = kErrorTextMax - g_error.size() - 2;
-  for (std::u16string_view part : parts) {
-    const size_t n = part.size() < room ? part.size() : room;
-    g_error.append(part.substr(0, n));
-    room -= n;
-  }
+  g_messages.push_back(
+      {static_cast<uint32_t>(start), static_cast<uint32_t>(g_error.size() - start), position});
   g_error.append(u"\r\n");
 }
 
@@ -272,7 +277,6 @@ class Parser {
   size_t p;  // index of a code unit; may pass n after a \u escape near the end of UTF-16
   int depth = 0;
   Failure failure = Failure::None;
-  bool stopped = false;                    // nesting too deep: every reader returns what it holds
   TakingStack<Value> stack;                // elements of the arrays being read
   TakingStack<Dictionary::Entry> members;  // members of the small objects being read
   TakingStack<uint64_t> prints;            // KeyPrint of each of the members
@@ -286,7 +290,7 @@ class Parser {
   TreeArena* arena;
   jsonreaders::ReadProgress* progress = nullptr;  // UTF-8: told how far reading has got
   // Where the object and array readers look up from reading, after a member or element:
-  // the index from which progress is told next, 0 once reading has stopped, else SIZE_MAX.
+  // the index from which progress is told next, else SIZE_MAX.
   size_t consumeAt = SIZE_MAX;
 
   bool At(char16_t c) const noexcept { return p < n && s[p] == c; }
@@ -300,14 +304,22 @@ class Parser {
     return true;
   }
 
-  // The 1-based position of index i, in UTF-16 code units, as text.
-  PositionText Position(size_t i) {
+  // The 0-based index i in UTF-16 code units.
+  size_t Units(size_t i) {
     if constexpr (kWide) {
-      return PositionText(i);
+      return i;
     } else {
-      CountUnitsTo(i);
-      return PositionText(unitsBefore);
+      CountUnitsTo(i < n ? i : n);
+      return unitsBefore;
     }
+  }
+
+  // The 1-based position of index i, in UTF-16 code units, as text.
+  PositionText Position(size_t i) { return PositionText(Units(i)); }
+
+  // Records a message at the reading position (out of line: kept out of the readers).
+  [[gnu::cold, gnu::noinline]] void RecordHere(std::initializer_list<std::u16string_view> parts) {
+    Record(parts, Units(p) + 1);
   }
 
   // UTF-8: unitsBefore becomes the UTF-16 length of the first i bytes, counted on from
@@ -318,12 +330,8 @@ class Parser {
     unitsAt = i;
   }
 
-  // Past consumeAt: true when reading has stopped, else progress is told.
-  [[gnu::cold, gnu::noinline]] bool AtCheckpoint() {
-    if (stopped) return true;
-    Consumed();
-    return false;
-  }
+  // Past consumeAt: progress is told.
+  [[gnu::cold, gnu::noinline]] void AtCheckpoint() { Consumed(); }
 
   // Tells progress that nothing before p is read again; the count of units is brought
   // up to p first, so that no later position is counted over those bytes.
@@ -378,15 +386,15 @@ class Parser {
     }
   }
 
-  static void RecordWith(std::initializer_list<std::u16string_view> head, std::u16string_view last) {
+  void RecordWith(std::initializer_list<std::u16string_view> head, std::u16string_view last) {
     std::u16string_view parts[4];
     size_t k = 0;
     for (std::u16string_view part : head) parts[k++] = part;
     parts[k++] = last;
     switch (k) {
-      case 2: Record({parts[0], parts[1]}); break;
-      case 3: Record({parts[0], parts[1], parts[2]}); break;
-      default: Record({parts[0], parts[1], parts[2], parts[3]}); break;
+      case 2: RecordHere({parts[0], parts[1]}); break;
+      case 3: RecordHere({parts[0], parts[1], parts[2]}); break;
+      default: RecordHere({parts[0], parts[1], parts[2], parts[3]}); break;
     }
   }
 
@@ -496,6 +504,7 @@ class Parser {
     // Members gather on the shared stack while they are few (a scan finds duplicates
     // there); a larger object moves into its dictionary and goes on with the hash index.
     const size_t base = members.size();
+    unsigned misses = 0;  // keys that shared a print but not the text
     Ref<Dictionary> d;
     for (;;) {
       SkipBlanks();
@@ -509,24 +518,24 @@ class Parser {
       }
       Dictionary::Entry entry{ReadKeyHere(), ReadValue()};
       if (failure != Failure::None) {
-        Record({Describe(failure), u": ", entry.Key.AsText()});
+        RecordHere({Describe(failure), u": ", entry.Key.AsText()});
         CaughtFailure();
         break;
       }
       if (!d) {
         const uint64_t print = KeyPrint(entry.Key.AsText());
-        if (HasKey(base, entry.Key.AsText(), print)) {
-          Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
+        if (HasKey(base, entry.Key.AsText(), print, misses)) {
+          RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
           break;
         }
         members.push_back(std::move(entry));
         prints.push_back(uint64_t{print});
-        if (members.size() - base > kScanMembers) d = TakeMembers(base, true);
+        if (members.size() - base > kScanMembers || misses > kPrintMisses) d = TakeMembers(base, true);
       } else if (!d->TryAdd(std::move(entry))) {
-        Record({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
+        RecordHere({Describe(Failure::DuplicateKey), u": ", entry.Key.AsText()});
         break;
       }
-      if (p >= consumeAt && AtCheckpoint()) break;
+      if (p >= consumeAt) AtCheckpoint();
     }
     if (!d) d = TakeMembers(base);
     --depth;
@@ -537,10 +546,12 @@ class Parser {
   // hashing every key would cost, and the dictionary needs no index unless it is
   // looked up.
   static constexpr size_t kScanMembers = 64;
+  static constexpr unsigned kPrintMisses = 8;
 
   // The length and first and last four units of a key: equal for equal keys, and
   // mostly different for different ones, so the scan seldom compares texts. Keys
-  // made to share prints cost only the comparisons, within kScanMembers.
+  // made to share prints (the same length and ends) would cost a comparison of texts
+  // with each of them: after kPrintMisses such the object goes on with the keyed index.
   static uint64_t KeyPrint(std::u16string_view k) noexcept {
     uint64_t head = 0, tail = 0;
     if (k.size() >= 4) {
@@ -552,9 +563,13 @@ class Parser {
     return (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
   }
 
-  bool HasKey(size_t base, std::u16string_view k, uint64_t print) const noexcept {
+  // Counts in misses the keys whose print is k's but whose text is not.
+  bool HasKey(size_t base, std::u16string_view k, uint64_t print, unsigned& misses) const noexcept {
     for (size_t i = base; i < members.size(); ++i)
-      if (prints[i] == print && members[i].Key.AsText() == k) return true;
+      if (prints[i] == print) {
+        if (members[i].Key.AsText() == k) return true;
+        ++misses;
+      }
     return false;
   }
 
@@ -603,11 +618,11 @@ class Parser {
       // An element that did not move the position would be read again forever: a bad
       // true/false/null word (already recorded) or the end of the text.
       if (p == before) {
-        if (p >= n) Record({u"Unexpected end of text: "});
+        if (p >= n) RecordHere({u"Unexpected end of text: "});
         break;
       }
       Keep(std::move(item));
-      if (p >= consumeAt && AtCheckpoint()) break;
+      if (p >= consumeAt) AtCheckpoint();
     }
     Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
     c->TakeRange(stack.data() + base, stack.data() + stack.size());
@@ -626,10 +641,7 @@ class Parser {
       stack.push_back(std::move(item));
   }
 
-  void CaughtFailure() noexcept {
-    if (failure == Failure::TooDeep) stopped = true, consumeAt = 0;
-    failure = Failure::None;
-  }
+  void CaughtFailure() noexcept { failure = Failure::None; }
 
   // A key of more than the inline length that was read before shares its text. The
   // slot comes from the length and the first and last four code units.
@@ -666,7 +678,7 @@ class Parser {
         p = q + 1;
         SkipBlanks();
         if (!At(u':')) {
-          Record({u"Invalid Key at position ", Position(p).View(), u" : ", k});
+          RecordHere({u"Invalid Key at position ", Position(p).View(), u" : ", k});
           return KeyValue(k);
         }
         ++p;
@@ -685,7 +697,7 @@ class Parser {
           if (!in) {
             SkipBlanks();
             if (!At(u':')) {
-              Record({u"Invalid Key at position ", Position(p).View(), u" : ", key});
+              RecordHere({u"Invalid Key at position ", Position(p).View(), u" : ", key});
               return KeyValue(key);
             }
           }
@@ -1066,6 +1078,7 @@ Value ParseUnits(const Unit* text, size_t size) {
     if (parser.At(u'{')) return Value(parser.ReadObject());
     if (parser.At(u'[')) return Value(parser.ReadArray());
     g_error = u"Invalid JSON";
+    g_messages.assign(1, {0, static_cast<uint32_t>(g_error.size()), parser.Units(parser.p) + 1});
     return Value::Nothing();
   });
 }
@@ -1084,11 +1097,18 @@ const std::u16string& LastParseError() noexcept {
   return g_error;
 }
 
+std::span<const ParseMessage> LastParseMessages() noexcept {
+  return g_messages;
+}
+
 void ClearLastParseError() noexcept {
-  if (g_error.capacity() > 4096)
+  if (g_error.capacity() > 4096) {
     std::u16string().swap(g_error);  // gives a large text back without allocating
-  else
+    std::vector<ParseMessage>().swap(g_messages);
+  } else {
     g_error.clear();
+    g_messages.clear();
+  }
 }
 
 namespace jsonreaders {

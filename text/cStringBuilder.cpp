@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/CaseFolding.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
@@ -11,15 +12,6 @@ namespace vessa {
 namespace {
 
 constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max() - 1;
-
-char16_t FoldCase(char16_t c) noexcept {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
-    return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
-}
 
 }  // namespace
 
@@ -104,10 +96,17 @@ int32_t cStringBuilder::Find(std::u16string_view text, int32_t start, int32_t co
     const size_t at = m_text.find(text, from);
     return at == std::u16string::npos ? 0 : static_cast<int32_t>(at + 1);
   }
-  const auto equal = [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); };
-  const auto it = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(), text.begin(),
-                              text.end(), equal);
-  return it == m_text.end() ? 0 : static_cast<int32_t>(it - m_text.begin() + 1);
+  // Letter case by Unicode's simple folding: the text to find folded once, the contents
+  // unit by unit as they are compared.
+  const std::u16string wanted = FoldCase(text);
+  const std::u16string_view contents = m_text;
+  for (size_t at = from, last = contents.size() - wanted.size(); at <= last; ++at) {
+    if (FoldedAt(contents, at) != wanted[0]) continue;
+    size_t i = 1;
+    while (i < wanted.size() && FoldedAt(contents, at + i) == wanted[i]) ++i;
+    if (i == wanted.size()) return static_cast<int32_t>(at + 1);
+  }
+  return 0;
 }
 
 void cStringBuilder::HeapMinimize() {

@@ -51,7 +51,8 @@ class cStringBuilder {
   void Remove(int32_t index, int32_t count);
   /// 1-based position of the first occurrence at or after start (start <= 0 means the
   /// first character), 0 when none. compareMode 0 compares code units, 1 ignores
-  /// letter case. An empty text is never found.
+  /// letter case by Unicode's simple case folding (text/CaseFolding.h), in every
+  /// script. An empty text is never found.
   int32_t Find(std::u16string_view text, int32_t start = 0, int32_t compareMode = 0) const;
   /// Gives back whole chunks of spare room, keeping more than 0 and at most one chunk.
   void HeapMinimize();

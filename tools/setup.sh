@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales hyperfine
   librsvg2-bin lintian appstream desktop-file-utils clang-format
   curl
+  unicode-data  # CaseFolding.txt, for tools/gen-case-folding
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 

@@ -1,4 +1,4 @@
-// Batch rows: splitting inputs, row states and the texts of the rows.
+// Batch rows: row states and the texts of the rows.
 #include "workflow/BatchRows.h"
 
 #include "adapters/aria2/Aria2Downloads.h"
@@ -8,22 +8,6 @@
 namespace vessa {
 
 namespace {
-
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v' || c == u'\u3000';
-}
-
-template <typename Take>
-void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<std::u16string>& out,
-                  Take take) {
-  std::size_t i = 0;
-  while (i < text.size() && out.size() < maxPieces) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start && take(text.substr(start, i - start))) out.emplace_back(text.substr(start, i - start));
-  }
-}
 
 std::string JsonText(std::u16string_view text) {
   std::string out(1, '"');
@@ -40,22 +24,6 @@ std::u16string OneLine(std::u16string text) {
 
 }  // namespace
 
-std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [](std::u16string_view) { return true; });
-  return out;
-}
-
-std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
-                                         std::u16string_view sharePrefix2, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [&](std::u16string_view piece) {
-    return (!sharePrefix1.empty() && piece.starts_with(sharePrefix1)) ||
-           (!sharePrefix2.empty() && piece.starts_with(sharePrefix2));
-  });
-  return out;
-}
-
 const char* OutcomeName(const Resolved& r) {
   if (!r.Queried) return "emptyPickCode";
   switch (r.Reply.Outcome) {
@@ -68,8 +36,16 @@ const char* OutcomeName(const Resolved& r) {
   return "";
 }
 
+std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& r) {
+  if (!r.Queried) return std::nullopt;
+  if (r.Reply.Outcome == ReplyOutcome::NoReplyObject)
+    return mGetJson::NoReplyCause(r.Failure, r.Http, r.ApiHost);
+  return mGetJson::CutOffCause(r.Http, r.ApiHost);
+}
+
 std::string ResolvedJsonLine(const Resolved& r) {
   const ExtractionResult& x = r.Reply.Result;
+  const std::optional<mGetJson::FailureCause> cause = NoReplyCauseOf(r);
   return "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) + ",\"outcome\":\"" +
          OutcomeName(r) + "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
          ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
@@ -77,14 +53,13 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
          ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
          ",\"message\":" + JsonText(r.Reply.Message) +
-         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
-         "}";
+         ",\"failure\":" + JsonText(ToUtf16(cause ? mGetJson::English(*cause) : "")) + "}";
 }
 
 std::u16string FailureText(const Resolved& r) {
   if (!r.Queried) return u"no pick code";
   if (auto box = MessageFor(r.Reply)) return box->Prompt;
-  if (r.Failure.Failed()) return u"no reply: " + ToUtf16(mGetJson::DescribeFailure(r.Failure));
+  if (auto cause = NoReplyCauseOf(r)) return ToUtf16(mGetJson::English(*cause));
   return u"no reply object";
 }
 

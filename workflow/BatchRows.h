@@ -1,6 +1,5 @@
-// The rows of the batch window without a window: inputs split from pasted text, the
-// share links of copied text, each row's state and results, and the texts the rows give
-// (a column, tab-separated rows, a URL list, JSON lines).
+// The rows of the batch window without a window: each row's state and results, and the
+// texts the rows give (a column, tab-separated rows, a URL list, JSON lines).
 #pragma once
 
 #include <cstddef>
@@ -14,22 +13,17 @@
 
 namespace vessa {
 
-/// Inputs of a pasted text: its pieces between blanks (spaces, tabs, line breaks, the
-/// ideographic space), at most maxInputs of them.
-std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs = 100000);
-
-/// The pieces of a copied text that start with one of the share-link prefixes (an empty
-/// prefix matches nothing); everything else in the text is left alone.
-std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
-                                         std::u16string_view sharePrefix2, std::size_t maxInputs = 100000);
-
 /// The outcome's name in `vessa-cli resolve --json`.
 const char* OutcomeName(const Resolved& resolved);
+/// Why a queried input gave no reply object, or why its reply broke off, in English
+/// (FailureCause); nullopt for a reply object read whole.
+std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& resolved);
 /// One line of `vessa-cli resolve --json` (without the line break): input, pickCode,
-/// outcome, the five results, the message and why no reply came (failure).
+/// outcome, the five results, the message and why no reply object came or why the reply
+/// broke off (failure, NoReplyCauseOf in English).
 std::string ResolvedJsonLine(const Resolved& resolved);
 /// What the main window would say of an input that gave no result: its message box text,
-/// or why no reply came.
+/// or why no reply object came.
 std::u16string FailureText(const Resolved& resolved);
 /// The download of mirror 0 (telecom) to 2 (backup) of a result: its URL (trimmed), the
 /// file name as "out", and for a 40-digit SHA1 the checksum aria2 verifies.

@@ -3,6 +3,7 @@
 
 #include "json/JSON.h"
 #include "platform/internet/HttpPost.h"
+#include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -17,13 +18,14 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 // The file name comes from the service's reply: keep its last path component only, so it
-// cannot name a file outside aria2's download directory.
+// cannot name a file outside aria2's download directory, without control characters and
+// without bidirectional controls, which would make the saved name read otherwise.
 std::u16string SafeFileName(std::u16string_view name) {
   std::size_t slash = name.find_last_of(u"/\\");
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   std::u16string out;
   for (char16_t c : name)
-    if (c >= 0x20 && c != 0x7F) out += c;
+    if (c >= 0x20 && c != 0x7F && !IsBidiControl(c)) out += c;
   if (out == u"." || out == u"..") out.clear();
   return out;
 }
@@ -97,10 +99,12 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   const HttpPostReply answer = HttpPost(request);
 
   Aria2Reply reply;
+  reply.sent = answer.Sent;
   switch (answer.Result) {
     case HttpPostReply::Outcome::Done: break;
     case HttpPostReply::Outcome::Cancelled: reply.message = kAria2Cancelled; return reply;
     case HttpPostReply::Outcome::OverLimit:
+      reply.tooLarge = true;
       reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
                       std::to_string(kAria2ReplyLimit) + " bytes";
       return reply;
@@ -112,7 +116,9 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
       reply.message = "cannot reach aria2 at " + endpoint.url + ": " + answer.Error;
       return reply;
   }
-  return InterpretAria2Reply(answer.Body, answer.Status, endpoint);
+  Aria2Reply interpreted = InterpretAria2Reply(answer.Body, answer.Status, endpoint);
+  interpreted.sent = true;
+  return interpreted;
 }
 
 std::string Aria2AddUriParams(const Aria2Task& task) {

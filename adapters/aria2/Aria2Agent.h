@@ -42,6 +42,10 @@ struct Aria2Reply {
   bool ok = false;
   Value result;         ///< the parsed "result" when ok
   std::string message;  ///< what went wrong, for people; never holds the secret
+  /// Whether the request went out: false only when it surely did not reach aria2 (no
+  /// connection), so aria2 may have acted on a failed exchange that says true.
+  bool sent = false;
+  bool tooLarge = false;  ///< the reply passed kAria2ReplyLimit
 };
 
 /// How long an RPC exchange may take as a whole, connect included. aria2 answers a wrong

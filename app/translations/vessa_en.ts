@@ -44,6 +44,122 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <source>验证出错！</source>
         <translation>Certificate check failed!</translation>
     </message>
+    <message>
+        <source>未知——请查看 aria2</source>
+        <translation>unknown — check aria2</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：连接被拒绝或主机不可达</source>
+        <translation>Cannot reach %1: connection refused or host unreachable</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有回答</source>
+        <translation>No answer from %1 within %2 s</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 毫秒内没有回答</source>
+        <translation>No answer from %1 within %2 ms</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host not found: %1</translation>
+    </message>
+    <message>
+        <source>找不到代理服务器</source>
+        <translation>Proxy not found</translation>
+    </message>
+    <message>
+        <source>无法连接代理服务器：连接被拒绝或不可达</source>
+        <translation>Cannot reach the proxy: connection refused or unreachable</translation>
+    </message>
+    <message>
+        <source>代理服务器不接受凭据（HTTP 407）</source>
+        <translation>The proxy refused the credential (HTTP 407)</translation>
+    </message>
+    <message>
+        <source>%1 不接受凭据（HTTP 401）</source>
+        <translation>%1 refused the credential (HTTP 401)</translation>
+    </message>
+    <message>
+        <source>服务器的回复超过 %2 字节，已停止读取。</source>
+        <translation>The server's reply is longer than %2 bytes; reading stopped.</translation>
+    </message>
+    <message>
+        <source>查询在 %2 秒 内没有完成，已停止。</source>
+        <translation>The query did not finish within %2 s and was stopped.</translation>
+    </message>
+    <message>
+        <source>查询在 %2 毫秒 内没有完成，已停止。</source>
+        <translation>The query did not finish within %2 ms and was stopped.</translation>
+    </message>
+    <message>
+        <source>查询已取消</source>
+        <translation>The query was cancelled</translation>
+    </message>
+    <message>
+        <source>%1 的证书不受信任</source>
+        <translation>The certificate of %1 is not trusted</translation>
+    </message>
+    <message>
+        <source>与 %1 的安全连接失败</source>
+        <translation>The secure connection to %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 提前关闭了连接</source>
+        <translation>%1 closed the connection early</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接被重置</source>
+        <translation>The connection to %1 was reset</translation>
+    </message>
+    <message>
+        <source>%1 没有给出有效的 HTTP 回答</source>
+        <translation>%1 gave no valid HTTP answer</translation>
+    </message>
+    <message>
+        <source>API 主机或请求不是有效的网址</source>
+        <translation>The API host or request is not a valid URL</translation>
+    </message>
+    <message>
+        <source>API 主机的端口不是 1 到 65535 之间的数</source>
+        <translation>The API host's port is not a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>查询失败（错误 %2）</source>
+        <translation>The query failed (error %2)</translation>
+    </message>
+    <message>
+        <source>%1 回答 HTTP %2</source>
+        <translation>HTTP %2 from %1</translation>
+    </message>
+    <message>
+        <source>回复在 %2 字节后中断</source>
+        <translation>The reply was cut off after %2 bytes</translation>
+    </message>
+    <message>
+        <source>%1 的回复是空的</source>
+        <translation>Empty reply from %1</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON（%2）</source>
+        <translation>Not a JSON reply (%2)</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON</source>
+        <translation>Not a JSON reply</translation>
+    </message>
+    <message>
+        <source>交给下载工具失败：%1</source>
+        <translation>The download manager did not take the download: %1</translation>
+    </message>
+    <message>
+        <source>已交给下载工具。</source>
+        <translation>Handed to the download manager.</translation>
+    </message>
 </context>
 <context>
     <name>frmVessa</name>
@@ -65,15 +181,15 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>电信链接：</source>
-        <translation>Telecom URL:</translation>
+        <translation>Telecom:</translation>
     </message>
     <message>
         <source>网通链接：</source>
-        <translation>Netcom URL:</translation>
+        <translation>Netcom:</translation>
     </message>
     <message>
         <source>备份链接：</source>
-        <translation>Backup URL:</translation>
+        <translation>Backup:</translation>
     </message>
     <message>
         <source>复制</source>
@@ -81,7 +197,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>迅雷下载</source>
-        <translation>Download</translation>
+        <translation>Fetch</translation>
     </message>
     <message>
         <source>关闭显示器，休息一下</source>

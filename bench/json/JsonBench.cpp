@@ -177,6 +177,46 @@ void VessaParseRandomKeys(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
+// Objects of 64 members whose keys have one length and differ only in four digits
+// before their end: colliding, with the same first and last four characters (which a
+// print of length and ends cannot tell apart), or random letters before the digits.
+const Corpus& LongKeys(int objects, int length, bool colliding) {
+  static std::map<std::pair<int, bool>, Corpus> cache;
+  auto [it, added] = cache.try_emplace({length, colliding});
+  if (added) {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    const auto next = [&x] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+    std::string& s = it->second.utf8;
+    s = "[";
+    for (int o = 0; o < objects; ++o) {
+      s += o ? ",{" : "{";
+      for (int m = 0; m < 64; ++m) {
+        s += m ? ",\"" : "\"";
+        std::string key;
+        for (int k = 0; k < length - 8; ++k) key += colliding ? 'x' : static_cast<char>('a' + next() % 26);
+        const std::string digits = std::to_string(1000 + m);
+        s += colliding ? "kkkk" + key.substr(4) + digits + "kkkk" : key + digits + "kkkk";
+        s += "\":" + std::to_string(m);
+      }
+      s += "}";
+    }
+    s += "]";
+    it->second.utf16 = vessa::ToUtf16(s);
+  }
+  return it->second;
+}
+
+void VessaParseLongKeys(benchmark::State& state) {
+  const Corpus& c =
+      LongKeys(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2));
+  for (auto _ : state) {
+    vessa::Value v = vessa::ParseJson(c.utf16);
+    benchmark::DoNotOptimize(v);
+  }
+  if (!vessa::LastParseError().empty()) state.SkipWithError("parse error");
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
 void RapidParse(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   for (auto _ : state) {
@@ -349,6 +389,12 @@ const int kRegistered = [] {
       ->Args({1, 100000})
       ->Args({10000, 16})
       ->Unit(benchmark::kMillisecond);
+  // 1,000 objects of 64 keys of 240 characters (16 MB), random and colliding.
+  for (auto [name, colliding] :
+       {std::pair{"Parse/vessa/long_keys/random", 0}, std::pair{"Parse/vessa/long_keys/colliding", 1}})
+    benchmark::RegisterBenchmark(name, VessaParseLongKeys)
+        ->Args({1000, 240, colliding})
+        ->Unit(benchmark::kMillisecond);
   using Fn = void (*)(benchmark::State&, const std::string&);
   for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"})
     for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa-utf16/", VessaMemory},

@@ -114,7 +114,10 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   bool cancelled = false;
   const CURLcode rc = PerformCancellable(curl, request.Cancel, cancelled);
+  long requestBytes = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+  reply.Sent = requestBytes > 0;
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 

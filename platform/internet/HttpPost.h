@@ -36,7 +36,10 @@ struct HttpPostRequest {
 struct HttpPostReply {
   enum class Outcome { Done, Cancelled, OverLimit, TimedOut, Failed };
   Outcome Result = Outcome::Failed;
-  long Status = 0;    ///< the HTTP status, 0 when none came
+  long Status = 0;  ///< the HTTP status, 0 when none came
+  /// Whether the request went out: false only when it surely did not reach the peer
+  /// (no connection).
+  bool Sent = false;
   std::string Body;   ///< the reply's body when Done
   std::string Error;  ///< why it Failed
 };

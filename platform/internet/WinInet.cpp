@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Compiler.h"
+
 namespace vessa {
 
 namespace {
@@ -367,7 +369,9 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, const char* lpszVerb, const char*
   std::string host = connect->host;
   if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
   h->url = (secure ? "https://" : "http://") + host;
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (port != defaultPort) h->url += ":" + std::to_string(port);
+  VESSA_GCC_FALSE_RESTRICT_END
   if (object.front() != '/') h->url += '/';
   h->url += object;
   h->easy = h->session->TakeEasy();

@@ -24,6 +24,10 @@ int RunInPlace(const std::string& path, char* const* args) {
   return errno;
 }
 
+unsigned long CurrentUserNumber() {
+  return ::getuid();
+}
+
 bool IsTerminal(std::FILE* stream) {
   return ::isatty(fileno(stream));
 }

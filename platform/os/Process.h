@@ -17,6 +17,10 @@ bool IsRunnable(const std::string& path);
 /// by a null). Returns only when that fails, with the system's error number.
 int RunInPlace(const std::string& path, char* const* args);
 
+/// A number of the user this process runs as, for names of what each user keeps apart
+/// (the user id; on Windows the session, which holds one user).
+unsigned long CurrentUserNumber();
+
 /// Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);
 

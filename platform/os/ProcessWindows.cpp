@@ -25,6 +25,12 @@ int RunInPlace(const std::string& path, char* const* args) {
   return errno;
 }
 
+unsigned long CurrentUserNumber() {
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  return session;
+}
+
 bool IsTerminal(std::FILE* stream) {
   return _isatty(_fileno(stream));
 }

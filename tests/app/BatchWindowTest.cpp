@@ -230,7 +230,7 @@ TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
   auto w = Open();
   w->AddText(kLink1 + u" " + kLink2);
   ASSERT_TRUE(AllDone(*w, 2));
-  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"no reply object");
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"not a JSON reply (text/html)");
   EXPECT_TRUE(w->RetryButton->isEnabled());
 
   SetFault(standin::Fault::None);
@@ -285,11 +285,20 @@ TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
   QStringList lines = slurp(dir + "/rows.jsonl").split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
   const char* outcomes[] = {"result", "serviceFailure", "result"};
+  const char* codes[] = {"vessademo1", "", "vessademo2"};  // of the rows with a result
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
     Value line = ParseJson(forms::FromQString(lines[i]));
     ASSERT_TRUE(LastParseError().empty()) << lines[i].toStdString();
-    EXPECT_EQ(line.AsDictionary()->Item(u"outcome").AsText(), ToUtf16(outcomes[i]));
-    EXPECT_EQ(line.AsDictionary()->Item(u"input").AsText(), w->Rows().Text(i, BatchRows::Input));
+    const Dictionary* d = line.AsDictionary();
+    EXPECT_EQ(d->Item(u"outcome").AsText(), ToUtf16(outcomes[i]));
+    EXPECT_EQ(d->Item(u"input").AsText(), w->Rows().Text(i, BatchRows::Input));
+    // Each mirror under its own key, as the service named it.
+    const std::string code = codes[i];
+    for (const char* site : {"telecom", "netcom", "backup"})
+      EXPECT_EQ(ToUtf8(d->Item(ToUtf16(std::string(site) + "Url")).AsText()),
+                code.empty() ? "" : m_service.BaseUrl() + "/files/" + site + "/" + code + "/" + code + ".txt")
+          << site;
   }
 
   EXPECT_FALSE(

@@ -9,6 +9,7 @@
 #include "app/Languages.h"
 #include "app/frmVessa.h"
 #include "forms/FormsDialogs.h"
+#include "net/FailureCause.h"
 #include "tests/forms/FormsTestApp.h"
 #include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
@@ -124,6 +125,7 @@ TEST_F(LanguagesTest, ChineseLocalesKeepEveryTextByteForByte) {
   for (const char* locale : {"C", "C.UTF-8", "zh_CN.UTF-8"}) {
     Install(locale);
     EXPECT_EQ(m_loaded.English, nullptr) << locale;
+    EXPECT_NE(m_loaded.QtStrings, nullptr) << locale;  // Qt's OK and Cancel in Chinese too
     std::vector<std::string> messages;
     EXPECT_EQ(TranslatedWindowAndMessages(messages), expectedWindow) << locale;
     EXPECT_EQ(messages, expectedMessages) << locale;
@@ -146,6 +148,14 @@ TEST_F(LanguagesTest, OtherLocalesGetEnglishAndQtSpeaksTheDesktopsLanguage) {
   EXPECT_EQ(texts[10], "Double-click to paste from the clipboard...");
   EXPECT_EQ(messages[0], "msg(64|Error|Error: file gone)");
   EXPECT_EQ(messages[1], "msg(64|Notice|Copied to the clipboard.)");
+  // Every cause the window may give for a Read without a reply object has its English.
+  for (std::u16string_view pattern : mGetJson::CauseTemplates()) {
+    const QByteArray source = forms::ToQString(pattern).toUtf8();
+    const QString english = QCoreApplication::translate("Messages", source.constData());
+    EXPECT_NE(english, QString::fromUtf8(source)) << source.constData();
+    EXPECT_EQ(english.count(QLatin1Char('%')), QString::fromUtf8(source).count(QLatin1Char('%')))
+        << source.constData();
+  }
   TearDown();
 
   // A Chinese desktop: Qt's own buttons in Chinese, from Debian's Qt translations.

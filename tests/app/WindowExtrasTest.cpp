@@ -87,6 +87,11 @@ class WindowExtrasTest : public ::testing::Test {
     QApplication::sendEvent(w, &event);
   }
   static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  static QAction* Entry(QMenu* menu, const char* name) {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == QLatin1String(name)) return a;
+    return nullptr;
+  }
   static void CloseMenu() {
     if (QMenu* menu = OpenMenu()) menu->close();
     SpinUntil([] { return !OpenMenu(); }, 2000);
@@ -156,22 +161,22 @@ TEST_F(WindowExtrasTest, ContextMenuOnlyOnTheBareSurfaceWithSettingsAndAbout) {
   ContextMenuAt(window.get(), QPoint(700, 16));  // right of Read, above Frame1
   ASSERT_TRUE(SpinUntil([] { return OpenMenu() != nullptr; }, 3000));
   QMenu* menu = OpenMenu();
-  EXPECT_NE(menu->findChild<QAction*>("settingsAction"), nullptr);
-  EXPECT_NE(menu->findChild<QAction*>("aboutAction"), nullptr);
-  EXPECT_EQ(menu->findChild<QAction*>("batchAction"), nullptr);  // no batch window to offer
+  EXPECT_NE(Entry(menu, "settingsAction"), nullptr);
+  EXPECT_NE(Entry(menu, "aboutAction"), nullptr);
+  EXPECT_EQ(Entry(menu, "batchAction"), nullptr);  // no batch window to offer
   CloseMenu();
 
   // The settings entry opens the dialog; About names the version.
   QMenu* built = m_extras->BuildContextMenu();
   ModalAnswer<SettingsDialog> settings([](SettingsDialog* d) { d->reject(); });
-  built->findChild<QAction*>("settingsAction")->trigger();
+  Entry(built, "settingsAction")->trigger();
   EXPECT_EQ(settings.Seen(), 1);
   QString about;
   ModalAnswer<QMessageBox> box([&](QMessageBox* b) {
     about = b->text();
     b->accept();
   });
-  built->findChild<QAction*>("aboutAction")->trigger();
+  Entry(built, "aboutAction")->trigger();
   EXPECT_EQ(box.Seen(), 1);
   EXPECT_TRUE(about.startsWith(QStringLiteral("Vessa " VESSA_VERSION "\n"))) << about.toStdString();
   delete built;
@@ -180,10 +185,73 @@ TEST_F(WindowExtrasTest, ContextMenuOnlyOnTheBareSurfaceWithSettingsAndAbout) {
   withBatch.OpenBatch = [&] { ++batches; };
   auto second = Open(withBatch);
   QMenu* offered = m_extras->BuildContextMenu();
-  ASSERT_NE(offered->findChild<QAction*>("batchAction"), nullptr);
-  offered->findChild<QAction*>("batchAction")->trigger();
+  ASSERT_NE(Entry(offered, "batchAction"), nullptr);
+  Entry(offered, "batchAction")->trigger();
   EXPECT_EQ(batches, 1);
   delete offered;
+}
+
+TEST_F(WindowExtrasTest, TheMenuKeyAndShiftF10OpenTheMenuWhereverTheFocusIs) {
+  auto w = Open();
+  w->activateWindow();
+  ASSERT_TRUE(SpinUntil([&] { return w->isActiveWindow(); }, 3000));
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    QKeyCombination keys;
+  } cases[] = {
+      {"Shift+F10 in the input box", w->txtCode, Qt::SHIFT | Qt::Key_F10},
+      {"menu key in a result box", w->Text3(2), QKeyCombination(Qt::Key_Menu)},
+      {"Shift+F10 in the raw reply", w->Text1, Qt::SHIFT | Qt::Key_F10},
+  };
+  for (const Case& c : cases) {
+    c.focus->setFocus();
+    QTest::keyClick(c.focus, c.keys.key(), c.keys.keyboardModifiers());
+    ASSERT_TRUE(SpinUntil([] { return OpenMenu() != nullptr; }, 3000)) << c.name;
+    EXPECT_EQ(OpenMenu()->objectName(), QStringLiteral("windowMenu")) << c.name;  // not the box's own
+    EXPECT_EQ(OpenMenu()->activeAction(), Entry(OpenMenu(), "settingsAction")) << c.name;
+    CloseMenu();
+  }
+}
+
+TEST_F(WindowExtrasTest, EveryEntryHasAKeyShownInTheMenuAndWorkingWithoutIt) {
+  int batches = 0;
+  WindowExtrasOptions options;
+  options.OpenBatch = [&] { ++batches; };
+  auto w = Open(options);
+  w->activateWindow();
+  ASSERT_TRUE(SpinUntil([&] { return w->isActiveWindow(); }, 3000));
+  QMenu* menu = m_extras->BuildContextMenu();
+  struct Case {
+    const char* entry;
+    QKeySequence keys;
+  } cases[] = {
+      {"settingsAction", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {"batchAction", QKeySequence(Qt::CTRL | Qt::Key_B)},
+      {"aboutAction", QKeySequence(Qt::Key_F1)},
+  };
+  for (const Case& c : cases) {
+    QAction* a = Entry(menu, c.entry);
+    ASSERT_NE(a, nullptr) << c.entry;
+    EXPECT_EQ(a->shortcut(), c.keys) << c.entry;
+    EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << c.entry;
+  }
+  delete menu;
+
+  // After a dialog the window is active again before the next key.
+  auto press = [&](QWidget* focus, QKeyCombination keys) {
+    w->activateWindow();
+    ASSERT_TRUE(SpinUntil([&] { return w->isActiveWindow(); }, 3000));
+    QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+  };
+  ModalAnswer<SettingsDialog> settings([](SettingsDialog* d) { d->reject(); });
+  press(w->txtCode, Qt::CTRL | Qt::Key_Comma);
+  EXPECT_EQ(settings.Seen(), 1);
+  press(w->Text3(0), Qt::CTRL | Qt::Key_B);
+  EXPECT_EQ(batches, 1);
+  ModalAnswer<QMessageBox> about([](QMessageBox* b) { b->accept(); });
+  press(w->txtCode, QKeyCombination(Qt::Key_F1));
+  EXPECT_EQ(about.Seen(), 1);
 }
 
 TEST_F(WindowExtrasTest, EveryControlHasAnAccessibleNameAndRole) {

@@ -144,11 +144,13 @@ TEST(CommandLine, AFullOutputDeviceFailsEveryCommand) {
       {{"--help"}, ""},
       {{"json", "--version"}, ""},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const std::string& c : kCommands) all.push_back({{c, "--help"}, ""});  // in both programs
+  for (const Case& c : all) {
     // No user's settings file may leak in.
     const CliResult r = RunProgram(test::CliPath(), c.args,
                                    {c.input, {"XDG_CONFIG_HOME=/nonexistent/vessa-test"}, "/dev/full"});
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;

@@ -125,10 +125,12 @@ TEST_F(ExportCli, MessagesShowControlCharactersFromTheFile) {
   hostile.Run("CREATE TABLE t (x)");
   hostile.Run("PRAGMA writable_schema = ON");
   hostile.Run("INSERT INTO sqlite_master VALUES ('table', ?, ?, 0, 'CREATE TABLE (((')",
-              {"evil\x1b]0;owned\x07\xc2\x9b", "evil"});
+              {"evil\x1b]0;owned\x07\xc2\x9b\xe2\x80\xae\xe2\x81\xa9\xe2\x80\x8d", "evil"});
   const test::CliResult r = RunCli({"export", "--db", hostile.Path(), "--sql", "SELECT 1"});
   EXPECT_EQ(r.status, 2);  // its schema cannot be read
-  EXPECT_NE(r.err.find("evil\\x1b]0;owned\\x07\\u009b"), std::string::npos) << r.err;
+  // Bidirectional controls (U+202E, U+2069) too; a zero-width joiner (U+200D) stays.
+  EXPECT_NE(r.err.find("evil\\x1b]0;owned\\x07\\u009b\\u202e\\u2069\xe2\x80\x8d"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.back(), '\n');
 }

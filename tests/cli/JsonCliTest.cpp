@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/InputText.h"
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
@@ -38,6 +39,9 @@ TEST(JsonCli, WritesTheTreeForm) {
             "    \"c\": array (0)\n"
             "    \"d\\\\\": text \"\xC3\xA9\\u0001\\ud800\\u007f\\\\\"\n"
             "    \"e\": double 1e+21\n");
+  // C1 controls show escaped, as C0 ones do; other characters as they are.
+  EXPECT_EQ(RunCli({"json", "--tree"}, "[\"\xC2\x85\xC2\x9F\xC2\xA0\xC2\x80\"]").out,
+            "array (1)\n  text \"\\u0085\\u009f\xC2\xA0\\u0080\"\n");
 }
 
 TEST(JsonCli, WritesCompactTextByDefault) {
@@ -50,8 +54,7 @@ TEST(JsonCli, WritesCompactTextByDefault) {
   EXPECT_EQ(r.status, 0);
 }
 
-// Messages carry the place they are about: their own position when they give one,
-// else where reading stopped.
+// Messages carry the place the parser recorded them at.
 TEST(JsonCli, ReportsParseProblemsWithTheirPlace) {
   struct Case {
     std::string input, out, err;
@@ -70,6 +73,12 @@ TEST(JsonCli, ReportsParseProblemsWithTheirPlace) {
        "<stdin>:2:3: Invalid Boolean at position 9 : tru}\n<stdin>:2:7: Key already exists: \n", 1},
       // The parser's echo of the text shows control characters escaped.
       {"[1,,\x1b]2]", "", "<stdin>:1:4: Type mismatch: ,\\x1b]2]\n", 1},
+      // A line break in the echo stays in the one line of its message, and text that
+      // reads like a position places nothing.
+      {"[1,,\r\n2]", "", "<stdin>:1:4: Type mismatch: ,\\x0d\\x0a2]\n", 1},
+      {"[\n\n1x at position 1]", "", "<stdin>:3:2: Type mismatch: x at position 1]\n", 1},
+      // A failure inside a value that reads on is placed where it was recorded.
+      {"{\"a\": {\"b\": x},\n \"c\": 1}", "", "<stdin>:1:13: Type mismatch: b\n", 1},
       // A leading byte order mark is dropped; bytes that are not UTF-8 become U+FFFD.
       {"\xEF\xBB\xBF[\"\xFF\"]", "[\"\\uFFFD\"]\n", "", 0},
   };
@@ -128,21 +137,13 @@ Utf16Result ThroughUtf16(std::string_view bytes, const std::string& name) {
   const std::u16string text = ToUtf16(bytes);
   const bool streams = bytes.size() >= std::size_t{1} << 20;
   Utf16Result r;
-  auto report = [&](std::u16string_view error, std::size_t stopped) {
-    while (!error.empty()) {
-      const std::size_t end = error.find(u"\r\n");
-      std::u16string_view message = error.substr(0, end);
-      error = end == std::u16string_view::npos ? std::u16string_view() : error.substr(end + 2);
-      std::size_t place = stopped;
-      if (const std::size_t at = message.find(u" at position "); at != std::u16string_view::npos)
-        place = std::stoul(ToUtf8(message.substr(at + 13, 12)));
-      std::size_t line = 1, column = 1;
-      for (std::size_t k = 0; k + 1 < place && k < text.size(); ++k)
-        text[k] == u'\n' ? (++line, column = 1) : ++column;
-      const bool cut = message.size() > 200;
-      r.err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-               cli::VisibleText(message.substr(0, 200)) + (cut ? "..." : "") + "\n";
-    }
+  auto report = [&](std::u16string_view message, std::size_t place) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t k = 0; k + 1 < place && k < text.size(); ++k)
+      text[k] == u'\n' ? (++line, column = 1) : ++column;
+    const bool cut = message.size() > 200;
+    r.err += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+             cli::VisibleText(message.substr(0, 200)) + (cut ? "..." : "") + "\n";
   };
   bool any = false, clean = true;
   int32_t position = 1;
@@ -163,7 +164,8 @@ Utf16Result ThroughUtf16(std::string_view bytes, const std::string& name) {
       if (LastParseError().empty() || (streams && first == u'[')) r.out += ToUtf8(ToJsonText(value)) + "\n";
       if (!LastParseError().empty()) {
         r.Cut = streams && first == u'[';
-        report(LastParseError(), position);
+        for (const ParseMessage& m : LastParseMessages())
+          report(std::u16string_view(LastParseError()).substr(m.offset, m.length), m.position);
         clean = false;
         break;
       }
@@ -282,6 +284,35 @@ TEST(JsonCli, PlacesStayThoseOfTheTextWhenTheInputIsGivenBack) {
     ExpectSameOutput(fromPipe.ReadLines(0), want, "from a pipe");
     EXPECT_EQ(fromPipe.Errors(), want.err);
   }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The reader closes a named input on every way out: read whole, unreadable, too large.
+TEST(JsonCli, TheInputReaderClosesTheFileItOpened) {
+  const std::string small = test::TempName("small.json"), large = test::TempName("sparse.json");
+  std::ofstream(small) << "[1]";
+  std::ofstream(large).close();
+  std::filesystem::resize_file(large, std::uintmax_t{257} << 20);
+  struct Case {
+    std::string path;
+    bool read;
+  } cases[] = {{small, true}, {VESSA_TEST_DATA, false}, {large, false}, {"/nonexistent/x.json", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = OpenDescriptors();
+    std::string error;
+    EXPECT_EQ(cli::ReadInputBuffer(c.path.c_str(), error).has_value(), c.read) << error;
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(cli::ReadInputText(c.path.c_str(), error).has_value(), c.read) << error;
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  std::filesystem::remove(small);
+  std::filesystem::remove(large);
 }
 
 TEST(JsonCli, UsageAndReadErrorsExitWithTwo) {

@@ -1,11 +1,14 @@
-// GoldButton and the drawing layer at device pixel ratio 2 (QT_SCALE_FACTOR=2): edges one
-// device pixel wide, the caption drawn at the device resolution, skins scaled smoothly,
-// and the widget showing its surface without scaling it.
+// GoldButton and the drawing layer at device pixel ratio 2 (QT_SCALE_FACTOR=2), and the
+// ratio-independent cases again at 1.5: edges one device pixel wide, the caption drawn at the device
+// resolution, skins scaled smoothly, and the widget showing its surface without scaling it.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "tests/controls/ButtonTestSupport.h"
 
@@ -96,6 +99,68 @@ TEST(GoldButtonHiDpiTest, SkinsAreScaledSmoothlyWithoutBleeding) {
   // The frame's tiles, copied alone, take no colour from the face beside them.
   EXPECT_EQ(Device(*b, 40, 0), 0xFF808080u);
   EXPECT_EQ(Device(*b, 40, 3), 0xFF808080u);
+}
+
+// At the screen's ratio, 2 or (run a second time) 1.5, the surface holds the logical size
+// in device pixels rounded to the nearest, and the edges stand on its outermost pixels.
+// A surface made at another ratio (the window moved to another screen) is painted anew
+// at the screen's on the next paint.
+TEST(GoldButtonHiDpiScreenTest, TheSurfaceFollowsTheScreensRatioRoundingDevicePixels) {
+  struct Case {
+    double ratio;
+    QSize device;
+  } cases[] = {{2, {122, 42}}, {1.5, {92, 32}}};  // 61 x 21 logical pixels
+  auto b = LoadButton(61, 21, "caption = \"\"\nonup = 5");
+  const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                               [&](const Case& k) { return k.ratio == b->devicePixelRatioF(); });
+  ASSERT_NE(c, std::end(cases)) << "ratio " << b->devicePixelRatioF();
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "painted after a change of ratio" : "first painted");
+    if (moved) {
+      b->hDC()->Resize(61, 21, 1);
+      ASSERT_EQ(b->SurfaceImage().size(), QSize(61, 21));
+      b->grab();
+    } else {
+      b->Redraw();
+    }
+    ASSERT_EQ(b->SurfaceImage().size(), c->device);
+    const int W = c->device.width(), H = c->device.height();
+    EXPECT_EQ(Device(*b, W / 2, 0), Rgb(kLight3D));
+    EXPECT_EQ(Device(*b, 0, H / 2), Rgb(kLight3D));
+    EXPECT_EQ(Device(*b, W / 2, H - 1), Rgb(kDark));
+    EXPECT_EQ(Device(*b, W - 1, H / 2), Rgb(kDark));
+    EXPECT_EQ(Device(*b, W / 2, H / 2), Rgb(kFace));
+  }
+}
+
+// Logical pixels cover the device pixels from their rounded start to the rounded start
+// of the next, at whole and fractional scales.
+TEST(GoldButtonHiDpiTest, DeviceContextRoundsLogicalPixelsToDevicePixels) {
+  struct Case {
+    double scale;
+    QSize size;                       // of a 10 x 7 context
+    QPoint firstRed, lastRed;         // of the logical rectangle (1, 1)-(3, 2)
+    std::vector<QPoint> blackAround;  // just outside it
+  } cases[] = {
+      {1.25, {13, 9}, {1, 1}, {3, 2}, {{0, 1}, {4, 1}, {1, 0}, {1, 3}}},
+      {1.5, {15, 11}, {2, 2}, {4, 2}, {{1, 2}, {5, 2}, {2, 1}, {2, 3}}},
+      {2, {20, 14}, {2, 2}, {5, 3}, {{1, 2}, {6, 2}, {2, 1}, {2, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    DeviceContext dc(10, 7, c.scale);
+    EXPECT_EQ(dc.Image().size(), c.size);
+    RECT r{1, 1, 3, 2};
+    Brush red{RGB(255, 0, 0)};
+    FillRect(&dc, &r, &red);
+    EXPECT_EQ(dc.Image().pixel(c.firstRed), 0xFFFF0000u);
+    EXPECT_EQ(dc.Image().pixel(c.lastRed), 0xFFFF0000u);
+    for (QPoint p : c.blackAround) EXPECT_EQ(dc.Image().pixel(p), 0xFF000000u) << p.x() << "," << p.y();
+    // The last logical pixel reaches the image's last device pixel.
+    SetPixel(&dc, 9, 6, RGB(0, 0, 255));
+    EXPECT_EQ(dc.Image().pixel(c.size.width() - 1, c.size.height() - 1), 0xFF0000FFu);
+    EXPECT_EQ(GetPixel(&dc, 9, 6), RGB(0, 0, 255));
+  }
 }
 
 TEST(GoldButtonHiDpiTest, DeviceContextMapsLogicalPixelsToDeviceBlocks) {

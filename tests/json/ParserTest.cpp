@@ -109,6 +109,46 @@ TEST(ParseJson, EachParseStartsWithAnEmptyErrorText) {
   EXPECT_EQ(LastParseError(), u"");
 }
 
+// Each message knows where it lies in the error text and the position it was
+// recorded at, in UTF-16 code units also when read from bytes: a CR LF or a position
+// quoted from the text changes neither.
+TEST(ParseJson, MessagesKeepTheirBoundsAndPlace) {
+  struct Want {
+    std::u16string text;
+    size_t position;
+  };
+  const std::string bytes =
+      "{\"\xC3\xA9\" 1, \"b\": [1,,\r\n at position 1]\r\n, \"\xF0\x9F\x98\x80\": tru, \"d\": {\"e\": 1x}, "
+      "\"\" 2}";
+  const Want want[] = {
+      {u"Invalid Key at position 6 : \u00E9", 6},
+      {u"Type mismatch: ,\r\n at position 1]\r\n", 17},
+      {u"Invalid Boolean at position 45 : tru, \"d\": {\"e\": 1x}, \"\" 2}", 45},
+      {u"Invalid Key at position 69 : x},", 69},
+      {u"Key already exists: ", 71},
+  };
+  for (const bool utf8 : {false, true}) {
+    utf8 ? ParseJsonUtf8(bytes) : ParseJson(ToUtf16(bytes));
+    const std::u16string& error = LastParseError();
+    const std::span<const ParseMessage> messages = LastParseMessages();
+    ASSERT_EQ(messages.size(), std::size(want)) << ToUtf8(error);
+    size_t end = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].offset, end) << i;
+      EXPECT_EQ(error.substr(messages[i].offset, messages[i].length), want[i].text) << i;
+      EXPECT_EQ(messages[i].position, want[i].position) << i;
+      end = messages[i].offset + messages[i].length + 2;
+    }
+    EXPECT_EQ(end, error.size());
+  }
+  ParseJson(u" \n x");
+  ASSERT_EQ(LastParseMessages().size(), 1u);
+  EXPECT_EQ(LastParseMessages()[0].position, 4u);
+  EXPECT_EQ(LastParseMessages()[0].length, 12u);
+  ClearLastParseError();
+  EXPECT_TRUE(LastParseMessages().empty());
+}
+
 // Each thread has its own error text: parses on several threads at once each see the
 // messages of their own latest parse, and a parse elsewhere empties none of them.
 TEST(ParseJson, EachThreadHasItsOwnErrorText) {
@@ -153,23 +193,73 @@ int Depth(const Value& v) {
   }
 }
 
-TEST(ParseJson, DeepNestingGivesOneFailureAndAPartialTree) {
-  const std::u16string arrays(1'000'000, u'[');
-  Value v = ParseJson(arrays);
-  EXPECT_EQ(LastParseError(), u"Nesting too deep: [[[[[[[[[[[[[[[[[[[[\r\n");
+// Nesting too deep is a raised failure of the innermost reader: the readers around it
+// take what it holds and read on from where it stopped, the next bracket opening a
+// container one level up.
+TEST(ParseJson, NestingTooDeepIsCaughtByTheInnermostReader) {
+  const std::u16string open(kMaxJsonDepth, u'['), close(kMaxJsonDepth, u']');
+  // The innermost array stops at the bracket past the limit, without its own "]": the
+  // array a level up reads that bracket as a new element, and the outer object finds
+  // the "]" left over at the start of its next key.
+  Value v = ParseJson(u"{\"a\":" + open + close + u",\"b\":2}");
+  EXPECT_EQ(LastParseError(), u"Nesting too deep: []]]]]]]]]]]]]]]]]]]\r\n");
+  const std::u16string around = open.substr(2), closing = close.substr(2);
+  EXPECT_EQ(ToJsonText(v), u"{\"a\":" + around + u"[],[]" + closing + u",\"],b\":2}");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
 
+  // Unclosed: the array a level up reads the last bracket and "b" in it, then each
+  // array around it stops at the ":" that starts no value.
+  v = ParseJson(u"{\"a\":" + open + u",\"b\":2}");
+  std::u16string want = u"Nesting too deep: [,\"b\":2}\r\n";
+  for (int i = 1; i < kMaxJsonDepth; ++i) want += u"Type mismatch: :2}\r\n";
+  EXPECT_EQ(LastParseError(), want);
+  EXPECT_EQ(ToJsonText(v), u"{\"a\":" + around + u"[],[\"b\"]" + closing + u",\"\":2}");
+
+  // Objects: the innermost records its key.
   std::u16string objects;
-  for (int i = 0; i < 1'000'000; ++i) objects += u"{\"k\":";
+  for (int i = 0; i <= kMaxJsonDepth; ++i) objects += u"{\"k\":";
+  objects += u"1" + std::u16string(kMaxJsonDepth + 1, u'}') + u"]";
   v = ParseJson(objects);
-  EXPECT_EQ(LastParseError(), u"Nesting too deep: k\r\n");
+  EXPECT_EQ(LastParseError().substr(0, 21), u"Nesting too deep: k\r\n");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
 
   // Just inside the limit everything reads.
-  const std::u16string fits = std::u16string(kMaxJsonDepth, u'[') + std::u16string(kMaxJsonDepth, u']');
-  v = ParseJson(fits);
+  v = ParseJson(open + close);
   EXPECT_EQ(LastParseError(), u"");
   EXPECT_EQ(Depth(v), kMaxJsonDepth);
+}
+
+// A million open brackets, each past the limit, are read in linear time without
+// exhausting the stack; the error text stays within its bound.
+TEST(ParseJson, DeepNestingWithoutEndStaysBounded) {
+  for (const std::u16string& unit : {std::u16string(u"["), std::u16string(u"{\"k\":")}) {
+    std::u16string text;
+    for (int i = 0; i < 1'000'000; ++i) text += unit;
+    const Value v = ParseJson(text);
+    EXPECT_EQ(LastParseError().substr(0, 18), u"Nesting too deep: ");
+    EXPECT_LE(LastParseError().size(), size_t{1} << 24);
+    EXPECT_EQ(Depth(v), kMaxJsonDepth);
+  }
+}
+
+// Keys of one length and the same ends, which the duplicate scan's prints cannot tell
+// apart, still read in order with their duplicates found, before and after the object
+// leaves the scan for its keyed index.
+TEST(ParseJson, KeysThatShareTheirEndsFindTheirDuplicates) {
+  for (const int members : {3, 9, 12, 40, 70}) {
+    std::u16string text = u"{";
+    auto key = [](int i) { return u"kkkk" + ToUtf16(std::to_string(1000 + i)) + u"kkkk"; };
+    for (int i = 0; i < members; ++i) text += u"\"" + key(i) + u"\":" + ToUtf16(std::to_string(i)) + u",";
+    text += u"\"" + key(members / 2) + u"\":-1, \"after\": 0}";
+    const Value v = ParseJson(text);
+    EXPECT_EQ(LastParseError(), u"Key already exists: " + key(members / 2) + u"\r\n") << members;
+    const Dictionary& d = *v.AsDictionary();
+    ASSERT_EQ(d.Count(), members) << members;
+    for (int i = 0; i < members; ++i) {
+      EXPECT_EQ(d.KeyAt(i), key(i));
+      EXPECT_EQ(d.Item(key(i)).AsInt32(), i);
+    }
+  }
 }
 
 // Messages that quote the rest of the text stop at a fixed total size instead of

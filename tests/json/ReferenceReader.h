@@ -132,10 +132,8 @@ class Reader {
         d->Add(key, v);
       } catch (const Raised& r) {
         Append(std::u16string(r.description) + u": " + key);
-        if (r.description == u"Nesting too deep") m_stopped = true;
         break;
       }
-      if (m_stopped) break;
     }
     --m_depth;
     return d;
@@ -166,7 +164,6 @@ class Reader {
         v = ReadValue();
       } catch (const Raised& r) {
         Append(std::u16string(r.description) + u": " + std::u16string(Chars20(m_pos)));
-        if (r.description == u"Nesting too deep") m_stopped = true;
         break;
       }
       // The library's choice: an element that leaves the position where it was ends
@@ -176,7 +173,6 @@ class Reader {
         break;
       }
       c->Add(v);
-      if (m_stopped) break;
     }
     --m_depth;
     return c;
@@ -374,7 +370,6 @@ class Reader {
   std::u16string_view m_text;
   int64_t m_pos = 1;
   int m_depth = 0;
-  bool m_stopped = false;
   std::u16string m_error;
 };
 

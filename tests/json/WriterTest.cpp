@@ -69,6 +69,13 @@ TEST(ToJsonUtf8, GivesTheUtf16TextConverted) {
   auto d = MakeRef<Dictionary>();
   d->Add(u"中文 key", 1);
   d->Add(std::u16string(u"lone ") + char16_t(0xD800), 2);
+  // Long non-ASCII keys go through the block conversion; a high surrogate before
+  // U+E000 is no pair.
+  std::u16string cjk;
+  for (int i = 0; i < 300; ++i) cjk += char16_t(0x4E00 + i * 7);
+  d->Add(cjk, cjk);
+  d->Add(u"a" + cjk + std::u16string(u"\xE9\U0001F600"), 3);
+  d->Add(std::u16string{char16_t(0xD83D), char16_t(0xE000)} + cjk, 4);
   Ref<Collection> texts = MakeRef<Collection>();
   for (char16_t odd :
        {u'"', u'\\', u'/', u'\n', u'\x1F', u'\x7F', u'\xE9', char16_t(0x8000), char16_t(0xFFFF)})
@@ -81,11 +88,16 @@ TEST(ToJsonUtf8, GivesTheUtf16TextConverted) {
   const std::u16string wide = ToJsonText(Value(d));
   EXPECT_EQ(ToJsonUtf8(Value(d)), ToUtf8(wide));
   EXPECT_NE(ToUtf8(wide).find("\"lone \xef\xbf\xbd\""), std::string::npos);
+  EXPECT_NE(ToUtf8(wide).find("\"\xef\xbf\xbd\xee\x80\x80\xe4\xb8\x80"), std::string::npos);
 
   // Past one piece, and a text longer than a piece on its own.
   Ref<Collection> big = MakeRef<Collection>();
   for (int i = 0; i < 30000; ++i) big->Add(u"item text " + std::u16string(1, char16_t(u'a' + i % 26)));
   big->Add(std::u16string(200000, u'\xE9'));
+  auto longKeys = MakeRef<Dictionary>();
+  longKeys->Add(std::u16string(30000, char16_t(0x4E2D)), 1);  // a key longer than a piece
+  longKeys->Add(std::u16string(100, u'\xE9') + cjk, 2);
+  big->Add(longKeys);
   const std::string whole = ToJsonUtf8(Value(big));
   EXPECT_EQ(whole, ToUtf8(ToJsonText(Value(big))));
   std::string pieces;
@@ -162,6 +174,57 @@ TEST(WriteArrayDimension, WritesRowsFirstSubscriptOutermost) {
   EXPECT_EQ(ToJsonText(Value(MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{1, 0}}))), u"[]");
   EXPECT_EQ(ToJsonText(Value(MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{0, 0}, {0, 0}, {0, 0}}))),
             u"[[[]]]");
+}
+
+// Every writer gives the UTF-16 writer's text, in bytes: whole, and in the pieces of
+// the sink.
+void ExpectSameFromEveryWriter(const Value& v, const char* what) {
+  const std::string wanted = ToUtf8(ToJsonText(v));
+  EXPECT_EQ(ToJsonUtf8(v), wanted) << what;
+  std::string pieces;
+  WriteJsonUtf8(v, [&](std::string_view piece) { pieces += piece; });
+  EXPECT_EQ(pieces.size(), wanted.size()) << what;
+  EXPECT_TRUE(pieces == wanted) << what;
+}
+
+// Elements that fail after more than a piece of their text (64 KiB) are taken back
+// whole, also where the pieces would have gone out: alone, after a piece of good
+// elements, inside the element of an outer array, one nested in another, and one that
+// fails after an array inside it was written.
+TEST(WriteArrayDimension, FailingElementsPastAPieceWriteNothingInEveryWriter) {
+  Value tooDeep(MakeRef<Collection>());
+  for (int i = 0; i < kMaxJsonDepth; ++i) {
+    auto outer = MakeRef<Collection>();
+    outer->Add(std::move(tooDeep));
+    tooDeep = outer;
+  }
+  auto failing = MakeRef<Collection>();
+  failing->Add(std::u16string(70000, u'x'));
+  failing->Add(tooDeep);
+  auto array = [](std::initializer_list<Value> items) {
+    auto a =
+        MakeRef<ValueArray>(std::initializer_list<ArrayBound>{{0, static_cast<int32_t>(items.size()) - 1}});
+    int32_t i = 0;
+    for (const Value& item : items) a->Item({i++}, item);
+    return Value(a);
+  };
+  const Value alone = array({Value(failing)});
+  EXPECT_EQ(ToJsonText(alone), u"[]");
+  ExpectSameFromEveryWriter(alone, "alone");
+  const Value after = array({Value(std::u16string(70000, u'a')), Value(failing), Value(3)});
+  EXPECT_EQ(ToJsonText(after).size(), size_t{70000 + 7});
+  ExpectSameFromEveryWriter(after, "after a piece");
+  auto holder = MakeRef<Dictionary>();
+  holder->Add(u"k", after);
+  holder->Add(u"f", failing);
+  ExpectSameFromEveryWriter(array({Value(1), Value(holder), Value(2)}), "in an outer element");
+  ExpectSameFromEveryWriter(
+      array({Value(std::u16string(70000, u'b')), array({Value(failing), Value(4)}), alone}), "nested");
+  auto failsAfterAnArray = MakeRef<Collection>();
+  failsAfterAnArray->Add(std::u16string(70000, u'c'));
+  failsAfterAnArray->Add(array({Value(std::u16string(70000, u'd'))}));
+  failsAfterAnArray->Add(tooDeep);
+  ExpectSameFromEveryWriter(array({Value(failsAfterAnArray), Value(5)}), "failing after an inner array");
 }
 
 // A failing element contributes nothing; the array writer itself never fails.

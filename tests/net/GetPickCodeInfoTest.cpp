@@ -1,8 +1,5 @@
 // GetPickCodeInfo against the stand-in service over loopback HTTP.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +7,13 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "net/mGetJson.h"
 #include "platform/internet/CodePage.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/RecordingDialogs.h"
 #include "tests/support/StandIn.h"
 #include "text/Utf.h"
@@ -26,19 +25,6 @@ using standin::Fault;
 
 constexpr char16_t kDemoCode[] = u"vessademo1";
 constexpr char kBasicDemo[] = "Basic dmVzc2EtZGVtbzp2ZXNzYS1kZW1v";  // vessa-demo:vessa-demo
-
-// "127.0.0.1:N" for a loopback port nobody listens on.
-std::string ClosedLoopbackPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(s);
-  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
 
 class GetPickCodeInfoTest : public ::testing::Test {
  protected:
@@ -196,6 +182,38 @@ TEST_F(GetPickCodeInfoTest, ErrorStatusBodiesAndOtherPagesAreReturnedAsTheyAre) 
   }
 }
 
+// Beside the body the query keeps the status line, the media type, the size and whether
+// the body broke off.
+TEST_F(GetPickCodeInfoTest, AnswersKeepTheirStatusTypeSizeAndCut) {
+  struct Case {
+    Fault fault;
+    DWORD status;
+    std::string reason, type;
+    bool cut;
+  } cases[] = {
+      {Fault::None, 200, "OK", "application/json", false},
+      {Fault::ServerError500, 500, "Internal Server Error", "text/plain", false},
+      {Fault::NotFound404, 404, "Not Found", "text/plain", false},
+      {Fault::Html, 200, "OK", "text/html", false},
+      {Fault::CloseMidBody, 200, "OK", "application/json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + std::to_string(c.status));
+    SetFault(c.fault);
+    const std::string reply = Reply();
+    const ReplyFacts& facts = LastReplyFacts();
+    EXPECT_EQ(facts.Status, c.status);
+    EXPECT_EQ(facts.Reason, c.reason);
+    EXPECT_EQ(facts.ContentType, c.type);
+    EXPECT_EQ(facts.CutOff, c.cut);
+    EXPECT_EQ(facts.Bytes, reply.size());
+    EXPECT_FALSE(LastFailure().Failed());
+  }
+  m_service.Stop();
+  EXPECT_EQ(Reply(), "");
+  EXPECT_EQ(LastReplyFacts().Status, 0u) << "a failed query keeps nothing of the one before";
+}
+
 TEST_F(GetPickCodeInfoTest, PickCodeIsPercentEncoded) {
   // Only ASCII letters and digits pass unencoded; the marks a URL would leave alone too.
   Reply(u"a&b c/é-_.~Z9");
@@ -239,7 +257,8 @@ TEST_F(GetPickCodeInfoTest, OnlyTheLatestQuerysHandlesStayOpen) {
 }
 
 TEST_F(GetPickCodeInfoTest, FailedStepsGiveEmptyTextAndTheirDiagnostic) {
-  std::u16string closed = ToUtf16(ClosedLoopbackPort());
+  const test::RefusingPort refusing;
+  const std::u16string closed = ToUtf16(refusing.HostPort());
 
   struct Case {
     std::u16string host;
@@ -350,9 +369,40 @@ TEST_F(GetPickCodeInfoTest, ACancelFromAnotherThreadEndsTheQuery) {
   EXPECT_TRUE(m_service.Requests().empty());
 }
 
+// Each send after a 401 gets what is left of the query's deadline, not all of it again:
+// the first answer takes two thirds of it, and the second never comes.
+TEST_F(GetPickCodeInfoTest, AResendGetsWhatIsLeftOfTheDeadline) {
+  constexpr auto kFirstAnswer = std::chrono::milliseconds(2000);
+  constexpr DWORD kDeadline = 3000;
+  std::atomic<int> served{0};
+  std::optional<test::LoopbackServer> server;
+  server.emplace([&](const httplib::Request&, httplib::Response& res) {
+    if (served++ == 0) {
+      server->Pause(kFirstAnswer);
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"vessa\"");
+      res.set_content("401\n", "text/plain");
+    } else {
+      server->Pause(std::chrono::seconds(60));  // until the server stops
+      res.status = 503;
+    }
+  });
+  m_config.ApiHost = ToUtf16(server->HostPort());
+  m_config.DeadlineMs = kDeadline;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Reply(), "");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(served, 2);
+  EXPECT_EQ(LastFailure().Error, ERROR_INTERNET_SEND_DEADLINE) << DescribeFailure(LastFailure());
+  // The whole deadline again would end the query some 2 s later.
+  EXPECT_LT(took, std::chrono::milliseconds(kDeadline + 1000));
+  CloseHandles();
+}
+
 // Each cause of a failed query in its own words, through real loopback failures.
 TEST_F(GetPickCodeInfoTest, FailuresSayWhy) {
-  std::string closed = ClosedLoopbackPort();
+  const test::RefusingPort refusing;
+  const std::string closed = refusing.HostPort();
   struct Case {
     std::string name;
     std::function<void()> setUp;
@@ -367,7 +417,7 @@ TEST_F(GetPickCodeInfoTest, FailuresSayWhy) {
          m_config.TimeoutMs = 500;
          m_config.DeadlineMs = 20000;
        },
-       "timed out (HttpSendRequest, error 12002)"},
+       "no answer within 500 ms (HttpSendRequest, error 12002)"},
       {"proxy refused",
        [&] {
          ::setenv("http_proxy", ("http://" + closed).c_str(), 1);

@@ -105,6 +105,7 @@ struct Service::Impl {
   bool stopping = false;
   Options options;
   std::vector<RecordedRequest> requests;
+  std::vector<std::string> queried;  ///< the pick code of each API query, in order
   std::atomic<unsigned> count{0};
 
   std::string Base() const { return server.BaseUrl(); }
@@ -118,6 +119,15 @@ struct Service::Impl {
   bool Pause(int ms) {
     std::unique_lock lock(mutex);
     return !wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping; });
+  }
+
+  void ServeQueries(httplib::Response& res) {
+    std::string lines;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::string& code : queried) lines += code + "\n";
+    }
+    res.set_content(lines, "text/plain");
   }
 
   void Record(const httplib::Request& req) {
@@ -134,6 +144,7 @@ struct Service::Impl {
   }
 
   void Serve(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == kQueriesPath) return ServeQueries(res);
     unsigned n = ++count;
     Record(req);
     Options o;
@@ -143,6 +154,10 @@ struct Service::Impl {
     }
     if (demo::AnswerPage(req, demo::RequestPath(req), res)) return;
     std::string pickCode = req.get_param_value("pickcode");
+    {
+      std::lock_guard lock(mutex);
+      queried.push_back(pickCode);
+    }
     std::string expected = "Basic " + Base64(o.Credential + ":" + o.Credential);
     switch (o.Mode) {
       case Fault::Unauthorized401:

@@ -17,6 +17,10 @@ using demo::FindDemoFile;
 using demo::kDemoPickCodes;
 using demo::kUnknownCodeMessage;
 
+/// The page that lists the pick code of every API query served so far, one a line (for
+/// scripts that drive a program against the service); it is no query itself.
+inline constexpr std::string_view kQueriesPath = "/queries";
+
 /// How the service answers an API request.
 enum class Fault {
   None,                   ///< the API as it is

@@ -76,6 +76,9 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xDC01)}), "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xD800), char16_t(0xD801)}), "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDBFF), char16_t(0xDFFF)}), "\xf4\x8f\xbf\xbf");
+  // U+E000 follows the low surrogates: no pair.
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xD800), char16_t(0xE000)}), "\xef\xbf\xbd\xee\x80\x80");
+  EXPECT_EQ(ToUtf8(std::u16string{char16_t(0xDBFF), char16_t(0xE000)}), "\xef\xbf\xbd\xee\x80\x80");
 }
 
 // The conversions go by blocks of 16 and more where they can; these compare them, at
@@ -172,6 +175,7 @@ TEST(Utf, UnitBlocksWriteAsOneUnitAtATime) {
       {char16_t(0xDC00)},
       {char16_t(0xDFFF)},                    // unpaired
       {char16_t(0xDC00), char16_t(0xD800)},  // the wrong way round
+      {char16_t(0xDBFF), char16_t(0xE000)},  // just past the low surrogates
   };
   for (const std::u16string& piece : pieces) {
     // Alone after ASCII of every length, and inside a run of three-byte characters at

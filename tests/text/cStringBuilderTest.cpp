@@ -191,7 +191,7 @@ TEST(StringBuilderEditing, Find) {
       // The start is 1-based: a match that begins exactly there is found.
       {u"abcabc", u"abc", 4, 0, 4},
       {u"xab", u"a", 2, 1, 2},
-      // Case-insensitive: one row per folded range, at the range's last letter.
+      // Case-insensitive: at the last letter of ranges folded by an offset.
       {u"xyZ", u"z", 0, 1, 3},
       {u"x\u00de", u"\u00fe", 0, 1, 2},  // Latin-1 (U+00D7 is no letter)
       {u"x\u03ab", u"\u03cb", 0, 1, 2},  // Greek (U+03A2 is unassigned)
@@ -199,6 +199,17 @@ TEST(StringBuilderEditing, Find) {
       {u"x\u040f", u"\u045f", 0, 1, 2},  // Cyrillic with marks, 80 apart
       {u"x\uff3a", u"\uff5a", 0, 1, 2},  // fullwidth Latin
       {u"x\u00d7", u"\u00f7", 0, 1, 0},  // multiplication and division signs differ
+      // Every script, by Unicode's simple folding.
+      {u"x\u0100", u"\u0101", 0, 1, 2},          // Latin Extended-A, pairs side by side
+      {u"x\u0178", u"\u00ff", 0, 1, 2},          // y with diaeresis, its capital far off
+      {u"x\u0531", u"\u0561", 0, 1, 2},          // Armenian
+      {u"x\u10a0", u"\u2d00", 0, 1, 2},          // Georgian
+      {u"x\u1e9e", u"\u00df", 0, 1, 2},          // capital sharp s
+      {u"x\u212a", u"k", 0, 1, 2},               // Kelvin sign, folding to ASCII
+      {u"x\u03c2", u"\u03a3", 0, 1, 2},          // final sigma
+      {u"x\U00010400", u"\U00010428", 0, 1, 2},  // Deseret, a surrogate pair
+      {u"x\U00010400", u"\U00010401", 0, 1, 0},
+      {u"x\u4e2d", u"\u4e2e", 0, 1, 0},  // no case: only itself
   };
   for (const Case& c : cases) {
     cStringBuilder sb;

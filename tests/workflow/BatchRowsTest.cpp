@@ -1,5 +1,5 @@
-// The batch rows without a window: splitting inputs, share links of copied text, the
-// row texts and exports, failure texts of real queries and the JSON line of the CLI.
+// The batch rows without a window: the row texts and exports, failure texts of real
+// queries and the JSON line of the CLI.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,44 +12,6 @@
 
 namespace vessa {
 namespace {
-
-using Pieces = std::vector<std::u16string>;
-
-TEST(SplitBatchInputs, PiecesBetweenBlanks) {
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-    std::size_t max = 100;
-  } cases[] = {
-      {u"a b", {u"a", u"b"}},
-      {u"a\nb\r\nc\n", {u"a", u"b", u"c"}},
-      {u"  a\t\tb  ", {u"a", u"b"}},
-      {u"a\u3000b", {u"a", u"b"}},  // the ideographic space
-      {u"one", {u"one"}},
-      {u" \n\t ", {}},
-      {u"", {}},
-      {u"a b c d", {u"a", u"b"}, 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitBatchInputs(c.text, c.max), c.expected) << ToUtf8(c.text);
-}
-
-TEST(ShareLinksIn, OnlyPiecesStartingWithASharePrefix) {
-  const std::u16string p1 = u"http://share1.example.com/file/", p2 = u"http://share2.example.com/file/";
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-  } cases[] = {
-      {u"http://share1.example.com/file/abc\nhttp://share2.example.com/file/def",
-       {u"http://share1.example.com/file/abc", u"http://share2.example.com/file/def"}},
-      {u"see http://share1.example.com/file/abc, thanks", {u"http://share1.example.com/file/abc,"}},
-      {u"http://other.example.org/file/abc https://share1.example.com/file/abc", {}},
-      {u"HTTP://SHARE1.EXAMPLE.COM/FILE/abc", {}},  // prefixes match case-sensitively
-      {u"abcde12345", {}},                          // a bare pick code is any word: never taken
-      {u"x:http://share1.example.com/file/abc", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShareLinksIn(c.text, p1, p2), c.expected) << ToUtf8(c.text);
-  EXPECT_EQ(ShareLinksIn(u"anything at all", u"", u""), Pieces{});
-}
 
 Resolved FromReply(std::u16string input, std::u16string_view reply) {
   Resolved r;
@@ -159,7 +121,8 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   } cases[] = {
       {standin::Fault::None, u"unknowncode", u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
       {standin::Fault::None, u"http://share1.example.com/file/", u"no pick code"},
-      {standin::Fault::Html, u"vessademo1", u"no reply object"},
+      {standin::Fault::Html, u"vessademo1", u"not a JSON reply (text/html)"},
+      {standin::Fault::ServerError500, u"vessademo1", u"HTTP 500 Internal Server Error from "},
       {standin::Fault::CutOff, u"vessademo1", u""},  // the parser's text: checked below
   };
   for (const Case& c : cases) {
@@ -174,12 +137,12 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   }
   m_service.Stop();
   std::u16string refused = FailureText(Resolve(u"vessademo1"));
-  EXPECT_EQ(refused.substr(0, 10), u"no reply: ") << ToUtf8(refused);
+  EXPECT_EQ(refused.rfind(u"no reply object from ", 0), 0u) << ToUtf8(refused);
   EXPECT_NE(refused.find(u"12029"), std::u16string::npos) << ToUtf8(refused);
 }
 
 TEST_F(BatchQueryTest, JsonLinesAreTheLinesOfResolveJson) {
-  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknowncode",
+  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknown123",
                                 "http://share2.example.com/file/"};
   for (const std::string& input : inputs) {
     test::CliResult cli = test::RunCli({"resolve", "--json", "--api-host", m_service.HostPort(), input});

@@ -1,5 +1,9 @@
-// NormalizePickCode and InterpretReply on plain values.
+// NormalizePickCode, ReadPickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "forms/Dialogs.h"
 #include "text/Utf.h"
@@ -37,6 +41,34 @@ TEST(NormalizePickCodeTest, RemovesPrefixesAndSpaces) {
 
 TEST(NormalizePickCodeTest, EmptyPrefixRemovesNothing) {
   EXPECT_EQ(NormalizePickCode(u" ab ", u"", u""), u"ab");
+}
+
+TEST(ReadPickCodeTest, OneLinkWhereThePrefixesLeaveNoPossiblePickCode) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      // What the prefixes handle, or text that could be a pick code, is NormalizePickCode's.
+      {u"http://share1.example.com/file/abcde12345", u"abcde12345"},
+      {u" abcde12345 ", u"abcde12345"},
+      {u"abc-de", u"abc-de"},
+      {u"abc\t", u"abc\t"},
+      {u"   ", u""},
+      {u"http://share2.example.com/file/", u""},
+      // It cannot be a pick code, and there is exactly one link: that link's.
+      {u"https://share1.example.com/file/abcde12345", u"abcde12345"},
+      {u"HTTP://share1.example.com/file/ab", u"ab"},
+      {u"http://share1.example.com/file/abcde12345/", u"abcde12345"},
+      {u"http://share1.example.com/file/abcde12345?from=qq", u"abcde12345"},
+      {u"请下载 http://share1.example.com/file/abc 谢谢", u"abc"},
+      {u"链接：share2.example.com/file/abc。", u"abc"},
+      // No link, or two: NormalizePickCode's text, as the window always sent it.
+      {u"请下载 谢谢", u"请下载 谢谢"},
+      {u"https://other.example.org/file/abc", u"https://other.example.org/file/abc"},
+      {u"http://share1.example.com/file/a http://share2.example.com/file/b", u"a b"},
+      {u"https://share1.example.com/file/a https://share2.example.com/file/b",
+       u"https://share1.example.com/file/a https://share2.example.com/file/b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadPickCode(c.in, kPrefix1, kPrefix2), c.out) << ToUtf8(c.in);
 }
 
 std::u16string Reply(std::string_view utf8) {
@@ -93,6 +125,29 @@ TEST(InterpretReplyTest, CutOffReplyIsAParseErrorWithTheParsersText) {
   EXPECT_EQ(box->Prompt, r.Message);
   EXPECT_EQ(box->Title, u"解析出错");
   EXPECT_EQ(box->Style, vbInformation);
+}
+
+// Replies interpreted on several threads at once each get the parse error of their own
+// reply (the resolver's workers do so without a lock).
+TEST(InterpretReplyTest, ThreadsInterpretRepliesAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::u16string> messages(4);
+  std::atomic<int> started{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const std::u16string bad = u"{\"State\":1, \"k" + std::u16string(1, char16_t(u'a' + t)) + u"\" 2}";
+      ++started;
+      while (started.load() < 4) std::this_thread::yield();
+      for (int i = 0; i < 300; ++i) {
+        const ReplyInterpretation r = InterpretReply(i % 2 ? bad : u"{\"State\":1,}");
+        if (i % 2) messages[t] = r.Message;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(messages[t],
+              u"Invalid Key at position 18 : k" + std::u16string(1, char16_t(u'a' + t)) + u"\r\n")
+        << t;
 }
 
 TEST(InterpretReplyTest, ServiceFailureMessageBox) {

@@ -49,13 +49,19 @@ _vessa_cli() {
 complete -F _vessa_cli vessa-cli
 
 _vessa() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} i
   case $prev in
     --settings) _vessa_files "$cur"; return ;;
     -platform) COMPREPLY=($(compgen -W 'xcb wayland offscreen' -- "$cur")); return ;;
     -style | -stylesheet | -qwindowgeometry | -qwindowtitle | -qwindowicon | -display) return ;;
   esac
-  [[ $cur == -* ]] &&
+  if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --help 2>/dev/null | grep -o -- ' --\?[a-z][a-z-]*' | sort -u)" -- "$cur"))
+    return
+  fi
+  # --batch takes one file of links ("-": standard input) anywhere on the line.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    [[ ${COMP_WORDS[i]} == --batch ]] && { _vessa_files "$cur"; return; }
+  done
 }
 complete -F _vessa vessa

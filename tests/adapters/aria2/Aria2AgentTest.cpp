@@ -25,6 +25,7 @@ namespace {
 using testing::Aria2Daemon;
 using testing::FreeLoopbackPort;
 using testing::KnownDownloads;
+using testing::MisbehavingEndpoint;
 
 class Aria2AgentTest : public ::testing::Test {
  protected:
@@ -34,10 +35,13 @@ class Aria2AgentTest : public ::testing::Test {
       delete s_daemon;
       s_daemon = nullptr;
     }
+    s_proxy = new testing::ClosedPortProxy;  // the RPC calls must not follow it
   }
   static void TearDownTestSuite() {
     delete s_daemon;
     s_daemon = nullptr;
+    delete s_proxy;
+    s_proxy = nullptr;
   }
   void SetUp() override {
     if (!s_daemon) GTEST_FAIL() << "aria2c could not be started";
@@ -55,6 +59,7 @@ class Aria2AgentTest : public ::testing::Test {
   }
 
   static inline Aria2Daemon* s_daemon = nullptr;
+  static inline testing::ClosedPortProxy* s_proxy = nullptr;
 };
 
 TEST_F(Aria2AgentTest, LateBoundHandOffQueuesTheUrlInAria2) {
@@ -98,7 +103,11 @@ TEST_F(Aria2AgentTest, FileNameCannotLeaveTheDownloadDirectory) {
                {u"/etc/passwd", u"passwd"},
                {u"a\\..\\b.txt", u"b.txt"},
                {u"..", u""},
-               {u"x\ny.txt", u"xy.txt"}};
+               {u"x\ny.txt", u"xy.txt"},
+               // Bidirectional controls would make the saved name read otherwise.
+               {u"report\u202Etxt.exe", u"reporttxt.exe"},
+               {u"a\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069b", u"ab"},
+               {u"c\u200D\u202F\u2065d", u"c\u200D\u202F\u2065d"}};
   for (const Case& c : cases) {
     Aria2Agent agent(s_daemon->Endpoint());
     Aria2Task task;
@@ -140,7 +149,9 @@ TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
     port = port.substr(0, port.find('/'));
     std::ofstream(dir / "settings.json") << R"({"downloadManager": {"host": "127.0.0.1", "port": )" << port
                                          << R"(, "secret": ")" << secret << R"("}})";
-    std::string command = cli + " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
+    // The query of the service is not the aria2 client's and may follow a proxy.
+    std::string command = "env -u http_proxy -u HTTPS_PROXY -u https_proxy -u ALL_PROXY -u all_proxy " + cli +
+                          " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
                           " >/dev/null 2>" + (dir / "stderr.txt").string();
     int status = std::system(command.c_str());
     std::ifstream in(dir / "stderr.txt");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -43,7 +44,8 @@ class Aria2Daemon {
  public:
   static constexpr const char* kSecret = "s3cret:with/odd&chars";
 
-  bool Start() {
+  /// Starts aria2c with the options of extra besides the test's own (e.g. "--pause=true").
+  bool Start(const std::vector<std::string>& extra = {}) {
     m_dir = std::filesystem::temp_directory_path() / ("vessa-aria2-" + std::to_string(getpid()));
     std::filesystem::create_directories(m_dir);
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -54,9 +56,17 @@ class Aria2Daemon {
         std::string portArg = "--rpc-listen-port=" + std::to_string(port);
         std::string secretArg = std::string("--rpc-secret=") + kSecret;
         std::string dirArg = "--dir=" + m_dir.string();
-        execlp("aria2c", "aria2c", "--no-conf", "--quiet", "--enable-rpc", "--rpc-listen-all=false",
-               portArg.c_str(), secretArg.c_str(), dirArg.c_str(), "--disable-ipv6",
-               static_cast<char*>(nullptr));
+        std::vector<std::string> args = {
+            "aria2c", "--no-conf", "--quiet", "--enable-rpc",  "--rpc-listen-all=false",
+            portArg,  secretArg,   dirArg,    "--disable-ipv6"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        // aria2c itself follows the proxy variables a test may set for its own calls.
+        for (const char* name : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"})
+          unsetenv(name);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp("aria2c", argv.data());
         _exit(127);
       }
       m_endpoint = {"http://127.0.0.1:" + std::to_string(port) + "/jsonrpc", kSecret};
@@ -90,13 +100,31 @@ class Aria2Daemon {
   Aria2Endpoint m_endpoint;
 };
 
+// The proxy variables libcurl reads, pointed at a closed port for the object's life: an
+// RPC call that followed them would fail (and carry the secret to a proxy).
+class ClosedPortProxy {
+ public:
+  ClosedPortProxy() {
+    for (const char* name : kNames) setenv(name, "http://127.0.0.1:9", 1);
+  }
+  ~ClosedPortProxy() {
+    for (const char* name : kNames) unsetenv(name);
+  }
+  ClosedPortProxy(const ClosedPortProxy&) = delete;
+  ClosedPortProxy& operator=(const ClosedPortProxy&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY",
+                                           "all_proxy"};
+};
+
 // Every download aria2 knows, as GID -> first URI. A task to an unreachable address may
 // already have failed and stopped by the time it is looked at, so all three lists count.
 inline std::vector<std::pair<std::u16string, std::u16string>> KnownDownloads(const Aria2Endpoint& endpoint) {
   std::vector<std::pair<std::u16string, std::u16string>> out;
   for (auto [method, params] : {std::pair{"aria2.tellActive", R"([["gid", "files"]])"},
-                                std::pair{"aria2.tellWaiting", R"([0, 100, ["gid", "files"]])"},
-                                std::pair{"aria2.tellStopped", R"([0, 100, ["gid", "files"]])"}}) {
+                                std::pair{"aria2.tellWaiting", R"([0, 1000, ["gid", "files"]])"},
+                                std::pair{"aria2.tellStopped", R"([0, 1000, ["gid", "files"]])"}}) {
     Aria2Reply reply = Aria2Call(endpoint, method, params);
     EXPECT_TRUE(reply.ok) << method << ": " << reply.message;
     Collection* list = reply.result.AsCollection();

@@ -1,8 +1,10 @@
 // The record export over real SQLite recordsets and over delimited texts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <random>
+#include <string>
 
 #include "adapters/data/Database.h"
 #include "adapters/data/RecordExport.h"
@@ -103,6 +105,21 @@ TEST_F(ExportTest, ReadsBackThroughTheParser) {
   EXPECT_EQ(first->Item(u"note").AsText(), ToUtf16(nasty));
   EXPECT_EQ(first->Item(u"empty").AsText(), u"");
   EXPECT_EQ(records->Item(2).AsDictionary()->Item(u"empty").AsText(), u"2.5");
+}
+
+// Integers are written whole on both sides of the 32-bit bounds.
+TEST_F(ExportTest, IntegersPastThirtyTwoBitsAreWrittenWhole) {
+  const int64_t values[] = {INT32_MAX, INT32_MIN, int64_t{INT32_MAX} + 1, int64_t{INT32_MIN} - 1,
+                            INT64_MAX, INT64_MIN};
+  m_file.Run("CREATE TABLE n (x INTEGER)");
+  std::u16string expected = u"( {\"Records\": [\r\n";
+  for (int64_t v : values) {
+    m_file.Run("INSERT INTO n VALUES (?)", {v});
+    expected += (v == values[0] ? u"" : u",\r\n") + (u"{\"x\":\"" + ToUtf16(std::to_string(v)) + u"\"}");
+  }
+  expected += u"\r\n], \"RecordCount\":\"6\" } )";
+  Recordset rs = Open("SELECT x FROM n ORDER BY rowid");
+  EXPECT_EQ(ExportRecordset(&rs), expected);
 }
 
 // Keeps every piece the writer hands over.

@@ -110,16 +110,18 @@ TEST_F(RecordsetTest, KeepsEveryStorageClass) {
 
 TEST_F(RecordsetTest, ValuesBecomeTaggedValues) {
   m_file.Run("CREATE TABLE v (x)");
-  m_file.Run("INSERT INTO v VALUES (?), (?), (?), (?), (?), (?), (?)",
-             {int64_t{-2147483648}, int64_t{2147483648}, 0.1, std::string("a\"b"), std::string(), nullptr,
-              Blob{std::string("\x00\xff\x10", 3)}});
+  m_file.Run("INSERT INTO v VALUES (?), (?), (?), (?), (?), (?), (?), (?), (?)",
+             {int64_t{-2147483648}, int64_t{2147483647}, int64_t{2147483648}, int64_t{-2147483649}, 0.1,
+              std::string("a\"b"), std::string(), nullptr, Blob{std::string("\x00\xff\x10", 3)}});
   Recordset rs = Open("SELECT x FROM v ORDER BY rowid");
   struct Expect {
     Value::Kind kind;
     std::u16string text;
   } rows[] = {
       {Value::Kind::Int32, u"-2147483648"},
+      {Value::Kind::Int32, u"2147483647"},
       {Value::Kind::Int64, u"2147483648"},
+      {Value::Kind::Int64, u"-2147483649"},
       {Value::Kind::Double, u"0.1"},
       {Value::Kind::Text, u"a\"b"},
       {Value::Kind::Text, u""},
@@ -227,10 +229,19 @@ TEST_F(RecordsetTest, ReadsOnlyAndChangesNoFile) {
       {"PRAGMA user_version = 7", "not authorized"},
       {"PRAGMA journal_mode = DELETE", "not authorized"},
       {"PRAGMA writable_schema = 1", "not authorized"},
+      // Each pragma that reports bare changes a setting with an argument, in either form.
+      {"PRAGMA page_size = 8192", "not authorized"},
+      {"PRAGMA page_size(8192)", "not authorized"},
+      {"PRAGMA auto_vacuum = FULL", "not authorized"},
+      {"PRAGMA application_id = 5", "not authorized"},
+      {"PRAGMA schema_version = 99", "not authorized"},
+      {"PRAGMA encoding = 'UTF-16le'", "not authorized"},
+      {"PRAGMA main.page_size = 1024", "not authorized"},
   };
   for (const Case& c : cases) EXPECT_EQ(RefusalOf(db, c.sql), c.refusal) << c.sql;
   // Reading, the recursive form and pragmas that only report stay open to queries.
   for (const char* sql : {"SELECT count(*) FROM t", "PRAGMA table_info(t)", "PRAGMA USER_VERSION",
+                          "PRAGMA page_size", "PRAGMA main.auto_vacuum", "PRAGMA schema_version",
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) "
                           "SELECT i FROM n"})
     EXPECT_EQ(RefusalOf(db, sql), "ran") << sql;

@@ -5,11 +5,13 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/internet/WinInet.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/StandIn.h"
 
 namespace vessa {
@@ -157,6 +159,116 @@ TEST_F(WinInetTest, NamedProxyGetsTheAbsoluteFormAndItsCredential) {
   m_request = 0;
 }
 
+// A request's credential and headers stay with it: the next request on the same session
+// takes the same pooled connection and carries neither.
+TEST_F(WinInetTest, APooledConnectionCarriesNothingIntoTheNextRequest) {
+  Open();
+  ASSERT_NE(HttpAddRequestHeadersA(m_request, "X-Private: 1\r\n", DWORD(-1), HTTP_ADDREQ_FLAG_ADD), 0);
+  for (DWORD option : {INTERNET_OPTION_USERNAME, INTERNET_OPTION_PASSWORD, INTERNET_OPTION_PROXY_USERNAME,
+                       INTERNET_OPTION_PROXY_PASSWORD})
+    ASSERT_NE(InternetSetOptionA(m_request, option, "vessa-demo", 11), 0);
+  ASSERT_NE(HttpSendRequestA(m_request, "X-Once: 1\r\n", DWORD(-1), nullptr, 0), 0);
+  ReadAll(2048);
+  ASSERT_NE(HttpSendRequestA(m_request, nullptr, 0, nullptr, 0), 0) << "a resend of the same request";
+  ReadAll(2048);
+  InternetCloseHandle(m_request);
+  InternetCloseHandle(m_connect);
+  Open();
+  ASSERT_NE(HttpSendRequestA(m_request, nullptr, 0, nullptr, 0), 0);
+  ReadAll(2048);
+  auto requests = m_service.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Basic dmVzc2EtZGVtbzp2ZXNzYS1kZW1v");
+  EXPECT_EQ(requests[0].Header("X-Private"), "1");
+  EXPECT_EQ(requests[0].Header("X-Once"), "1");
+  EXPECT_EQ(requests[1].Header("X-Private"), "1") << "the request's own header stays for its resend";
+  EXPECT_EQ(requests[1].Header("X-Once"), "") << "a send's extra header is for that send only";
+  std::vector<std::pair<std::string, std::string>> bare = {
+      {"Accept", "*/*"}, {"Host", m_service.HostPort()}, {"User-Agent", "test-agent"}};
+  EXPECT_EQ(requests[2].Headers, bare);
+  EXPECT_EQ(requests[2].RemotePort, requests[0].RemotePort) << "the connection was pooled";
+}
+
+// A proxy variable of the environment, pointing at a port that refuses: sessions that
+// name their proxy, or none, never go to it; a bypass list spares the hosts it names.
+// Lists may be separated by spaces as well as by semicolons.
+TEST_F(WinInetTest, OnlyTheConfiguredSessionFollowsTheEnvironmentsProxy) {
+  const test::RefusingPort refusing;
+  const std::string host = m_service.HostPort();
+  const std::string refused = "http://" + refusing.HostPort();
+  for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  ::setenv("http_proxy", refused.c_str(), 1);
+  struct Case {
+    DWORD access;
+    std::string proxy, bypass, server;
+    DWORD status;
+    std::string target;  // as the stand-in saw it, empty: not reached
+  } cases[] = {
+      {INTERNET_OPEN_TYPE_DIRECT, "", "", "127.0.0.1", 200, "/"},
+      {INTERNET_OPEN_TYPE_PRECONFIG, "", "", "127.0.0.1", 0, ""},
+      {INTERNET_OPEN_TYPE_PROXY, "ftp=127.0.0.1:1 http=" + host, "", "api.example.com", 200, "http://"},
+      {INTERNET_OPEN_TYPE_PROXY, "https=127.0.0.1:1;http=" + host, "", "api.example.com", 200, "http://"},
+      {INTERNET_OPEN_TYPE_PROXY, refusing.HostPort(), "other.example.com 127.0.0.1", "127.0.0.1", 200, "/"},
+      {INTERNET_OPEN_TYPE_PROXY, refusing.HostPort(), "other.example.com;127.0.0.1", "127.0.0.1", 200, "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.access << " " << c.proxy << " / " << c.bypass);
+    m_service.ClearRequests();
+    HINTERNET session = InternetOpenA("test-agent", c.access, c.proxy.empty() ? nullptr : c.proxy.c_str(),
+                                      c.bypass.empty() ? nullptr : c.bypass.c_str(), 0);
+    ASSERT_NE(session, 0u);
+    Open(session, c.server.c_str());
+    const BOOL sent = HttpSendRequestA(m_request, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(sent ? Status() : 0, c.status) << GetLastError();
+    auto requests = m_service.Requests();
+    if (c.target.empty()) {
+      EXPECT_EQ(GetLastError(), ERROR_INTERNET_PROXY_CANNOT_CONNECT);
+      EXPECT_TRUE(requests.empty());
+    } else {
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].Target.rfind(c.target, 0), 0u) << requests[0].Target;
+    }
+    InternetCloseHandle(m_request);
+    InternetCloseHandle(m_connect);
+    InternetCloseHandle(session);
+    m_request = m_connect = 0;
+  }
+  ::unsetenv("http_proxy");
+}
+
+// The reply limit holds the headers too: a server sending header after header is cut at
+// the bound, however short its body.
+TEST_F(WinInetTest, HeaderBytesCountAgainstTheReplyLimit) {
+  test::LoopbackServer server([](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 100; ++i) res.set_header("X-Filler-" + std::to_string(i), std::string(100, 'h'));
+    res.set_content("ok", "text/plain");
+  });
+  struct Case {
+    std::uint64_t limit;
+    bool whole;
+  } cases[] = {{0, true}, {20000, true}, {3000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    if (m_request) InternetCloseHandle(m_request);
+    if (m_connect) InternetCloseHandle(m_connect);
+    m_connect = InternetConnectA(m_session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), nullptr,
+                                 nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    m_request = HttpOpenRequestA(m_connect, "GET", "/", nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &c.limit, sizeof c.limit), 0);
+    const BOOL sent = HttpSendRequestA(m_request, nullptr, 0, nullptr, 0);
+    DWORD error = sent ? ERROR_SUCCESS : GetLastError();
+    const std::string body = sent ? ReadAll(2048, nullptr, &error) : "";
+    if (c.whole) {
+      EXPECT_NE(sent, 0) << error;
+      EXPECT_EQ(body, "ok");
+      EXPECT_EQ(error, ERROR_SUCCESS);
+    } else {
+      EXPECT_EQ(body, "");
+      EXPECT_EQ(error, ERROR_INTERNET_REPLY_TOO_LARGE);
+    }
+  }
+}
+
 TEST_F(WinInetTest, QueryInfoAsTextAndNumber) {
   Open();
   DWORD length = 0;
@@ -241,8 +353,9 @@ TEST_F(WinInetTest, TheReplyLimitCutsTheBodyAtTheBound) {
     std::string body = ReadAll(2048, nullptr, &error);
     EXPECT_EQ(error, ERROR_INTERNET_REPLY_TOO_LARGE);
     EXPECT_EQ(body.size(), limit);
-    if (c.fault == Fault::ExactSize)
+    if (c.fault == Fault::ExactSize) {
       EXPECT_EQ(body, standin::BodyOfSize(c.size, "vessademo1").substr(0, limit));
+    }
   }
   std::uint32_t narrow = 10;
   EXPECT_NE(InternetSetOptionA(m_request, INTERNET_OPTION_REPLY_LIMIT, &narrow, sizeof narrow), 0);
