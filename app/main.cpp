@@ -1,5 +1,5 @@
 // vessa: the main window. --demo serves the upload API from the demo service inside
-// this process and points the window at it.
+// this process (opened from its module) and points the window at it.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
+#include "demo/DemoModule.h"
 #include "demo/DemoService.h"
 #include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
@@ -206,11 +207,11 @@ int main(int argc, char** argv) {
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::demo::DemoService> service;
+  std::unique_ptr<vessa::demo::DemoModule> service;
   if (demo) {
-    service = std::make_unique<vessa::demo::DemoService>();
-    if (!service->Start("127.0.0.1", 0)) {
-      std::fputs("vessa: the demo service could not be started\n", stderr);
+    std::string why;
+    if (!(service = vessa::demo::DemoModule::Start(why))) {
+      std::fprintf(stderr, "vessa: %s\n", why.c_str());
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  vessa::BatchLauncher batchWindow(settings);
+  // A measuring run starts from no rows and keeps none.
+  vessa::BatchLauncher batchWindow(settings, batchReport ? std::string() : vessa::DefaultBatchStorePath());
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();
     if (batchReport)

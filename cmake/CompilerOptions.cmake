@@ -33,6 +33,14 @@ function(vessa_link_as_needed target)
   endif()
 endfunction()
 
+# vessa_link_every_library(TARGET): the module names every library it links, also one
+# it calls nothing of (Debian's policy wants libc named), whatever the linker's default.
+function(vessa_link_every_library target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE)
+    target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+  endif()
+endfunction()
+
 # Debian's hardening flags (what dpkg-buildflags gives with hardening=+all; both compilers
 # already build position-independent executables) for GCC and Clang, on vessa_options,
 # so every target and the package's binaries have them.

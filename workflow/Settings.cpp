@@ -126,34 +126,8 @@ class SettingsScan {
     return false;
   }
 
-  // Blanks as the parser skips them: spaces, line breaks, tabs, "(" and ")", "//" comments
-  // to the line end and "/*" comments to "*/".
-  void Blanks() {
-    bool inBlock = false, marker = false, inComment = false;
-    for (; i < t.size(); ++i) {
-      const char16_t c = t[i];
-      if (c == u'\r' || c == u'\n') {
-        if (!inBlock) marker = inComment = false;
-      } else if (c == u'\t' || c == u' ' || c == u'(' || c == u')') {
-      } else if (c == u'/') {
-        if (!inBlock) {
-          inComment = marker;
-          marker = !marker;
-        } else if (marker) {
-          inBlock = marker = inComment = false;
-        }
-      } else if (c == u'*') {
-        if (marker) {
-          marker = false;
-          inComment = inBlock = true;
-        } else {
-          marker = true;
-        }
-      } else if (!inComment) {
-        return;
-      }
-    }
-  }
+  // Blanks and comments as the parser passes them.
+  void Blanks() { i = SkipJsonBlanks(t, i); }
 
   bool String(std::u16string* out) {
     const std::size_t open = i;

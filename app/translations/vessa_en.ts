@@ -15,6 +15,129 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
 </context>
 <context>
+    <name>BatchWindow</name>
+    <message>
+        <source>下载中 · %1</source>
+        <translation>downloading · %1</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2</source>
+        <translation>downloading %1 % · %2</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2 · 剩余 %3</source>
+        <translation>downloading %1 % · %2 · %3 left</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>查询中</source>
+        <translation>querying</translation>
+    </message>
+    <message>
+        <source>已解析</source>
+        <translation>resolved</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>failed: %1</translation>
+    </message>
+    <message>
+        <source>等待下载</source>
+        <translation>waiting to download</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已移除</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>完成，SHA1 已校验</source>
+        <translation>done, SHA1 verified</translation>
+    </message>
+    <message>
+        <source>完成，未校验</source>
+        <translation>done, not verified</translation>
+    </message>
+    <message>
+        <source>SHA1 不符（aria2 错误 32）</source>
+        <translation>the SHA1 does not match (aria2 error 32)</translation>
+    </message>
+    <message>
+        <source>aria2 错误 %1</source>
+        <translation>aria2 error %1</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>download failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个完成 · %2 个失败 · %3 个下载中</source>
+        <translation>%1 done · %2 failed · %3 downloading</translation>
+    </message>
+    <message>
+        <source>下载结束：%1 个完成，%2 个失败</source>
+        <translation>Downloads ended: %1 done, %2 failed</translation>
+    </message>
+    <message>
+        <source>移除(&amp;E)</source>
+        <translation>R&amp;emove</translation>
+    </message>
+    <message>
+        <source>移除选中的行（Delete）；已交给 aria2 的下载仍在 aria2 中</source>
+        <translation>Remove the selected rows (Delete); downloads handed to aria2 stay there</translation>
+    </message>
+    <message>
+        <source>清除已完成(&amp;F)</source>
+        <translation>Clear &amp;finished</translation>
+    </message>
+    <message>
+        <source>移除下载已完成的行</source>
+        <translation>Remove the rows whose download is complete</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>打开文件夹(&amp;O)</source>
+        <translation>Open &amp;folder</translation>
+    </message>
+    <message>
+        <source>打开文件(&amp;P)</source>
+        <translation>Open fi&amp;le</translation>
+    </message>
+    <message>
+        <source>重试(&amp;R)</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>上次的列表无法读回：%1</source>
+        <translation>The list of the last run cannot be read back: %1</translation>
+    </message>
+    <message>
+        <source>列表无法保存：%1</source>
+        <translation>The list cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>这些行都已交给 aria2，没有再发送。</source>
+        <translation>These rows are all with aria2 already; nothing was sent again.</translation>
+    </message>
+    <message>
+        <source>%1 行已交给 aria2，不会再发送。只发送其余 %2 行吗？</source>
+        <translation>%1 of these rows are with aria2 already and are not sent again. Send the other %2?</translation>
+    </message>
+    <message>
+        <source>已移除 %1 行。</source>
+        <translation>Removed %1 rows.</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>初始化失败，程序可能无法正常工作！</source>
@@ -236,7 +359,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>还没有设置文件：请填写服务的 API 主机（host:port）和校验值，然后保存。</source>
-        <translation>There is no settings file yet: enter the service's API host (host:port) and checksum, then save.</translation>
+        <translation>There is no settings file yet: enter the service&apos;s API host (host:port) and checksum, then save.</translation>
     </message>
     <message>
         <source>服务</source>
@@ -328,7 +451,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>代码页（留空则用区域设置的）：</source>
-        <translation>Code page (empty: the locale's):</translation>
+        <translation>Code page (empty: the locale&apos;s):</translation>
     </message>
     <message>
         <source>正在测试……</source>

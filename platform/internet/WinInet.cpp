@@ -86,6 +86,7 @@ struct SessionState {
         return e;
       }
     }
+    GlobalInit();
     return curl_easy_init();
   }
 
@@ -316,7 +317,7 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* l
     return FailHandle(ERROR_INVALID_PARAMETER);
   if (dwAccessType == INTERNET_OPEN_TYPE_PROXY && (!lpszProxy || !*lpszProxy))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  GlobalInit();
+  // libcurl is set up on the first send, so that opening a session loads none of it.
   auto state = std::make_shared<SessionState>();
   state->agent = lpszAgent ? lpszAgent : "";
   state->accessType = dwAccessType;
