@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa {
 

@@ -8,7 +8,7 @@
 #include <QStyle>
 
 #include "app/BatchDownloads.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 #include "text/BidiControls.h"
 
 namespace vessa {

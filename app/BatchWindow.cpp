@@ -37,8 +37,8 @@
 #include "app/BatchDownloads.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "forms/Forms.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/forms/Forms.h"
 #include "text/Utf.h"
 #include "workflow/LinkFinder.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/frmVessa.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa {
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "adapters/aria2/Aria2Agent.h"
+#include "forms/Forms.h"
 #include "json/Dictionary.h"
 #include "net/mGetJson.h"
-#include "platform/forms/Forms.h"
 #include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 #include "workflow/Workflow.h"

@@ -23,8 +23,9 @@
 
 #include "adapters/aria2/Aria2Agent.h"
 #include "adapters/aria2/Aria2Downloads.h"
+#include "forms/PropertyBag.h"
 #include "platform/automation/MonitorPower.h"
-#include "platform/forms/PropertyBag.h"
+#include "platform/screen/WindowHints.h"
 #include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -282,7 +283,7 @@ void frmVessa::BuildFromDefinition() {
 
 void frmVessa::ShowCentred() {
   show();
-  forms::OfferNoResize(this);
+  OfferNoResize(this);
   // The frame (title bar, border) is known once shown; move() places the frame.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "controls/GoldButton.h"
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
 #include "net/mGetJson.h"
 #include "platform/automation/Automation.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
 #include "workflow/Settings.h"
 
 class QGroupBox;

@@ -1,7 +1,5 @@
-// vessa: the main window. --demo serves the upload API from the stand-in service inside
+// vessa: the main window. --demo serves the upload API from the demo service inside
 // this process (opened from its module) and points the window at it.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -21,11 +19,12 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
+#include "demo/DemoModule.h"
+#include "demo/DemoService.h"
+#include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
-#include "platform/forms/FormsDialogs.h"
+#include "platform/files/FileRead.h"
 #include "text/Utf.h"
-#include "tools/DemoModule.h"
-#include "tools/StandIn.h"  // the demo pick codes
 #include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
 
@@ -63,7 +62,8 @@ struct WindowOptions {
         "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error or "
         "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
+    parser.addOptions(
+        {demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
     parser.addPositionalArgument("LINK",
                                  "Share links or pick codes to read: one in the window, several in the batch "
                                  "window; a vessa already running takes them. With --batch: FILE, the links "
@@ -133,7 +133,7 @@ class FirstPaintReport : public QObject {
 std::optional<std::u16string> ReadBatchInput(const std::string& path) {
   const bool fromStdin = path == "-";
   const vessa::BoundedRead read =
-      fromStdin ? vessa::ReadBoundedStream(STDIN_FILENO, vessa::BatchWindow::kMaxText)
+      fromStdin ? vessa::ReadBoundedStandardInput(vessa::BatchWindow::kMaxText)
                 : vessa::ReadBoundedFile(path, vessa::BatchWindow::kMaxText, "links file");
   if (!read.Bytes) {
     std::fprintf(stderr, "vessa: %s: %s\n", fromStdin ? "standard input" : path.c_str(), read.Error.c_str());
@@ -207,15 +207,15 @@ int main(int argc, char** argv) {
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::standin::DemoService> service;
+  std::unique_ptr<vessa::demo::DemoModule> service;
   if (demo) {
     std::string why;
-    if (!(service = vessa::standin::DemoService::Start(why))) {
+    if (!(service = vessa::demo::DemoModule::Start(why))) {
       std::fprintf(stderr, "vessa: %s\n", why.c_str());
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
-    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::standin::kDemoPickCodes[0]);
+    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::demo::kDemoPickCodes[0]);
   }
 
   // With --verbose the settings, and what each query of the window does, go to standard error.

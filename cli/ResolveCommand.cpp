@@ -1,8 +1,6 @@
 // vessa-cli resolve: the window's Read command for each link or pick code given,
 // printing the five results (or the message the window would show) as soon as each
 // is known, in input order.
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -18,11 +16,12 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#include "demo/DemoService.h"
 #include "json/JSON.h"
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
 #include "workflow/LinkFinder.h"
 #include "workflow/Resolver.h"
@@ -339,11 +338,9 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
-  std::optional<standin::Service> demo;
+  std::optional<demo::DemoService> demo;
   if (args.Demo) {
-    standin::Options o;
-    o.ReplyCodePage = settings.CodePage;
-    demo.emplace(o);
+    demo.emplace(settings.CodePage);
     if (!demo->Start()) {
       Line(stderr, prefix + "cannot start the stand-in service on loopback");
       return kExitFailed;
@@ -371,8 +368,8 @@ int RunResolve(int argc, char** argv) {
   std::optional<std::u16string> demoLink;
   std::vector<std::string> inputs = args.Inputs;
   if (args.Demo && inputs.empty()) {
-    demoLink = settings.SharePrefix1 + ToUtf16(standin::kDemoPickCodes[0]);
-    if (::isatty(STDIN_FILENO)) inputs.push_back(ToUtf8(*demoLink));
+    demoLink = settings.SharePrefix1 + ToUtf16(vessa::demo::kDemoPickCodes[0]);
+    if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);

@@ -1,7 +1,7 @@
 // The colours GoldButton names, shared by its settings and its painting.
 #pragma once
 
-#include "platform/forms/Gdi.h"
+#include "forms/Gdi.h"
 
 namespace vessa::goldbutton {
 

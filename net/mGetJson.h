@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 #include "platform/internet/WinInet.h"
 
 namespace vessa::mGetJson {

@@ -9,7 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 namespace {
 

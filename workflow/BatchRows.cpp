@@ -9,6 +9,7 @@
 #include "adapters/aria2/Aria2Downloads.h"
 #include "json/JSON.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileRead.h"
 #include "text/Utf.h"
 #include "workflow/Settings.h"
 

@@ -1,11 +1,6 @@
 // Reading the settings file; defaults are neutral example.com placeholders.
 #include "workflow/Settings.h"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -15,7 +10,9 @@
 #include "json/JSON.h"
 #include "net/mGetJson.h"
 #include "platform/Compiler.h"
+#include "platform/files/FileRead.h"
 #include "platform/internet/CodePage.h"
+#include "platform/internet/Url.h"
 #include "text/Hex.h"
 #include "text/Utf.h"
 
@@ -390,34 +387,29 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
     }
     text = text.substr(0, scheme + 3) + user + text.substr(at);
   }
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-  if (!handle) return error = "out of memory", false;
-  const CURLUcode set = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (set == CURLUE_BAD_PORT_NUMBER) return error = "the port must be a number from 1 to 65535", false;
-  if (set != CURLUE_OK) return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
-  auto part = [&](CURLUPart which, unsigned flags, std::string& out) {
-    char* value = nullptr;
-    const CURLUcode rc = curl_url_get(handle.get(), which, &value, flags);
-    if (rc == CURLUE_OK && value) out = value;
-    curl_free(value);
-    return rc;
-  };
+  UrlParts parts;
+  switch (SplitUrl(text, parts)) {
+    case UrlError::None: break;
+    case UrlError::OutOfMemory: return error = "out of memory", false;
+    case UrlError::BadPort: return error = "the port must be a number from 1 to 65535", false;
+    case UrlError::NotUrl:
+      return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
+  }
   DownloadManagerEndpoint out;
-  part(CURLUPART_SCHEME, 0, out.Scheme);
+  out.Scheme = parts.Scheme.value_or("");
   if (out.Scheme != "http" && out.Scheme != "https") return error = "the scheme must be http or https", false;
-  std::string user, port;
-  const bool hasUser = part(CURLUPART_USER, CURLU_URLDECODE, user) == CURLUE_OK;
-  const bool hasPassword = part(CURLUPART_PASSWORD, CURLU_URLDECODE, out.Secret) == CURLUE_OK;
-  if ((hasUser || hasPassword) && (user != "token" || !hasPassword))
+  const std::string user = parts.User.value_or("");
+  out.Secret = parts.Password.value_or("");
+  if ((parts.User || parts.Password) && (user != "token" || !parts.Password))
     return error = "the user part must be \"token:\" followed by the secret", false;
-  if (part(CURLUPART_HOST, 0, out.Host) != CURLUE_OK || out.Host.empty()) return error = "no host", false;
+  if (!parts.Host || parts.Host->empty()) return error = "no host", false;
+  out.Host = *parts.Host;
   if (out.Host.starts_with('[') && out.Host.ends_with(']'))
     out.Host = out.Host.substr(1, out.Host.size() - 2);
-  if (part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port) != CURLUE_OK || !ParsePort(port, out.Port))
+  if (!parts.Port || !ParsePort(*parts.Port, out.Port))
     return error = "the port must be a number from 1 to 65535", false;
-  std::string path, query;
-  part(CURLUPART_PATH, 0, path);
-  if (part(CURLUPART_QUERY, 0, query) == CURLUE_OK && !query.empty()) path += "?" + query;
+  std::string path = parts.Path.value_or("");
+  if (parts.Query && !parts.Query->empty()) path += "?" + *parts.Query;
   out.Path = path.empty() || path == "/" ? "/jsonrpc" : path;
   e = std::move(out);
   return true;
@@ -429,65 +421,6 @@ std::string DefaultSettingsPath() {
   if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/settings.json";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
-}
-
-namespace {
-
-// The bound in KiB up to 1 MiB, in whole MiB above.
-std::string TooLarge(std::size_t maxBytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  if (maxBytes > kMiB && maxBytes % kMiB == 0)
-    return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-  return "is larger than " + std::to_string(maxBytes / 1024) + " KiB";
-}
-
-BoundedRead ReadFailure(std::string error) {
-  BoundedRead r;
-  r.Error = std::move(error);
-  return r;
-}
-
-BoundedRead ReadToEnd(int fd, std::size_t maxBytes) {
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > maxBytes) return ReadFailure(TooLarge(maxBytes));  // a file that grew while read
-  }
-  BoundedRead r;
-  r.Bytes = std::move(bytes);
-  return r;
-}
-
-}  // namespace
-
-BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string_view kind) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    BoundedRead r = ReadFailure("cannot be read: " + std::string(std::strerror(error)));
-    r.Missing = error == ENOENT;
-    return r;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
-  if (S_ISDIR(info.st_mode)) return ReadFailure("is a directory, not a " + std::string(kind));
-  if (!S_ISREG(info.st_mode)) return ReadFailure("is not a regular file (a FIFO, a device or a socket)");
-  if (info.st_size > static_cast<off_t>(maxBytes)) return ReadFailure(TooLarge(maxBytes));
-  return ReadToEnd(fd, maxBytes);
-}
-
-BoundedRead ReadBoundedStream(int fd, std::size_t maxBytes) {
-  return ReadToEnd(fd, maxBytes);
 }
 
 bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {

@@ -84,22 +84,6 @@ std::string DefaultSettingsPath();
 /// is set; a file that exists but cannot be read is an error either way.
 SettingsResult LoadSettings(const std::string& path, bool mustExist);
 
-/// A whole file read with a bound: its bytes, or why not.
-struct BoundedRead {
-  std::optional<std::string> Bytes;  ///< the file's bytes; nullopt on failure
-  std::string Error;                 ///< "is a directory, not a KIND", "cannot be read: reason", ...
-  bool Missing = false;              ///< the failure is a file that does not exist
-};
-
-/// Reads a regular file of at most maxBytes; kind names what it should be in the
-/// message for a directory. It is opened non-blocking, so a FIFO or a device is refused
-/// rather than waited on or read without end.
-BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string_view kind);
-
-/// Reads an open descriptor to its end (a pipe too, waiting for its writer), at most
-/// maxBytes; the descriptor stays open.
-BoundedRead ReadBoundedStream(int fd, std::size_t maxBytes);
-
 /// The reading step of LoadSettings: true with the file's text (a leading BOM removed);
 /// false when the file is missing and !mustExist (r untouched but for Path), or with
 /// r.Ok false and r.Error saying why.

@@ -1,10 +1,6 @@
 // Composing the settings file from a form and saving it atomically.
 #include "workflow/SettingsFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -15,6 +11,7 @@
 #include "json/Dictionary.h"
 #include "json/JSON.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileRead.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -89,33 +86,6 @@ Value ManagerValue(const SettingsForm& form, const Value& original) {
       if (key != u"endpoint" && !d->Exists(key)) d->Item(key, e.Item);
     }
   return Value(d);
-}
-
-// The bytes of the file at path when it is a regular file (through a link, its target's),
-// at most limit + 1 of them; nullopt when there is none to copy. Opened without blocking,
-// so a FIFO put in its place meanwhile is not waited on.
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) error = path + ": cannot keep a copy of the file: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace(limit + 1, '\0');
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-      const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = path + ": cannot keep a copy of the file: " + std::strerror(errno);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes->resize(done);
-  }
-  close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -231,18 +201,20 @@ SaveOutcome SaveSettingsFile(const std::string& path, std::u16string_view text, 
   if (keepBackup) {
     // A copy of the earlier bytes in a file of our own: a second name for the file itself
     // would share its mode, and through a link would be the link.
-    std::optional<std::string> earlier = ReadRegularFile(path, kMaxSettingsBytes, r.Error);
-    if (!r.Error.empty()) return r;
+    const FileHead head = ReadRegularFileHead(path, kMaxSettingsBytes + 1);
+    if (head.Error)
+      return r.Error = path + ": cannot keep a copy of the file: " + std::strerror(head.Error), r;
+    const std::optional<std::string>& earlier = head.Bytes;
     if (earlier && earlier->size() > kMaxSettingsBytes)
       return r.Error = path + ": cannot keep a copy of the file (larger than 1 MiB)", r;
     if (earlier) {
       const std::string backup = path + ".bak";
-      FileWriteResult copied = WriteFileAtomically(backup, *earlier, {S_IRUSR | S_IWUSR, false});
+      FileWriteResult copied = WriteFileAtomically(backup, *earlier, {kOwnerReadWrite, false});
       if (!copied.Ok) return r.Error = copied.Error, r;
       r.BackupPath = backup;
     }
   }
-  FileWriteResult written = WriteFileAtomically(path, ToUtf8(text), {S_IRUSR | S_IWUSR, true});
+  FileWriteResult written = WriteFileAtomically(path, ToUtf8(text), {kOwnerReadWrite, true});
   r.Ok = written.Ok;
   r.Error = written.Error;
   return r;

@@ -28,14 +28,14 @@
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "forms/FormsDialogs.h"
 #include "json/JSON.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
 #include "tests/support/FullFileSystem.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -25,8 +25,8 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
-#include "platform/forms/FormsDialogs.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "forms/FormsDialogs.h"
+#include "tests/forms/FormsTestApp.h"
 #include "text/Utf.h"
 
 namespace vessa {

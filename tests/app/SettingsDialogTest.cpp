@@ -18,9 +18,9 @@
 #include "json/Dictionary.h"
 #include "json/JSON.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tests/support/ShellRun.h"
+#include "tests/support/StandIn.h"
 #include "tests/support/XvfbServer.h"
-#include "tools/StandIn.h"
 
 namespace {
 

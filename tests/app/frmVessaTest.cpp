@@ -17,12 +17,12 @@
 
 #include "adapters/aria2/Aria2Agent.h"
 #include "app/frmVessa.h"
-#include "platform/forms/FormsDialogs.h"
+#include "forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Settings.h"
 #include "workflow/Workflow.h"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "tests/cli/ScriptCliRunner.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
 #include "workflow/Settings.h"
 

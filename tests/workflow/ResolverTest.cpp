@@ -1,14 +1,13 @@
 // Resolver: many inputs on parallel query lines against the stand-in service.
 #include <gtest/gtest.h>
 
-#include <new>
-
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Resolver.h"
 
 namespace vessa {
