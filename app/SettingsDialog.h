@@ -1,6 +1,6 @@
-// The settings dialog: every setting with the reader's checks and messages, grouped as
-// service, download manager and appearance, with a test of each outside party, saving
-// settings.json atomically.
+// The settings dialog: every setting with the reader's checks, each refusal shown beside
+// its field, grouped as service, download manager and appearance, with a test of each
+// outside party, saving the changes into settings.json atomically.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "workflow/SettingsFile.h"
 
@@ -39,6 +40,8 @@ class SettingsDialog : public QDialog {
   const Settings& SavedSettings() const { return m_saved; }
   /// The message now shown under the fields (a refusal or a failed save); empty when none.
   QString ErrorText() const;
+  /// The reason shown beside the field of that object name; empty when none.
+  QString FieldError(const QString& fieldName) const;
 
   /// Runs the test of the service (one query of the pick code in its field) or of the
   /// download manager (aria2.getVersion); the outcome arrives in TestFinished.
@@ -57,6 +60,15 @@ class SettingsDialog : public QDialog {
 
  private:
   void BuildFields();
+  void AlignGroups();
+  /// The fields whose defaults are placeholders: an empty field stands for the default.
+  struct PlaceholderField {
+    QLineEdit* Edit;
+    std::u16string Settings::*Member;
+  };
+  std::vector<PlaceholderField> PlaceholderFields() const;
+  QLineEdit* FieldOf(SettingsField field) const;
+  void ShowFieldProblems(const std::vector<FieldProblem>& problems);
   void StartTest(QLabel* outcome, std::function<std::function<QString()>()> work);
   void EndTest();
 
@@ -67,6 +79,7 @@ class SettingsDialog : public QDialog {
   QLabel* m_firstRun = nullptr;
   QLabel* m_notes = nullptr;
   QLabel* m_error = nullptr;
+  QLabel* m_checksumNote = nullptr;
   QLineEdit* m_apiHost = nullptr;
   QLineEdit* m_checksum = nullptr;
   QLineEdit* m_credential = nullptr;
