@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -466,6 +467,30 @@ void SettingsDialog::TestManager() {
       return tr("下载管理器应答，aria2 版本 %1").arg(Shown(version));
     };
   });
+}
+
+StartSettings AskAboutUnreadableSettings(const SettingsResult& loaded, const std::string& path,
+                                         QWidget* parent) {
+  for (;;) {
+    QMessageBox box(QMessageBox::Warning, Q(Settings().AppTitle),
+                    SettingsDialog::tr("设置文件无法读取：") + u'\n' + Shown(Q(loaded.Error)),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName("unreadableSettings");
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(SettingsDialog::tr("打开设置"), QMessageBox::AcceptRole);
+    open->setObjectName("openSettings");
+    QPushButton* defaults = box.addButton(SettingsDialog::tr("本次以默认设置启动"), QMessageBox::ResetRole);
+    defaults->setObjectName("startWithDefaults");
+    QPushButton* quit = box.addButton(SettingsDialog::tr("退出"), QMessageBox::RejectRole);
+    quit->setObjectName("quit");
+    box.setDefaultButton(open);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == defaults) return {};
+    if (box.clickedButton() != open) return {.Quit = true, .Values = {}};
+    SettingsDialog dialog(path, parent);
+    if (dialog.exec() == QDialog::Accepted) return {.Quit = false, .Values = dialog.SavedSettings()};
+  }
 }
 
 }  // namespace vessa

@@ -106,4 +106,17 @@ class SettingsDialog : public QDialog {
   std::atomic<bool> m_workerDone{true};
 };
 
+/// What the program starts with when its settings file cannot be read.
+struct StartSettings {
+  bool Quit = false;
+  Settings Values;
+};
+
+/// Says where and why the settings file at path cannot be read (loaded.Error), in a box
+/// that offers to open the settings dialog on it (the file's good keys filled in, the bad
+/// line named; a save gives the settings to start with, a cancel comes back to the box),
+/// to start with the defaults for this run (the file untouched), or to quit.
+StartSettings AskAboutUnreadableSettings(const SettingsResult& loaded, const std::string& path,
+                                         QWidget* parent = nullptr);
+
 }  // namespace vessa

@@ -266,18 +266,24 @@ SettingsDocument ReadSettingsDocument(const std::string& path) {
   }
   doc.Exists = true;
   doc.Text = std::move(text);
-  doc.HasComments = ScanSettingsText(doc.Text).Comments;
   doc.Loaded = ParseSettings(doc.Text, path);
+  const SettingsLayout layout = ScanSettingsText(doc.Text);
+  doc.HasComments = layout.Comments;
 
-  Value parsed = ParseSettingsJson(doc.Text);
-  if (LastParseError().empty() && parsed.AsDictionary()) doc.Object = parsed;
-  const Dictionary* d = doc.Object.AsDictionary();
+  Value parsed = ParseSettingsJson(doc.Text, layout);
+  const bool whole = LastParseError().empty() && parsed.AsDictionary();
+  if (whole) doc.Object = parsed;
+  const Dictionary* d = parsed.AsDictionary();
   if (!d) return doc;
-  // The form shows what the file says, also where the reader refuses it.
+  // The form shows what the file says, also where the reader refuses it; of a file that
+  // does not parse, the members that the scan read whole before the fault.
+  auto shown = [&](std::u16string_view key) {
+    return d->Exists(key) && (whole || FindMember(layout.Members, key));
+  };
   for (const SettingsTextKey& k : SettingsTextKeys())
-    if (const Value& v = d->Item(k.Key); v.IsText()) doc.Form.Values.*(k.Member) = v.AsText();
-  if (const Value& v = d->Item(kCodePage); v.IsText()) doc.Form.CodePage = v.AsText();
-  if (d->Exists(kManager)) {
+    if (const Value& v = d->Item(k.Key); v.IsText() && shown(k.Key)) doc.Form.Values.*(k.Member) = v.AsText();
+  if (const Value& v = d->Item(kCodePage); v.IsText() && shown(kCodePage)) doc.Form.CodePage = v.AsText();
+  if (shown(kManager)) {
     auto only = MakeRef<Dictionary>();
     only->Item(kManager, d->Item(kManager));
     SettingsResult manager = ParseSettings(ToJsonText(Value(only)), path);

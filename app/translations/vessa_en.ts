@@ -48,6 +48,10 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <source>未知——请查看 aria2</source>
         <translation>unknown — check aria2</translation>
     </message>
+    <message>
+        <source>设置还没有填写：请在设置中填写服务的 API 主机和校验值。</source>
+        <translation>The settings are not filled in yet: enter the service’s API host and checksum in the settings.</translation>
+    </message>
 </context>
 <context>
     <name>frmVessa</name>
@@ -325,6 +329,22 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>请先改正设置。</source>
         <translation>Correct the settings first.</translation>
+    </message>
+    <message>
+        <source>设置文件无法读取：</source>
+        <translation>The settings file cannot be read:</translation>
+    </message>
+    <message>
+        <source>打开设置</source>
+        <translation>Open settings</translation>
+    </message>
+    <message>
+        <source>本次以默认设置启动</source>
+        <translation>Start with defaults for this run</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
     </message>
 </context>
 <context>

@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/Languages.h"
@@ -320,6 +323,88 @@ TEST_F(SettingsDialogTest, ManagerTestAsksAria2ForItsVersionWithTheSecret) {
   QString refused = RunTest(d, "testManager");
   EXPECT_TRUE(refused.startsWith(QStringLiteral("下载管理器没有应答："))) << refused.toStdString();
   EXPECT_FALSE(refused.contains(QString::fromStdString(e.secret)));
+}
+
+// Answers the modal windows as they open, one action each, in order.
+class ModalAnswers {
+ public:
+  explicit ModalAnswers(std::vector<std::function<void(QWidget*)>> actions) : m_actions(std::move(actions)) {
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || w->property("answered").toBool() || m_next >= m_actions.size()) return;
+      w->setProperty("answered", true);
+      m_actions[m_next++](w);
+    });
+    m_timer.start();
+  }
+  std::size_t Answered() const { return m_next; }
+
+ private:
+  std::vector<std::function<void(QWidget*)>> m_actions;
+  std::size_t m_next = 0;
+  QTimer m_timer;
+};
+
+std::function<void(QWidget*)> Click(const char* button) {
+  return [button](QWidget* box) {
+    ASSERT_EQ(box->objectName(), "unreadableSettings");
+    box->findChild<QPushButton*>(button)->click();
+  };
+}
+
+// A settings file that cannot be read at start: the box's three choices.
+TEST_F(SettingsDialogTest, AnUnreadableFileOffersTheDialogTheDefaultsOrQuit) {
+  const std::string bad =
+      "{\n  \"apiHost\": \"good.example.com\",\n  \"caption\": \"Mine\"\n  \"checksum\": \"x\n}\n";
+  auto dialog = [&](bool save) {
+    return [this, save](QWidget* w) {
+      auto* d = qobject_cast<SettingsDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      // The good keys are filled in and the bad line is named.
+      EXPECT_EQ(Edit(*d, "apiHost")->text(), "good.example.com");
+      EXPECT_EQ(Edit(*d, "caption")->text(), "Mine");
+      EXPECT_TRUE(Edit(*d, "checksum")->text().isEmpty());  // not the broken value
+      const QString notes = Label(*d, "notes")->text();
+      EXPECT_TRUE(notes.contains(QString::fromStdString(m_path + ":4:15: unterminated string")))
+          << notes.toStdString();
+      if (!save) return d->reject();
+      Edit(*d, "checksum")->setText("abc1234");
+      d->accept();
+    };
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(QWidget*)>> answers;
+    bool quit;
+    std::u16string apiHost;
+    bool rewritten;
+  } cases[] = {
+      {"defaults", {Click("startWithDefaults")}, false, Settings().ApiHost, false},
+      {"quit", {Click("quit")}, true, {}, false},
+      {"open and save", {Click("openSettings"), dialog(true)}, false, u"good.example.com", true},
+      {"open, cancel, quit", {Click("openSettings"), dialog(false), Click("quit")}, true, {}, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(m_path, std::ios::trunc) << bad;
+    SettingsResult loaded = LoadSettings(m_path, true);
+    ASSERT_FALSE(loaded.Ok);
+    const std::size_t count = c.answers.size();
+    ModalAnswers answers(std::move(c.answers));
+    StartSettings start = AskAboutUnreadableSettings(loaded, m_path);
+    EXPECT_EQ(answers.Answered(), count);
+    EXPECT_EQ(start.Quit, c.quit);
+    if (!c.quit) {
+      EXPECT_EQ(start.Values.ApiHost, c.apiHost);
+    }
+    EXPECT_EQ(ReadFile(m_path) != bad, c.rewritten);
+    if (c.rewritten) {
+      EXPECT_EQ(ReadFile(m_path + ".bak"), bad);
+      EXPECT_EQ(start.Values.Checksum, u"abc1234");
+      EXPECT_EQ(start.Values.Caption, u"Mine");
+    }
+  }
 }
 
 }  // namespace

@@ -176,14 +176,15 @@ echo "e2e-window: the odd file name reached the clipboard unchanged"
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 
-# A bad settings file: a box says what is wrong, and the program ends with status 2.
+# A bad settings file: a box says what is wrong; its Quit (Escape) ends the program with
+# status 2.
 printf '{\n  "caption": "x"\n' >"$out/bad.json"
 set +e
 "$vessa" --settings "$out/bad.json" >"$out/bad.log" 2>&1 &
 pid=$!
 set -e
 box=$(find_window 30 '^Vessa$') || fail "no box for the bad settings file"
-xdotool windowfocus --sync "$box" key Return
+xdotool windowfocus --sync "$box" key Escape
 set +e
 wait $pid
 status=$?
