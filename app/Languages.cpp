@@ -40,6 +40,7 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "提示"),
     QT_TRANSLATE_NOOP("Messages", "验证出错！"),
     QT_TRANSLATE_NOOP("Messages", "未知——请查看 aria2"),  // kAria2StateUnknown
+    QT_TRANSLATE_NOOP("Messages", "设置还没有填写：请在设置中填写服务的 API 主机和校验值。"),
 };
 
 constexpr std::u16string_view kFailurePrefix = u"出错信息：";

@@ -371,6 +371,10 @@ std::span<const SettingsTextKey> SettingsTextKeys() {
 
 Settings::Settings() : CodePage(DefaultCodePage()) {}
 
+bool IsPlaceholderApiHost(std::u16string_view apiHost) {
+  return apiHost == Settings().ApiHost;
+}
+
 std::string DownloadManagerEndpoint::Url() const {
   std::string host = Host.find(':') != std::string::npos ? "[" + Host + "]" : Host;
   return Scheme + "://" + host + ":" + std::to_string(Port) + Path;

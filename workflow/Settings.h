@@ -66,6 +66,10 @@ struct SettingsResult {
   std::vector<std::string> Warnings;  ///< unknown keys and the like; the values stay usable
 };
 
+/// Whether the API host is still the default placeholder: the settings are not filled
+/// in, and a query could reach no service.
+bool IsPlaceholderApiHost(std::u16string_view apiHost);
+
 /// The settings held as plain texts: key, member, and whether the value is a secret.
 struct SettingsTextKey {
   const char16_t* Key;
