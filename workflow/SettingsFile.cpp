@@ -251,10 +251,6 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
 
 }  // namespace
 
-bool HasJsonComments(std::u16string_view text) {
-  return ScanSettingsText(text).Comments;
-}
-
 SettingsDocument ReadSettingsDocument(const std::string& path) {
   SettingsDocument doc;
   doc.Path = path;

@@ -44,9 +44,6 @@ struct SettingsDocument {
 /// Files larger than kMaxSettingsBytes are refused as unreadable.
 SettingsDocument ReadSettingsDocument(const std::string& path);
 
-/// Whether JSON text holds a "//" or "/*" comment between its tokens.
-bool HasJsonComments(std::u16string_view text);
-
 /// The fields of a form that a check can refuse.
 enum class SettingsField { ApiHost, Checksum, CodePage, ManagerScheme, ManagerPort };
 

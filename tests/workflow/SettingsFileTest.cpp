@@ -316,7 +316,7 @@ TEST_F(SettingsFileTest, CommentsAreFoundOutsideStringsOnly) {
       {u"{\"a\": \"\\\"//\"}", false},   {u"{\"a\": \"/\"}/", false}, {u"{} //", true},
       {u"{\"a\": 1 / 2}", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HasJsonComments(c.text), c.comments) << ToUtf8(c.text);
+  for (const Case& c : cases) EXPECT_EQ(ScanSettingsText(c.text).Comments, c.comments) << ToUtf8(c.text);
 }
 
 TEST_F(SettingsFileTest, ADocumentShowsWhatTheFileSaysEvenWhereTheReaderRefusesIt) {
