@@ -332,19 +332,23 @@ void SettingsDialog::ShowFieldProblems(const std::vector<FieldProblem>& problems
   if (!problems.empty()) FieldOf(problems.front().Field)->setFocus();
 }
 
-bool SettingsDialog::Save() {
-  SettingsForm form = Form();
+std::optional<QString> SettingsDialog::Refusal(const SettingsForm& form, SettingsResult& check) {
   const std::vector<FieldProblem> problems = ValidateSettingsForm(form);
   ShowFieldProblems(problems);
-  if (!problems.empty()) {
-    ShowNote(m_error, tr("请改正标出的设置。"));
-    return false;
-  }
-  SettingsResult check = CheckSettingsForm(form, m_doc, m_path);
-  std::optional<std::u16string> text = EditSettingsText(m_doc, form);
-  if (!check.Ok || !text) {
-    // A refusal of what the form does not show (a key of the file): the file names it.
-    ShowNote(m_error, Shown(Q(m_doc.Exists ? check.Error : check.Reason)));
+  if (!problems.empty()) return tr("请改正标出的设置。");
+  check = CheckSettingsForm(form, m_doc, m_path);
+  // A refusal of what the form does not show (a key of the file): the file names it.
+  if (!check.Ok) return Shown(Q(m_doc.Exists ? check.Error : check.Reason));
+  return std::nullopt;
+}
+
+bool SettingsDialog::Save() {
+  SettingsForm form = Form();
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(form, check);
+  std::optional<std::u16string> text = refused ? std::nullopt : EditSettingsText(m_doc, form);
+  if (!text) {
+    ShowNote(m_error, refused.value_or(QString()));
     return false;
   }
   SaveOutcome saved = SaveSettingsFile(m_path, *text, m_doc.KeepsBackup());
@@ -404,12 +408,12 @@ void SettingsDialog::EndTest() {
 
 void SettingsDialog::TestService() {
   SettingsForm form = Form();
-  SettingsResult check = CheckSettingsForm(form, m_doc, m_path);
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(form, check);
   std::u16string pickCode = NormalizePickCode(forms::FromQString(m_testCode->text()),
                                               form.Values.SharePrefix1, form.Values.SharePrefix2);
-  if (!check.Ok || pickCode.empty()) {
-    QString text = !check.Ok ? tr("请先改正设置。") : tr("请先填写一个提取码。");
-    if (!check.Ok) ShowFieldProblems(ValidateSettingsForm(form));
+  if (refused || pickCode.empty()) {
+    QString text = refused.value_or(tr("请先填写一个提取码。"));
     ShowOutcome(m_serviceOutcome, text);
     emit TestFinished(text);
     return;
@@ -446,9 +450,10 @@ void SettingsDialog::TestService() {
 }
 
 void SettingsDialog::TestManager() {
-  SettingsResult check = CheckSettingsForm(Form(), m_doc, m_path);
-  if (!check.Ok || !check.Values.DownloadManager.Configured()) {
-    QString text = !check.Ok ? tr("请先改正设置。") : tr("没有设置下载管理器的主机。");
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(Form(), check);
+  if (refused || !check.Values.DownloadManager.Configured()) {
+    QString text = refused.value_or(tr("没有设置下载管理器的主机。"));
     ShowOutcome(m_managerOutcome, text);
     emit TestFinished(text);
     return;

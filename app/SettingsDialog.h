@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,9 @@ class SettingsDialog : public QDialog {
   std::vector<PlaceholderField> PlaceholderFields() const;
   QLineEdit* FieldOf(SettingsField field) const;
   void ShowFieldProblems(const std::vector<FieldProblem>& problems);
+  /// Checks the form as a save would: marks the fields that are wrong and says what to
+  /// put right; nullopt when the form is acceptable, with check the reader's result.
+  std::optional<QString> Refusal(const SettingsForm& form, SettingsResult& check);
   void StartTest(QLabel* outcome, std::function<std::function<QString()>()> work);
   void EndTest();
 

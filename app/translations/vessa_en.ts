@@ -327,10 +327,6 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation>Correct the marked settings.</translation>
     </message>
     <message>
-        <source>请先改正设置。</source>
-        <translation>Correct the settings first.</translation>
-    </message>
-    <message>
         <source>设置文件无法读取：</source>
         <translation>The settings file cannot be read:</translation>
     </message>

@@ -282,6 +282,13 @@ TEST_F(SettingsDialogTest, ServiceTestQueriesThePickCodeThroughTheRealQuery) {
   Edit(d, "apiHost")->setText(QString::fromStdString(service.HostPort()));
 
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("请先填写一个提取码。"));
+  // A refused setting is marked as a save marks it, and nothing is asked.
+  Edit(d, "apiHost")->setText("h:0");
+  Edit(d, "testPickCode")->setText("vessademo1");
+  EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("请改正标出的设置。"));
+  EXPECT_FALSE(d.FieldError("apiHost").isEmpty());
+  EXPECT_TRUE(service.Requests().empty());
+  Edit(d, "apiHost")->setText(QString::fromStdString(service.HostPort()));
   Edit(d, "testPickCode")->setText(QString::fromStdU16String(Settings().SharePrefix1) + "vessademo1");
   EXPECT_EQ(RunTest(d, "testService"), QStringLiteral("成功：演示文件一.txt"));
   ASSERT_EQ(service.Requests().size(), 1u);
