@@ -57,6 +57,8 @@ std::u16string Translated(std::u16string_view pattern, const std::vector<std::u1
 }
 
 // Colours of the feedback label (0x00BBGGRR).
+constexpr std::u16string_view kSettingsNotFilledIn =
+    u"设置还没有填写：请在设置中填写服务的 API 主机和校验值。";
 constexpr std::uint32_t kLabelOverLabel = 0x0000FF;
 constexpr std::uint32_t kLabelOverWindow = 0xFF0000;
 
@@ -431,6 +433,11 @@ void frmVessa::cmdGetURL_Click() {
   std::u16string pickCode = ReadPickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
   if (pickCode.empty()) {
     txtCode->SetText(u"");
+    return;
+  }
+  // The placeholder host would make the query fail without a word: say what is missing.
+  if (IsPlaceholderApiHost(m_config.Query.ApiHost)) {
+    m_dialogs.MsgBox(kSettingsNotFilledIn, vbInformation, u"提示");
     return;
   }
   // From here to the end of the display the window takes no input, so that a click made

@@ -193,16 +193,17 @@ int main(int argc, char** argv) {
                                      ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
                                      : vessa::LoadSettings(settingsPath, true);
   if (!loaded.Ok) {
-    // Started from a desktop menu nobody sees standard error: the problem is shown in a
-    // box too, on every platform with a screen. The window does not start on the defaults, which name
-    // placeholder hosts and would leave the user with a window that cannot work.
     std::fprintf(stderr, "vessa: %s\n", loaded.Error.c_str());
-    vessa::forms::FormsDialogs dialogs(vessa::Settings().AppTitle);
-    if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
-      dialogs.MsgBox(u"设置文件有误，程序将退出。(The settings file has an error; Vessa stops.)\n\n" +
-                         vessa::ToUtf16(loaded.Error),
-                     vessa::vbExclamation);
-    return 2;
+    // Without a screen (a script, a test) nobody could answer the box.
+    if (QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
+      return 2;
+    // Started from a desktop menu nobody sees standard error: the box says where and why,
+    // and offers to mend the file, to go on with the defaults this once, or to quit.
+    vessa::StartSettings start = vessa::AskAboutUnreadableSettings(loaded, editedPath);
+    if (start.Quit) return 2;
+    loaded.Ok = true;
+    loaded.Values = start.Values;
+    loaded.Warnings.clear();
   }
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;

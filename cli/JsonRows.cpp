@@ -9,8 +9,8 @@
 
 #include "adapters/data/RecordExport.h"
 #include "adapters/data/Recordset.h"
-#include "text/RuntimeError.h"
 #include "text/Hex.h"
+#include "text/RuntimeError.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {

@@ -373,7 +373,8 @@ int RunResolve(int argc, char** argv) {
   }
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
-  if (args.Verbose) query.Diagnostic = query.Trace = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
+  if (args.Verbose)
+    query.Diagnostic = query.Trace = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
   TerminalDialogs dialogs;
   Resolver::Options options;
   options.Jobs = args.Jobs;

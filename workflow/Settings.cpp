@@ -1,6 +1,7 @@
 // Reading the settings file; defaults are neutral example.com placeholders.
 #include "workflow/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "net/mGetJson.h"
 #include "platform/Compiler.h"
 #include "platform/files/FileRead.h"
@@ -56,6 +58,7 @@ std::string ShownKey(std::u16string_view key) {
 SettingsResult Failed(SettingsResult r, const std::string& message) {
   r.Ok = false;
   r.Error = r.Path + ": " + message;
+  r.Reason = message;
   return r;
 }
 
@@ -94,40 +97,38 @@ bool IsKnownKey(std::u16string_view key) {
          key == u"path" || key == u"secret" || key == u"scheme";
 }
 
-// Where each member of a settings object stands, found by a scan of the text that also
-// explains the commonest hand-editing mistakes with their place. The parser stays the
-// judge of what the settings hold; this scan only says where. Messages never quote the
-// text, only the names of known settings.
-struct Member {
-  std::u16string Key;
-  std::size_t KeyAt = 0, ValueAt = 0;
-  std::vector<Member> Members;  ///< when the value is an object
-};
+using Member = SettingsMember;
 
+// The scan behind ScanSettingsText. The parser stays the judge of what the settings
+// hold; this scan says where. Messages never quote the text, only the names of known
+// settings.
 class SettingsScan {
  public:
-  explicit SettingsScan(std::u16string_view text) : t(text) {}
+  explicit SettingsScan(std::u16string_view text, SettingsLayout& out) : t(text), m_out(out) {}
 
-  /// Scans the top-level object; false with Why and At set on the first problem.
   bool Run() {
     Blanks();
     if (i >= t.size() || t[i] != u'{') return Fail(i, "the settings must be a JSON object");
-    return Object(&Top);
+    m_out.OpenAt = i;
+    if (!Object(&m_out.Members, &m_out.CloseAt)) return false;
+    Blanks();  // what follows is not read, but a comment there is still a comment
+    return true;
   }
-
-  std::vector<Member> Top;
-  std::size_t At = 0;
-  std::string Why;
 
  private:
   bool Fail(std::size_t at, std::string why) {
-    At = at;
-    Why = std::move(why);
+    m_out.At = at;
+    m_out.Why = std::move(why);
     return false;
   }
 
-  // Blanks and comments as the parser passes them.
-  void Blanks() { i = SkipJsonBlanks(t, i); }
+  // The parser's own blank and comment rules; notes whether any comment was passed.
+  void Blanks() {
+    const std::size_t end = SkipJsonBlanks(t, i);
+    const std::u16string_view passed = t.substr(i, end - i);
+    if (passed.find(u"//") != passed.npos || passed.find(u"/*") != passed.npos) m_out.Comments = true;
+    i = end;
+  }
 
   bool String(std::u16string* out) {
     const std::size_t open = i;
@@ -155,11 +156,13 @@ class SettingsScan {
     return true;
   }
 
-  bool Value(std::vector<Member>* members) {
+  bool Value(Member* member) {
     Blanks();
     if (i >= t.size()) return Fail(i, "a value is missing at the end");
     switch (t[i]) {
-      case u'{': return Object(members);
+      case u'{':
+        if (member) member->IsObject = true;
+        return Object(member ? &member->Members : nullptr, member ? &member->CloseAt : nullptr);
       case u'[': return Array();
       case u'"':
       case u'\'': return String(nullptr);
@@ -179,21 +182,26 @@ class SettingsScan {
     return true;
   }
 
-  // After a member or element: the closing bracket, or "," (not right before the closing
-  // bracket); like the parser, the next member or element may also follow without one.
-  bool Next(char16_t close, bool& more) {
-    const std::string closing = close == u'}' ? "'}'" : "']'";
+  // After a member or element: the closing bracket, or "," (which may also stand right
+  // before the closing bracket); like the parser, the next member or element may also
+  // follow without one.
+  bool Next(char16_t close, bool& more, std::size_t* commaAt, std::size_t* closeAt) {
     Blanks();
-    if (i >= t.size()) return Fail(i, closing + " missing at the end");
+    if (i >= t.size()) return Fail(i, std::string(close == u'}' ? "'}'" : "']'") + " missing at the end");
     more = t[i] != close;
-    if (!more) {
-      ++i;
-      return true;
+    if (more && t[i] == u',') {
+      const std::size_t comma = i++;
+      if (commaAt) *commaAt = comma;
+      Blanks();
+      if (i < t.size() && t[i] == close) {
+        m_out.TrailingCommas.push_back(comma);
+        more = false;
+      }
     }
-    if (t[i] != u',') return true;
-    const std::size_t comma = i++;
-    Blanks();
-    if (i < t.size() && t[i] == close) return Fail(comma, "trailing comma before " + closing);
+    if (!more) {
+      if (closeAt) *closeAt = i;
+      ++i;
+    }
     return true;
   }
 
@@ -202,17 +210,20 @@ class SettingsScan {
     Blanks();
     if (i < t.size() && t[i] == u']') return ++i, true;
     for (bool more = true; more;) {
-      if (!Value(nullptr) || !Next(u']', more)) return false;
+      if (!Value(nullptr) || !Next(u']', more, nullptr, nullptr)) return false;
     }
     return true;
   }
 
-  bool Object(std::vector<Member>* members) {
+  bool Object(std::vector<Member>* members, std::size_t* closeAt) {
     ++i;
     std::vector<Member> own;
     if (!members) members = &own;
     Blanks();
-    if (i < t.size() && t[i] == u'}') return ++i, true;
+    if (i < t.size() && t[i] == u'}') {
+      if (closeAt) *closeAt = i;
+      return ++i, true;
+    }
     for (bool more = true; more;) {
       Blanks();
       if (i >= t.size()) return Fail(i, "'}' missing at the end");
@@ -237,14 +248,16 @@ class SettingsScan {
                       IsKnownKey(m.Key) ? "duplicate key \"" + ToUtf8(m.Key) + "\"" : "duplicate key");
       Blanks();
       m.ValueAt = i;
-      if (!Value(&m.Members)) return false;
+      if (!Value(&m)) return false;
+      m.ValueEnd = i;
       members->push_back(std::move(m));
-      if (!Next(u'}', more)) return false;
+      if (!Next(u'}', more, &members->back().CommaAt, closeAt)) return false;
     }
     return true;
   }
 
   std::u16string_view t;
+  SettingsLayout& m_out;
   std::size_t i = 0;
 };
 
@@ -259,6 +272,7 @@ class Reader {
   bool Fail(const Member* at, const std::string& message, bool atKey = false) {
     m_r.Ok = false;
     m_r.Error = m_r.Path + Where(at, atKey) + message;
+    m_r.Reason = message;
     return false;
   }
   void Warn(const Member* at, const std::string& message) {
@@ -346,14 +360,6 @@ bool AsciiIsOneBytePerCharacter(const std::string& codePage) {
   return ToCodePage(ascii, codePage) == bytes && FromCodePage(bytes, codePage) == ascii;
 }
 
-// The request carries the checksum as it is: a space ends the request line and "#" the
-// URL, so neither may stand in it, nor a control character.
-bool IsUsableChecksum(std::u16string_view checksum) {
-  for (char16_t c : checksum)
-    if (c <= u' ' || c == u'#' || c == 0x7F) return false;
-  return true;
-}
-
 }  // namespace
 
 std::span<const SettingsTextKey> SettingsTextKeys() {
@@ -361,6 +367,10 @@ std::span<const SettingsTextKey> SettingsTextKeys() {
 }
 
 Settings::Settings() : CodePage(DefaultCodePage()) {}
+
+bool IsPlaceholderApiHost(std::u16string_view apiHost) {
+  return apiHost == Settings().ApiHost;
+}
 
 std::string DownloadManagerEndpoint::Url() const {
   std::string host = Host.find(':') != std::string::npos ? "[" + Host + "]" : Host;
@@ -445,24 +455,71 @@ SettingsResult LoadSettings(const std::string& path, bool mustExist) {
   return ParseSettings(text, path);
 }
 
+SettingsLayout ScanSettingsText(std::u16string_view text) {
+  SettingsLayout layout;
+  SettingsScan scan(text, layout);
+  layout.Ok = scan.Run();
+  if (!layout.Ok) layout.Place = PlaceOf(text, layout.At).ToString();
+  return layout;
+}
+
+Value ParseSettingsJson(std::u16string_view text, const SettingsLayout& layout) {
+  // Trailing commas become blanks, so that every place stays where it is.
+  std::u16string lenient(text);
+  for (std::size_t comma : layout.TrailingCommas) lenient[comma] = u' ';
+  return ParseJson(lenient);
+}
+
+Value ParseSettingsJson(std::u16string_view text) {
+  return ParseSettingsJson(text, ScanSettingsText(text));
+}
+
+SettingsProblem CheckApiHost(std::u16string_view apiHost) {
+  mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(apiHost));
+  return api.Host.empty() || api.Port == 0 ? SettingsProblem::HostPort : SettingsProblem::None;
+}
+
+SettingsProblem CheckChecksum(std::u16string_view checksum) {
+  // The request carries the checksum as it is: a space ends the request line and "#" the
+  // URL, so neither may stand in it, nor a control character.
+  for (char16_t c : checksum)
+    if (c <= u' ' || c == u'#' || c == 0x7F) return SettingsProblem::ChecksumCharacters;
+  return SettingsProblem::None;
+}
+
+SettingsProblem CheckCodePage(const std::string& codePage) {
+  if (codePage.empty()) return SettingsProblem::None;
+  if (!IsKnownCodePage(codePage)) return SettingsProblem::UnknownCodePage;
+  if (!AsciiIsOneBytePerCharacter(codePage)) return SettingsProblem::CodePageNotAscii;
+  return SettingsProblem::None;
+}
+
+SettingsProblem CheckPort(std::string_view port) {
+  uint16_t value = 0;
+  return ParsePort(port, value) ? SettingsProblem::None : SettingsProblem::Port;
+}
+
 SettingsResult ParseSettings(std::u16string_view text, const std::string& path) {
   SettingsResult r;
   r.Path = path;
-  Value parsed = ParseJson(text);
-  SettingsScan scan(text);
-  const bool scanned = scan.Run();
+  const SettingsLayout scan = ScanSettingsText(text);
+  Value parsed = ParseSettingsJson(text, scan);
   const Dictionary* d = parsed.AsDictionary();
   if (!LastParseError().empty() || !d) {
     r.Ok = false;
-    if (!scanned)
-      r.Error = path + ":" + PlaceOf(text, scan.At).ToString() + ": " + scan.Why;
-    else if (!d)
-      r.Error = path + ": the settings must be a JSON object";
-    else  // the parser found what the scan did not: its message, without the text it quotes
-      r.Error = path + ": " + ToUtf8(LastParseError().substr(0, LastParseError().find_first_of(u":\r")));
+    if (!scan.Ok) {
+      r.Reason = scan.Why;
+      r.Error = path + ":" + scan.Place + ": " + scan.Why;
+    } else if (!d) {
+      r.Reason = "the settings must be a JSON object";
+      r.Error = path + ": " + r.Reason;
+    } else {  // the parser found what the scan did not: its message, without the text it quotes
+      r.Reason = ToUtf8(LastParseError().substr(0, LastParseError().find_first_of(u":\r")));
+      r.Error = path + ": " + r.Reason;
+    }
     return r;
   }
-  Reader reader(r, text, scanned ? &scan.Top : nullptr);
+  Reader reader(r, text, scan.Ok ? &scan.Members : nullptr);
 
   Settings& s = r.Values;
   for (const Dictionary::Entry& entry : d->Entries()) {
@@ -472,11 +529,13 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     if (key == u"codePage") {
       if (!v.IsText()) return reader.Fail(at, "\"codePage\" must be a text"), r;
       std::string cp = ToUtf8(v.AsText());
-      if (cp.empty()) continue;  // the locale's
-      if (!IsKnownCodePage(cp)) return reader.Fail(at, "\"codePage\": unknown code page"), r;
-      if (!AsciiIsOneBytePerCharacter(cp))
-        return reader.Fail(at, "\"codePage\": a code page in which ASCII is not one byte per character"), r;
-      s.CodePage = cp;
+      switch (CheckCodePage(cp)) {
+        case SettingsProblem::UnknownCodePage: return reader.Fail(at, "\"codePage\": unknown code page"), r;
+        case SettingsProblem::CodePageNotAscii:
+          return reader.Fail(at, "\"codePage\": a code page in which ASCII is not one byte per character"), r;
+        default: break;
+      }
+      if (!cp.empty()) s.CodePage = cp;  // empty: the locale's
       continue;
     }
     if (key == u"downloadManager") {
@@ -519,11 +578,10 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     }
     if (!v.IsText()) return reader.Fail(at, Quoted(key) + " must be a text"), r;
     s.*(known->Member) = v.AsText();
-    if (known->Member == &Settings::Checksum && !IsUsableChecksum(s.Checksum))
+    if (known->Member == &Settings::Checksum && CheckChecksum(s.Checksum) != SettingsProblem::None)
       return reader.Fail(at, "\"checksum\" must not hold a space, '#' or a control character"), r;
   }
-  mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(s.ApiHost));
-  if (api.Host.empty() || api.Port == 0)
+  if (CheckApiHost(s.ApiHost) != SettingsProblem::None)
     return reader.Fail(reader.Find(u"apiHost", reader.Top()),
                        "\"apiHost\" must be host or host:port (port 1 to 65535)"),
            r;

@@ -1,8 +1,7 @@
 // Bidirectional controls made visible.
-#include "text/BidiControls.h"
-
 #include <gtest/gtest.h>
 
+#include "text/BidiControls.h"
 #include "text/Utf.h"
 
 namespace vessa {

@@ -1,8 +1,7 @@
 // The HTTP layer on Windows keeps its own bounds against a loopback server of this test
 // that stalls: the whole-send deadline, the cancel flag and the reply limit.
-#include <winsock2.h>
-
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,7 +69,9 @@ struct Query {
     InternetCloseHandle(connect);
     InternetCloseHandle(session);
   }
-  void Set(DWORD option, DWORD value) { ASSERT_TRUE(InternetSetOptionA(request, option, &value, sizeof value)); }
+  void Set(DWORD option, DWORD value) {
+    ASSERT_TRUE(InternetSetOptionA(request, option, &value, sizeof value));
+  }
 };
 
 TEST(WinInetWindows, DeadlineEndsASendToASilentServerAndABodyThatStalls) {
