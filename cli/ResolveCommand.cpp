@@ -332,8 +332,7 @@ int RunResolve(int argc, char** argv) {
   }
   Settings settings = loaded.Values;
   if (args.ApiHost) {
-    mGetJson::HostPort hp = mGetJson::SplitHostPort(*args.ApiHost);
-    if (hp.Host.empty() || hp.Port == 0)
+    if (CheckApiHost(ToUtf16(*args.ApiHost)) != SettingsProblem::None)
       return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }

@@ -2,6 +2,7 @@
 #include "workflow/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -476,7 +477,17 @@ Value ParseSettingsJson(std::u16string_view text) {
 
 SettingsProblem CheckApiHost(std::u16string_view apiHost) {
   mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(apiHost));
-  return api.Host.empty() || api.Port == 0 ? SettingsProblem::HostPort : SettingsProblem::None;
+  if (api.Host.empty() || api.Port == 0) return SettingsProblem::HostPort;
+  // A name or address, nothing of a URL around it ("host/x", "user@host", "http://host"
+  // would reach the request as part of its host): letters, digits, "-", "." and "_" (any
+  // character past ASCII for a name in its own script), or hex digits, ":" and "." in [].
+  const bool literal = apiHost.starts_with(u'[');
+  for (unsigned char c : api.Host) {
+    const bool ok = literal ? std::isxdigit(c) || c == ':' || c == '.'
+                            : std::isalnum(c) || c == '-' || c == '.' || c == '_' || c >= 0x80;
+    if (!ok) return SettingsProblem::HostPort;
+  }
+  return SettingsProblem::None;
 }
 
 SettingsProblem CheckChecksum(std::u16string_view checksum) {

@@ -216,6 +216,7 @@ TEST_F(ResolveCliTest, UsageAndSettingsErrorsExitWith2) {
       {{"resolve", "--settings", m_dir + "/missing.json", "x"},
        "vessa-cli resolve: " + m_dir + "/missing.json: cannot"},
       {{"resolve", "--api-host", "h:70000", "x"}, "vessa-cli resolve: --api-host must be"},
+      {{"resolve", "--api-host", "h/x", "x"}, "vessa-cli resolve: --api-host must be"},
       {{"resolve", "--bogus"}, "vessa-cli resolve: unknown option '--bogus'"},
       {{"resolve", "--settings"}, "vessa-cli resolve: option '--settings' needs a value"},
   };
