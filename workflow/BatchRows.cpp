@@ -10,6 +10,7 @@
 #include "json/JSON.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileRead.h"
+#include "platform/files/UserFolders.h"
 #include "text/Utf.h"
 #include "workflow/Settings.h"
 
@@ -387,11 +388,7 @@ std::size_t BatchRows::Restore(std::string_view lines, std::size_t maxRows, std:
 }
 
 std::string DefaultBatchStorePath() {
-  // A relative XDG_STATE_HOME is invalid by the base-directory rules and is ignored.
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/batch.jsonl";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/state/vessa/batch.jsonl";
+  return UserStatePath("vessa/batch.jsonl");
 }
 
 std::string SaveBatchRows(const BatchRows& rows, const std::string& path) {

@@ -14,6 +14,7 @@
 #include "net/mGetJson.h"
 #include "platform/Compiler.h"
 #include "platform/files/FileRead.h"
+#include "platform/files/UserFolders.h"
 #include "platform/internet/CodePage.h"
 #include "platform/internet/Url.h"
 #include "text/Hex.h"
@@ -427,11 +428,7 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
 }
 
 std::string DefaultSettingsPath() {
-  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/settings.json";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
+  return UserConfigPath("vessa/settings.json");
 }
 
 bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {
