@@ -245,8 +245,10 @@ int main(int argc, char** argv) {
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  // A measuring run starts from no rows and keeps none.
-  vessa::BatchLauncher batchWindow(settings, batchReport ? std::string() : vessa::DefaultBatchStorePath());
+  // A measuring run starts from no rows and keeps none; nor does a demo run, whose rows
+  // point at a stand-in that is gone once it ends.
+  vessa::BatchLauncher batchWindow(settings,
+                                   batchReport || demo ? std::string() : vessa::DefaultBatchStorePath());
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();
     if (batchReport)

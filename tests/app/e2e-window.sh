@@ -22,6 +22,7 @@ standin=$build/tools/vessa-standin
 E2E_NAME=e2e-window
 . "$(dirname "$0")/e2e-lib.sh"
 e2e_under_xvfb 1920x1080 "$vessa" "$out"
+e2e_private_state
 
 # Clicks Read (cmdGetURL at 536,8 101x21) of the window $1, then runs the check "$2" twice
 # a second until it succeeds. A click can be dropped (during a query Read takes none), so
