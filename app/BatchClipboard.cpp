@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 #include "workflow/LinkFinder.h"
 
 namespace vessa {

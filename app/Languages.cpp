@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/frmVessa.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa {
 
@@ -68,6 +68,7 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "回复不是 JSON"),
     QT_TRANSLATE_NOOP("Messages", "交给下载工具失败：%1"),
     QT_TRANSLATE_NOOP("Messages", "已交给下载工具。"),
+    QT_TRANSLATE_NOOP("Messages", "设置还没有填写：请在设置中填写服务的 API 主机和校验值。"),
 };
 
 constexpr std::u16string_view kFailurePrefix = u"出错信息：";

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 
 class QCoreApplication;
 class QTranslator;

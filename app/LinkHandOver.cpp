@@ -1,8 +1,6 @@
 // The hand-over socket, both ends, and where handed links go.
 #include "app/LinkHandOver.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QLocalSocket>
 #include <QTimer>
@@ -11,7 +9,8 @@
 
 #include "app/BatchWindow.h"
 #include "app/frmVessa.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
 #include "workflow/LinkFinder.h"
 
@@ -34,7 +33,7 @@ QString LinkSocketName() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
     return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("vessa-links"));
-  return QDir::temp().filePath(QStringLiteral("vessa-links-%1").arg(::getuid()));
+  return QDir::temp().filePath(QStringLiteral("vessa-links-%1").arg(CurrentUserNumber()));
 }
 
 bool HandToRunningInstance(std::u16string_view text, int timeoutMs) {

@@ -9,13 +9,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "adapters/aria2/Aria2Agent.h"
+#include "forms/Forms.h"
 #include "json/Dictionary.h"
 #include "net/mGetJson.h"
-#include "platform/forms/Forms.h"
 #include "platform/internet/CodePage.h"
 #include "text/Utf.h"
 #include "workflow/Workflow.h"
@@ -64,6 +67,21 @@ void ShowNote(QLabel* label, const QString& text) {
   label->setVisible(!text.isEmpty());
 }
 
+// Why the reader refuses a value, in the dialog's language.
+QString ProblemText(SettingsProblem problem) {
+  switch (problem) {
+    case SettingsProblem::HostPort: return SettingsDialog::tr("请填写主机或 主机:端口（端口 1 到 65535）。");
+    case SettingsProblem::ChecksumCharacters: return SettingsDialog::tr("不能含有空格、# 或控制字符。");
+    case SettingsProblem::UnknownCodePage: return SettingsDialog::tr("没有这个代码页。");
+    case SettingsProblem::CodePageNotAscii:
+      return SettingsDialog::tr("这个代码页中 ASCII 字符不是一个字节一个，不能用于查询。");
+    case SettingsProblem::Port: return SettingsDialog::tr("端口须是 1 到 65535 的数字。");
+    case SettingsProblem::Scheme: return SettingsDialog::tr("协议须是 http 或 https。");
+    case SettingsProblem::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 SettingsDialog::SettingsDialog(std::string path, QWidget* parent)
@@ -78,7 +96,7 @@ SettingsDialog::SettingsDialog(std::string path, QWidget* parent)
   for (const std::string& warning : m_doc.Loaded.Warnings)
     notes << Shown(Q(warning)) + tr("（保存时原样保留）");
   if (m_doc.HasComments)
-    notes << tr("文件中的注释在保存时不会保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。")
+    notes << tr("保存只改动修改过的设置，注释原样保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。")
                  .arg(Q(m_path + ".bak"));
   else if (m_doc.Exists && !m_doc.Object.AsDictionary())
     notes << tr("保存会替换这个无法读取的文件；原文件另存为 %1，其中保留旧的设置值（包括密钥）。")
@@ -91,6 +109,37 @@ SettingsDialog::~SettingsDialog() {
   if (m_worker.joinable()) m_worker.join();
 }
 
+namespace {
+
+// A row of a group: the field, and under it the line that says why it is refused.
+void AddRow(QFormLayout* form, const QString& label, QWidget* field, bool checked = false) {
+  form->addRow(label, field);
+  if (!checked) return;
+  QLabel* why =
+      Note(form->parentWidget(), (field->objectName() + QStringLiteral("Error")).toLatin1().constData());
+  why->setStyleSheet(QStringLiteral("color: #b00000"));
+  form->addRow(QString(), why);
+}
+
+// A test's outcome: one line of fixed height that is always there, so that an outcome
+// never moves the fields; what does not fit is in its tooltip.
+QLabel* OutcomeLine(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(false);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setFixedHeight(label->fontMetrics().height() + 4);
+  return label;
+}
+
+void ShowOutcome(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->setToolTip(text);
+}
+
+}  // namespace
+
 void SettingsDialog::BuildFields() {
   auto* top = new QVBoxLayout(this);
   m_firstRun = Note(this, "firstRun");
@@ -100,11 +149,22 @@ void SettingsDialog::BuildFields() {
   auto* service = new QGroupBox(tr("服务"), this);
   service->setObjectName("serviceGroup");
   auto* sf = new QFormLayout(service);
-  sf->addRow(tr("API 主机："), m_apiHost = Field(service, "apiHost"));
-  sf->addRow(tr("校验值："), m_checksum = Field(service, "checksum"));
-  sf->addRow(tr("凭据："), m_credential = Field(service, "credential", true));
-  sf->addRow(tr("分享链接前缀 1："), m_prefix1 = Field(service, "sharePrefix1"));
-  sf->addRow(tr("分享链接前缀 2："), m_prefix2 = Field(service, "sharePrefix2"));
+  AddRow(sf, tr("API 主机："), m_apiHost = Field(service, "apiHost"), true);
+  m_apiHost->setPlaceholderText(tr("服务的主机名，可加 :端口"));
+  AddRow(sf, tr("校验值："), m_checksum = Field(service, "checksum"), true);
+  m_checksum->setPlaceholderText(tr("服务给出的固定文本"));
+  m_checksumNote = new QLabel(tr("校验值是每次查询都带上的 checksum 参数：一段固定的文本（通常 7 个字符），"
+                                 "与 API 主机一起由服务方提供。"),
+                              service);
+  m_checksumNote->setObjectName("checksumNote");
+  m_checksumNote->setTextFormat(Qt::PlainText);
+  m_checksumNote->setWordWrap(true);
+  sf->addRow(QString(), m_checksumNote);
+  AddRow(sf, tr("凭据："), m_credential = Field(service, "credential", true));
+  AddRow(sf, tr("分享链接前缀 1："), m_prefix1 = Field(service, "sharePrefix1"));
+  AddRow(sf, tr("分享链接前缀 2："), m_prefix2 = Field(service, "sharePrefix2"));
+  m_prefix1->setPlaceholderText(tr("分享主机的地址，以 /file/ 结尾"));
+  m_prefix2->setPlaceholderText(tr("分享主机的地址，以 /file/ 结尾"));
   auto* testRow = new QHBoxLayout;
   testRow->addWidget(m_testCode = Field(service, "testPickCode"));
   m_testCode->setPlaceholderText(tr("提取码"));
@@ -113,7 +173,7 @@ void SettingsDialog::BuildFields() {
   testRow->addWidget(m_testService);
   sf->addRow(tr("测试提取码："), testRow);
   static_cast<QLabel*>(sf->labelForField(testRow))->setBuddy(m_testCode);
-  sf->addRow(m_serviceOutcome = Note(service, "serviceOutcome"));
+  sf->addRow(QString(), m_serviceOutcome = OutcomeLine(service, "serviceOutcome"));
   top->addWidget(service);
 
   auto* manager = new QGroupBox(tr("下载管理器（aria2）"), this);
@@ -123,26 +183,34 @@ void SettingsDialog::BuildFields() {
   m_scheme->setObjectName("managerScheme");
   m_scheme->addItems({QStringLiteral("http"), QStringLiteral("https")});
   mf->addRow(tr("协议："), m_scheme);
-  mf->addRow(tr("主机（留空则不使用）："), m_managerHost = Field(manager, "managerHost"));
-  mf->addRow(tr("端口："), m_managerPort = Field(manager, "managerPort"));
-  mf->addRow(tr("路径："), m_managerPath = Field(manager, "managerPath"));
-  mf->addRow(tr("RPC 密钥："), m_managerSecret = Field(manager, "managerSecret", true));
+  AddRow(mf, tr("主机："), m_managerHost = Field(manager, "managerHost"));
+  m_managerHost->setPlaceholderText(tr("留空则不使用下载管理器"));
+  AddRow(mf, tr("端口："), m_managerPort = Field(manager, "managerPort"), true);
+  AddRow(mf, tr("路径："), m_managerPath = Field(manager, "managerPath"));
+  // The secret and the test share a row, as the pick code and the service's test do.
+  auto* managerRow = new QHBoxLayout;
+  managerRow->addWidget(m_managerSecret = Field(manager, "managerSecret", true));
   m_testManager = new QPushButton(tr("测试"), manager);
   m_testManager->setObjectName("testManager");
+  managerRow->addWidget(m_testManager);
+  mf->addRow(tr("RPC 密钥："), managerRow);
+  static_cast<QLabel*>(mf->labelForField(managerRow))->setBuddy(m_managerSecret);
   m_testManager->setAccessibleName(tr("测试下载管理器"));
   m_testService->setAccessibleName(tr("测试服务"));
-  mf->addRow(QString(), m_testManager);
-  mf->addRow(m_managerOutcome = Note(manager, "managerOutcome"));
+  mf->addRow(QString(), m_managerOutcome = OutcomeLine(manager, "managerOutcome"));
   top->addWidget(manager);
 
   auto* look = new QGroupBox(tr("外观"), this);
   look->setObjectName("appearanceGroup");
   auto* lf = new QFormLayout(look);
-  lf->addRow(tr("窗口标题："), m_caption = Field(look, "caption"));
-  lf->addRow(tr("程序标题："), m_appTitle = Field(look, "appTitle"));
-  lf->addRow(tr("示例链接："), m_sampleLink = Field(look, "sampleLink"));
-  lf->addRow(tr("反馈页面："), m_feedbackPage = Field(look, "feedbackPage"));
-  lf->addRow(tr("代码页（留空则用区域设置的）："), m_codePage = Field(look, "codePage"));
+  AddRow(lf, tr("窗口标题："), m_caption = Field(look, "caption"));
+  AddRow(lf, tr("程序标题："), m_appTitle = Field(look, "appTitle"));
+  AddRow(lf, tr("示例链接："), m_sampleLink = Field(look, "sampleLink"));
+  m_sampleLink->setPlaceholderText(tr("窗口打开时输入框里的链接"));
+  AddRow(lf, tr("反馈页面："), m_feedbackPage = Field(look, "feedbackPage"));
+  m_feedbackPage->setPlaceholderText(tr("反馈链接打开的网页"));
+  AddRow(lf, tr("代码页："), m_codePage = Field(look, "codePage"), true);
+  m_codePage->setPlaceholderText(tr("留空则用区域设置的（%1）").arg(Q(DefaultCodePage())));
   top->addWidget(look);
 
   top->addWidget(m_notes = Note(this, "notes"));
@@ -158,7 +226,34 @@ void SettingsDialog::BuildFields() {
   connect(m_testService, &QPushButton::clicked, this, &SettingsDialog::TestService);
   connect(m_testManager, &QPushButton::clicked, this, &SettingsDialog::TestManager);
   connect(m_testCode, &QLineEdit::returnPressed, this, &SettingsDialog::TestService);
+  AlignGroups();
   setMinimumWidth(520);
+}
+
+void SettingsDialog::AlignGroups() {
+  // One label column for the three groups: every label as wide as the widest.
+  QList<QLabel*> labels;
+  int widest = 0;
+  for (auto* group : findChildren<QGroupBox*>()) {
+    auto* form = qobject_cast<QFormLayout*>(group->layout());
+    for (int row = 0; form && row < form->rowCount(); ++row)
+      if (auto* item = form->itemAt(row, QFormLayout::LabelRole))
+        if (auto* label = qobject_cast<QLabel*>(item->widget())) {
+          labels << label;
+          widest = std::max(widest, label->sizeHint().width());
+        }
+  }
+  for (QLabel* label : labels) label->setMinimumWidth(widest);
+  // The two tests look alike: the same text and the same size, whatever field is beside.
+  const QSize size = m_testService->sizeHint().expandedTo(m_testManager->sizeHint());
+  m_testService->setFixedSize(size);
+  m_testManager->setFixedSize(size);
+}
+
+std::vector<SettingsDialog::PlaceholderField> SettingsDialog::PlaceholderFields() const {
+  return {{m_apiHost, &Settings::ApiHost},       {m_checksum, &Settings::Checksum},
+          {m_prefix1, &Settings::SharePrefix1},  {m_prefix2, &Settings::SharePrefix2},
+          {m_sampleLink, &Settings::SampleLink}, {m_feedbackPage, &Settings::FeedbackPage}};
 }
 
 void SettingsDialog::SetFirstRun(bool firstRun) {
@@ -168,15 +263,16 @@ void SettingsDialog::SetFirstRun(bool firstRun) {
 SettingsForm SettingsDialog::Form() const {
   SettingsForm f;
   auto text = [](const QLineEdit* e) { return forms::FromQString(e->text()); };
-  f.Values.ApiHost = text(m_apiHost);
-  f.Values.Checksum = text(m_checksum);
   f.Values.Credential = text(m_credential);
-  f.Values.SharePrefix1 = text(m_prefix1);
-  f.Values.SharePrefix2 = text(m_prefix2);
   f.Values.Caption = text(m_caption);
   f.Values.AppTitle = text(m_appTitle);
-  f.Values.SampleLink = text(m_sampleLink);
-  f.Values.FeedbackPage = text(m_feedbackPage);
+  const Settings defaults;
+  for (const PlaceholderField& p : PlaceholderFields()) {
+    // Empty: the default, unless the file holds the empty text itself.
+    const std::u16string& inFile = m_doc.Form.Values.*(p.Member);
+    std::u16string value = text(p.Edit);
+    f.Values.*(p.Member) = !value.empty() ? value : inFile.empty() ? inFile : defaults.*(p.Member);
+  }
   f.CodePage = text(m_codePage);
   f.ManagerScheme = forms::FromQString(m_scheme->currentText());
   f.ManagerHost = text(m_managerHost);
@@ -187,15 +283,14 @@ SettingsForm SettingsDialog::Form() const {
 }
 
 void SettingsDialog::SetForm(const SettingsForm& f) {
-  m_apiHost->setText(Q(f.Values.ApiHost));
-  m_checksum->setText(Q(f.Values.Checksum));
   m_credential->setText(Q(f.Values.Credential));
-  m_prefix1->setText(Q(f.Values.SharePrefix1));
-  m_prefix2->setText(Q(f.Values.SharePrefix2));
   m_caption->setText(Q(f.Values.Caption));
   m_appTitle->setText(Q(f.Values.AppTitle));
-  m_sampleLink->setText(Q(f.Values.SampleLink));
-  m_feedbackPage->setText(Q(f.Values.FeedbackPage));
+  const Settings defaults;
+  for (const PlaceholderField& p : PlaceholderFields()) {
+    const std::u16string& value = f.Values.*(p.Member);
+    p.Edit->setText(value == defaults.*(p.Member) ? QString() : Q(value));
+  }
   m_codePage->setText(Q(f.CodePage));
   m_scheme->setCurrentIndex(f.ManagerScheme == u"https" ? 1 : 0);
   m_managerHost->setText(Q(f.ManagerHost));
@@ -208,15 +303,55 @@ QString SettingsDialog::ErrorText() const {
   return m_error->isVisible() ? m_error->text() : QString();
 }
 
+QString SettingsDialog::FieldError(const QString& fieldName) const {
+  auto* why = findChild<QLabel*>(fieldName + QStringLiteral("Error"));
+  return why && why->isVisible() ? why->text() : QString();
+}
+
+QLineEdit* SettingsDialog::FieldOf(SettingsField field) const {
+  switch (field) {
+    case SettingsField::ApiHost: return m_apiHost;
+    case SettingsField::Checksum: return m_checksum;
+    case SettingsField::CodePage: return m_codePage;
+    case SettingsField::ManagerPort:
+    case SettingsField::ManagerScheme: return m_managerPort;  // the scheme is a fixed choice
+  }
+  return nullptr;
+}
+
+void SettingsDialog::ShowFieldProblems(const std::vector<FieldProblem>& problems) {
+  for (QLabel* why : findChildren<QLabel*>())
+    if (why->objectName().endsWith(QStringLiteral("Error")) && why != m_error) ShowNote(why, QString());
+  for (const FieldProblem& p : problems) {
+    QLineEdit* edit = FieldOf(p.Field);
+    if (auto* why = findChild<QLabel*>(edit->objectName() + QStringLiteral("Error"))) {
+      ShowNote(why, ProblemText(p.Problem));
+      edit->setAccessibleDescription(why->text());
+    }
+  }
+  if (!problems.empty()) FieldOf(problems.front().Field)->setFocus();
+}
+
+std::optional<QString> SettingsDialog::Refusal(const SettingsForm& form, SettingsResult& check) {
+  const std::vector<FieldProblem> problems = ValidateSettingsForm(form);
+  ShowFieldProblems(problems);
+  if (!problems.empty()) return tr("请改正标出的设置。");
+  check = CheckSettingsForm(form, m_doc, m_path);
+  // A refusal of what the form does not show (a key of the file): the file names it.
+  if (!check.Ok) return Shown(Q(m_doc.Exists ? check.Error : check.Reason));
+  return std::nullopt;
+}
+
 bool SettingsDialog::Save() {
   SettingsForm form = Form();
-  SettingsResult check = CheckSettingsForm(form, m_doc.Object, m_path);
-  if (!check.Ok) {
-    ShowNote(m_error, Shown(Q(check.Error)));
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(form, check);
+  std::optional<std::u16string> text = refused ? std::nullopt : EditSettingsText(m_doc, form);
+  if (!text) {
+    ShowNote(m_error, refused.value_or(QString()));
     return false;
   }
-  bool keepBackup = m_doc.HasComments || (m_doc.Exists && !m_doc.Object.AsDictionary());
-  SaveOutcome saved = SaveSettingsFile(m_path, ComposeSettingsJson(form, m_doc.Object), keepBackup);
+  SaveOutcome saved = SaveSettingsFile(m_path, *text, m_doc.KeepsBackup());
   if (!saved.Ok) {
     ShowNote(m_error, Shown(Q(saved.Error)));
     return false;
@@ -247,7 +382,7 @@ void SettingsDialog::StartTest(QLabel* outcome, std::function<std::function<QStr
   if (m_worker.joinable()) m_worker.join();
   m_testService->setEnabled(false);
   m_testManager->setEnabled(false);
-  ShowNote(outcome, tr("正在测试……"));
+  ShowOutcome(outcome, tr("正在测试……"));
   m_workerDone = false;
   m_worker = std::thread([this, outcome, work = std::move(work)] {
     std::function<QString()> finish = work();
@@ -257,7 +392,7 @@ void SettingsDialog::StartTest(QLabel* outcome, std::function<std::function<QStr
         this,
         [this, outcome, finish] {
           QString text = finish();
-          ShowNote(outcome, text);
+          ShowOutcome(outcome, text);
           EndTest();
           emit TestFinished(text);
         },
@@ -273,12 +408,13 @@ void SettingsDialog::EndTest() {
 
 void SettingsDialog::TestService() {
   SettingsForm form = Form();
-  SettingsResult check = CheckSettingsForm(form, m_doc.Object, m_path);
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(form, check);
   std::u16string pickCode = NormalizePickCode(forms::FromQString(m_testCode->text()),
                                               form.Values.SharePrefix1, form.Values.SharePrefix2);
-  if (!check.Ok || pickCode.empty()) {
-    QString text = !check.Ok ? Shown(Q(check.Error)) : tr("请先填写一个提取码。");
-    ShowNote(m_serviceOutcome, text);
+  if (refused || pickCode.empty()) {
+    QString text = refused.value_or(tr("请先填写一个提取码。"));
+    ShowOutcome(m_serviceOutcome, text);
     emit TestFinished(text);
     return;
   }
@@ -314,10 +450,11 @@ void SettingsDialog::TestService() {
 }
 
 void SettingsDialog::TestManager() {
-  SettingsResult check = CheckSettingsForm(Form(), m_doc.Object, m_path);
-  if (!check.Ok || !check.Values.DownloadManager.Configured()) {
-    QString text = !check.Ok ? Shown(Q(check.Error)) : tr("没有设置下载管理器的主机。");
-    ShowNote(m_managerOutcome, text);
+  SettingsResult check;
+  std::optional<QString> refused = Refusal(Form(), check);
+  if (refused || !check.Values.DownloadManager.Configured()) {
+    QString text = refused.value_or(tr("没有设置下载管理器的主机。"));
+    ShowOutcome(m_managerOutcome, text);
     emit TestFinished(text);
     return;
   }
@@ -335,6 +472,30 @@ void SettingsDialog::TestManager() {
       return tr("下载管理器应答，aria2 版本 %1").arg(Shown(version));
     };
   });
+}
+
+StartSettings AskAboutUnreadableSettings(const SettingsResult& loaded, const std::string& path,
+                                         QWidget* parent) {
+  for (;;) {
+    QMessageBox box(QMessageBox::Warning, Q(Settings().AppTitle),
+                    SettingsDialog::tr("设置文件无法读取：") + u'\n' + Shown(Q(loaded.Error)),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName("unreadableSettings");
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(SettingsDialog::tr("打开设置"), QMessageBox::AcceptRole);
+    open->setObjectName("openSettings");
+    QPushButton* defaults = box.addButton(SettingsDialog::tr("本次以默认设置启动"), QMessageBox::ResetRole);
+    defaults->setObjectName("startWithDefaults");
+    QPushButton* quit = box.addButton(SettingsDialog::tr("退出"), QMessageBox::RejectRole);
+    quit->setObjectName("quit");
+    box.setDefaultButton(open);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == defaults) return {};
+    if (box.clickedButton() != open) return {.Quit = true, .Values = {}};
+    SettingsDialog dialog(path, parent);
+    if (dialog.exec() == QDialog::Accepted) return {.Quit = false, .Values = dialog.SavedSettings()};
+  }
 }
 
 }  // namespace vessa

@@ -1,13 +1,15 @@
-// The settings dialog: every setting with the reader's checks and messages, grouped as
-// service, download manager and appearance, with a test of each outside party, saving
-// settings.json atomically.
+// The settings dialog: every setting with the reader's checks, each refusal shown beside
+// its field, grouped as service, download manager and appearance, with a test of each
+// outside party, saving the changes into settings.json atomically.
 #pragma once
 
 #include <QDialog>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "workflow/SettingsFile.h"
 
@@ -39,6 +41,8 @@ class SettingsDialog : public QDialog {
   const Settings& SavedSettings() const { return m_saved; }
   /// The message now shown under the fields (a refusal or a failed save); empty when none.
   QString ErrorText() const;
+  /// The reason shown beside the field of that object name; empty when none.
+  QString FieldError(const QString& fieldName) const;
 
   /// Runs the test of the service (one query of the pick code in its field) or of the
   /// download manager (aria2.getVersion); the outcome arrives in TestFinished.
@@ -57,6 +61,18 @@ class SettingsDialog : public QDialog {
 
  private:
   void BuildFields();
+  void AlignGroups();
+  /// The fields whose defaults are placeholders: an empty field stands for the default.
+  struct PlaceholderField {
+    QLineEdit* Edit;
+    std::u16string Settings::*Member;
+  };
+  std::vector<PlaceholderField> PlaceholderFields() const;
+  QLineEdit* FieldOf(SettingsField field) const;
+  void ShowFieldProblems(const std::vector<FieldProblem>& problems);
+  /// Checks the form as a save would: marks the fields that are wrong and says what to
+  /// put right; nullopt when the form is acceptable, with check the reader's result.
+  std::optional<QString> Refusal(const SettingsForm& form, SettingsResult& check);
   void StartTest(QLabel* outcome, std::function<std::function<QString()>()> work);
   void EndTest();
 
@@ -67,6 +83,7 @@ class SettingsDialog : public QDialog {
   QLabel* m_firstRun = nullptr;
   QLabel* m_notes = nullptr;
   QLabel* m_error = nullptr;
+  QLabel* m_checksumNote = nullptr;
   QLineEdit* m_apiHost = nullptr;
   QLineEdit* m_checksum = nullptr;
   QLineEdit* m_credential = nullptr;
@@ -92,5 +109,18 @@ class SettingsDialog : public QDialog {
   std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_workerDone{true};
 };
+
+/// What the program starts with when its settings file cannot be read.
+struct StartSettings {
+  bool Quit = false;
+  Settings Values;
+};
+
+/// Says where and why the settings file at path cannot be read (loaded.Error), in a box
+/// that offers to open the settings dialog on it (the file's good keys filled in, the bad
+/// line named; a save gives the settings to start with, a cancel comes back to the box),
+/// to start with the defaults for this run (the file untouched), or to quit.
+StartSettings AskAboutUnreadableSettings(const SettingsResult& loaded, const std::string& path,
+                                         QWidget* parent = nullptr);
 
 }  // namespace vessa

@@ -13,7 +13,7 @@
 #include "app/AboutBox.h"
 #include "app/SettingsDialog.h"
 #include "app/frmVessa.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 namespace vessa {
 

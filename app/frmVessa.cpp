@@ -23,8 +23,9 @@
 
 #include "adapters/aria2/Aria2Agent.h"
 #include "adapters/aria2/Aria2Downloads.h"
+#include "forms/PropertyBag.h"
 #include "platform/automation/MonitorPower.h"
-#include "platform/forms/PropertyBag.h"
+#include "platform/screen/WindowHints.h"
 #include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -56,6 +57,8 @@ std::u16string Translated(std::u16string_view pattern, const std::vector<std::u1
 }
 
 // Colours of the feedback label (0x00BBGGRR).
+constexpr std::u16string_view kSettingsNotFilledIn =
+    u"设置还没有填写：请在设置中填写服务的 API 主机和校验值。";
 constexpr std::uint32_t kLabelOverLabel = 0x0000FF;
 constexpr std::uint32_t kLabelOverWindow = 0xFF0000;
 
@@ -282,7 +285,7 @@ void frmVessa::BuildFromDefinition() {
 
 void frmVessa::ShowCentred() {
   show();
-  forms::OfferNoResize(this);
+  OfferNoResize(this);
   // The frame (title bar, border) is known once shown; move() places the frame.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();
@@ -319,11 +322,17 @@ void frmVessa::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void frmVessa::RunBusy(const std::function<void()>& work) {
-  std::atomic<bool> done{false};
+bool frmVessa::RunBusy(const std::function<void()>& work) {
+  std::atomic<bool> done{false}, threw{false};
   QEventLoop loop;
   std::thread worker([&] {
-    work();
+    // An exception leaving the worker would end the program (in practice, memory
+    // running out): the caller is told instead.
+    try {
+      work();
+    } catch (...) {
+      threw = true;
+    }
     done = true;
     // Posted to the loop's thread: it quits the loop even when posted before exec starts.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -333,13 +342,16 @@ void frmVessa::RunBusy(const std::function<void()>& work) {
   // thread for its dialogs, so events go on until it is done.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  return !threw;
 }
 
 void frmVessa::RunCommand(const std::function<void()>& work, const std::function<void()>& finish) {
   m_busy = true;
   qApp->installEventFilter(this);
-  RunBusy(work);
-  finish();
+  if (RunBusy(work))
+    finish();
+  else if (!m_closePending)
+    m_dialogs.MsgBox(Translated(u"内存不足", {}), vbExclamation);
   // Input that arrived during the command is dropped before the window takes input again.
   QCoreApplication::processEvents();
   qApp->removeEventFilter(this);
@@ -421,6 +433,11 @@ void frmVessa::cmdGetURL_Click() {
   std::u16string pickCode = ReadPickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
   if (pickCode.empty()) {
     txtCode->SetText(u"");
+    return;
+  }
+  // The placeholder host would make the query fail without a word: say what is missing.
+  if (IsPlaceholderApiHost(m_config.Query.ApiHost)) {
+    m_dialogs.MsgBox(kSettingsNotFilledIn, vbInformation, u"提示");
     return;
   }
   // From here to the end of the display the window takes no input, so that a click made

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "controls/GoldButton.h"
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
 #include "net/mGetJson.h"
 #include "platform/automation/Automation.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
 #include "workflow/Settings.h"
 
 class QGroupBox;
@@ -106,9 +106,10 @@ class frmVessa : public QWidget {
   void GoldButton3_Click();
   void LabelLinkTavrel_Click();
   /// Runs work on a worker thread; the window repaints meanwhile but takes no input.
-  void RunBusy(const std::function<void()>& work);
-  /// RunBusy for a command, then finish on the window's thread: input is dropped until
-  /// both are done, and a close asked for meanwhile is carried out then.
+  /// False when work ended by an exception.
+  bool RunBusy(const std::function<void()>& work);
+  /// RunBusy for a command, then finish on the window's thread (or a box, when work
+  /// threw): input is dropped until both are done, and a close asked for meanwhile is carried out then.
   void RunCommand(const std::function<void()>& work, const std::function<void()>& finish);
   /// Whether the text holds two or more links for the batch opener.
   bool ForBatch(std::u16string_view text) const;

@@ -1,7 +1,5 @@
-// vessa: the main window. --demo serves the upload API from the stand-in service inside
-// this process and points the window at it.
-#include <unistd.h>
-
+// vessa: the main window. --demo serves the upload API from the demo service inside
+// this process (opened from its module) and points the window at it.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -22,10 +20,12 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
+#include "demo/DemoModule.h"
+#include "demo/DemoService.h"
+#include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
-#include "platform/forms/FormsDialogs.h"
+#include "platform/files/FileRead.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Downloads.h"
 #include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
@@ -135,7 +135,7 @@ class FirstPaintReport : public QObject {
 std::optional<std::u16string> ReadBatchInput(const std::string& path) {
   const bool fromStdin = path == "-";
   const vessa::BoundedRead read =
-      fromStdin ? vessa::ReadBoundedStream(STDIN_FILENO, vessa::BatchWindow::kMaxText)
+      fromStdin ? vessa::ReadBoundedStandardInput(vessa::BatchWindow::kMaxText)
                 : vessa::ReadBoundedFile(path, vessa::BatchWindow::kMaxText, "links file");
   if (!read.Bytes) {
     std::fprintf(stderr, "vessa: %s: %s\n", fromStdin ? "standard input" : path.c_str(), read.Error.c_str());
@@ -195,29 +195,30 @@ int main(int argc, char** argv) {
                                      ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
                                      : vessa::LoadSettings(settingsPath, true);
   if (!loaded.Ok) {
-    // Started from a desktop menu nobody sees standard error: the problem is shown in a
-    // box too, on every platform with a screen. The window does not start on the defaults, which name
-    // placeholder hosts and would leave the user with a window that cannot work.
     std::fprintf(stderr, "vessa: %s\n", loaded.Error.c_str());
-    vessa::forms::FormsDialogs dialogs(vessa::Settings().AppTitle);
-    if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
-      dialogs.MsgBox(u"设置文件有误，程序将退出。(The settings file has an error; Vessa stops.)\n\n" +
-                         vessa::ToUtf16(loaded.Error),
-                     vessa::vbExclamation);
-    return 2;
+    // Without a screen (a script, a test) nobody could answer the box.
+    if (QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
+      return 2;
+    // Started from a desktop menu nobody sees standard error: the box says where and why,
+    // and offers to mend the file, to go on with the defaults this once, or to quit.
+    vessa::StartSettings start = vessa::AskAboutUnreadableSettings(loaded, editedPath);
+    if (start.Quit) return 2;
+    loaded.Ok = true;
+    loaded.Values = start.Values;
+    loaded.Warnings.clear();
   }
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::standin::Service> service;
+  std::unique_ptr<vessa::demo::DemoModule> service;
   if (demo) {
-    service = std::make_unique<vessa::standin::Service>();
-    if (!service->Start("127.0.0.1", 0)) {
-      std::fputs("vessa: the demo service could not be started\n", stderr);
+    std::string why;
+    if (!(service = vessa::demo::DemoModule::Start(why))) {
+      std::fprintf(stderr, "vessa: %s\n", why.c_str());
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
-    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::standin::kDemoPickCodes[0]);
+    settings.SampleLink = settings.SharePrefix1 + vessa::ToUtf16(vessa::demo::kDemoPickCodes[0]);
   }
 
   // With --verbose the settings, and what each query of the window does, go to standard error.
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
   auto windowConfig = [verbose](const vessa::Settings& s) {
     vessa::frmVessaConfig config = vessa::frmVessaConfig::FromSettings(s);
     if (verbose)
-      config.Query.Diagnostic = [](std::u16string_view text) {
+      config.Query.Diagnostic = config.Query.Trace = [](std::u16string_view text) {
         std::fprintf(stderr, "vessa: %s\n", vessa::ToUtf8(text).c_str());
       };
     return config;
@@ -252,7 +253,10 @@ int main(int argc, char** argv) {
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  vessa::BatchLauncher batchWindow(settings);
+  // A measuring run starts from no rows and keeps none; nor does a demo run, whose rows
+  // point at a stand-in that is gone once it ends.
+  vessa::BatchLauncher batchWindow(settings,
+                                   batchReport || demo ? std::string() : vessa::DefaultBatchStorePath());
   batchWindow.SetEngine(engines.back());
   // Ends the managed aria2 after the windows have gone (it writes its session, so what is
   // unfinished goes on at the next start).

@@ -1,6 +1,4 @@
 // vessa-cli export: the record export of a query's rows, or of a delimited text.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "cli/CommandLine.h"
 #include "cli/JsonRows.h"
 #include "cli/TerminalText.h"
+#include "platform/os/Process.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 

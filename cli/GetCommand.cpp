@@ -1,14 +1,8 @@
 // vessa-cli get: resolves each link and downloads its file through aria2 (the configured
 // download manager, else a managed aria2 of the command's own), every mirror in one
 // download, each file checked by aria2 against its SHA1.
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -23,9 +17,11 @@
 #include "cli/LinkInput.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#include "demo/DemoService.h"
 #include "json/JSON.h"
+#include "platform/os/Console.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
 #include "workflow/Downloads.h"
 #include "workflow/Resolver.h"
@@ -57,8 +53,6 @@ constexpr CommandSyntax kSyntax{
     std::numeric_limits<std::size_t>::max(),
     "Exit status 0 only when every file is complete and aria2 verified its SHA1.",
 };
-
-volatile std::sig_atomic_t g_interrupted = 0;
 
 struct Arguments {
   bool Json = false, Demo = false;
@@ -182,16 +176,6 @@ std::string ResultLine(const Download& d, const std::string& path, bool json) {
   return shown + ": download failed: " + VisibleText(DescribeDownload(d.Last, d.Checked));
 }
 
-std::size_t TerminalWidth() {
-  winsize ws{};
-  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20 ? ws.ws_col : 80;
-}
-
-// Waits ms, or less when a signal comes.
-void Nap(int ms) {
-  ::poll(nullptr, 0, ms);
-}
-
 }  // namespace
 
 int RunGet(int argc, char** argv) {
@@ -210,8 +194,7 @@ int RunGet(int argc, char** argv) {
   }
   Settings settings = loaded.Values;
   if (args.ApiHost) {
-    mGetJson::HostPort hp = mGetJson::SplitHostPort(*args.ApiHost);
-    if (hp.Host.empty() || hp.Port == 0)
+    if (CheckApiHost(ToUtf16(*args.ApiHost)) != SettingsProblem::None)
       return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
@@ -222,27 +205,21 @@ int RunGet(int argc, char** argv) {
     settings.DownloadFolder = ToUtf16(dir);
   }
 
-  std::optional<standin::Service> demo;
+  std::optional<demo::DemoService> demo;
   std::vector<std::string> inputs = args.Inputs;
   if (args.Demo) {
-    standin::Options o;
-    o.ReplyCodePage = settings.CodePage;
-    demo.emplace(o);
+    demo.emplace(settings.CodePage);
     if (!demo->Start()) {
       Line(stderr, prefix + "cannot start the stand-in service on loopback");
       return kExitFailed;
     }
     settings.ApiHost = ToUtf16(demo->HostPort());
     if (inputs.empty())
-      for (std::string_view code : standin::kDemoPickCodes) inputs.emplace_back(code);
+      for (std::string_view code : demo::kDemoPickCodes) inputs.emplace_back(code);
   }
 
   // Ctrl+C ends the wait below; the downloads then stop in order.
-  struct sigaction interrupt {};
-  interrupt.sa_handler = [](int) { g_interrupted = 1; };
-  sigemptyset(&interrupt.sa_mask);
-  ::sigaction(SIGINT, &interrupt, nullptr);
-  ::sigaction(SIGTERM, &interrupt, nullptr);
+  CatchInterrupts();
 
   // The command's own aria2 keeps no session: a run again adds the same files, and aria2
   // resumes each from its control file beside it.
@@ -314,11 +291,11 @@ int RunGet(int argc, char** argv) {
     }
   }
 
-  const bool terminal = ::isatty(STDOUT_FILENO) && !args.Json;
+  const bool terminal = IsTerminal(stdout) && !args.Json;
   std::size_t drawn = 0;  // progress lines on the screen below the results
   auto lastAnswer = std::chrono::steady_clock::now();
   bool lost = false;
-  for (std::size_t open = watched.size(); open > 0 && !g_interrupted;) {
+  for (std::size_t open = watched.size(); open > 0 && !Interrupted();) {
     if ((endpoint = engine->Endpoint(error))) {
       std::vector<Aria2Status> all = Aria2StatusAll(*endpoint, gids, error, 3000, checks);
       if (error.empty()) lastAnswer = std::chrono::steady_clock::now();
@@ -343,12 +320,12 @@ int RunGet(int argc, char** argv) {
     if (terminal)
       for (std::size_t i : watched)
         if (!downloads[i].Reported) {
-          screen += ProgressLine(downloads[i], TerminalWidth()) + "\n";
+          screen += ProgressLine(downloads[i], TerminalColumns(stdout)) + "\n";
           ++drawn;
         }
     WriteAll(stdout, screen);
     std::fflush(stdout);
-    if (open > 0) Nap(terminal ? 250 : 200);
+    if (open > 0) Pause(terminal ? 250 : 200);
   }
   if (terminal && drawn > 0) WriteAll(stdout, "\x1b[" + std::to_string(drawn) + "F\x1b[J");
 
@@ -370,7 +347,7 @@ int RunGet(int argc, char** argv) {
                          ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
                                ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
                          : VisibleText(downloads[i].Name) + ": unfinished");
-    if (g_interrupted) Line(stderr, prefix + "interrupted; run the command again to resume");
+    if (Interrupted()) Line(stderr, prefix + "interrupted; run the command again to resume");
   }
   engine->Stop();  // a managed aria2 writes its control files as it ends
   FlushStandardOutput(kProgram);

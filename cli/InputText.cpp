@@ -1,10 +1,6 @@
 // Reading a command's input text from a file or standard input.
 #include "cli/InputText.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -12,16 +8,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files/FileRead.h"
+#include "platform/os/Pages.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
 
 namespace {
-
-std::size_t PageSize() noexcept {
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return page;
-}
 
 std::size_t RoundUpToPages(std::size_t n) noexcept {
   const std::size_t page = PageSize();
@@ -46,14 +39,13 @@ InputBuffer::InputBuffer(InputBuffer&& other) noexcept
       givenBack_(std::exchange(other.givenBack_, 0)) {}
 
 InputBuffer::~InputBuffer() {
-  if (base_) munmap(base_, capacity_);
+  if (base_) UnmapPages(base_, capacity_);
 }
 
 bool InputBuffer::Reserve(std::size_t capacity) noexcept {
   capacity = RoundUpToPages(capacity);
-  void* p = base_ ? mremap(base_, capacity_, capacity, MREMAP_MAYMOVE)
-                  : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
+  void* p = base_ ? GrowPages(base_, capacity_, capacity) : MapPages(capacity);
+  if (!p) return false;
   base_ = static_cast<char*>(p);
   capacity_ = capacity;
   return true;
@@ -62,7 +54,7 @@ bool InputBuffer::Reserve(std::size_t capacity) noexcept {
 void InputBuffer::GiveBack(std::size_t offset) noexcept {
   const std::size_t end = std::min(start_ + offset, size_) / PageSize() * PageSize();
   if (end <= givenBack_) return;
-  madvise(base_ + givenBack_, end - givenBack_, MADV_DONTNEED);
+  DiscardPages(base_ + givenBack_, end - givenBack_);
   givenBack_ = end;
 }
 
@@ -76,12 +68,12 @@ std::optional<InputBuffer> ReadInputBuffer(const char* path, std::string& error)
     return std::nullopt;
   }
   InputBuffer buffer;
-  struct stat st;
-  const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  bool tooLarge = regular && static_cast<uint64_t>(st.st_size) > kMaxInputBytes;
+  const std::optional<std::uint64_t> fileSize = RegularFileSize(f);
+  const bool regular = fileSize.has_value();
+  bool tooLarge = regular && *fileSize > kMaxInputBytes;
   // A regular file's size and a byte to see its end, so that it is read without
   // growing; more as it grows (a file still written, a pipe).
-  std::size_t capacity = regular ? static_cast<std::size_t>(st.st_size) + 1 : kFirstCapacity;
+  std::size_t capacity = regular ? static_cast<std::size_t>(*fileSize) + 1 : kFirstCapacity;
   bool failed = false;
   int saved = 0;
   while (!tooLarge) {

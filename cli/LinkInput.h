@@ -2,6 +2,7 @@
 // input, each text's links an input of its own, fed to the resolver on a thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -39,9 +40,22 @@ class InputFeeder {
         m_prefix2(settings.SharePrefix2),
         m_inputs(std::move(inputs)),
         m_demoLink(std::move(demoLink)) {
-    m_thread = std::thread([this] { Feed(); });
+    m_thread = std::thread([this] {
+      // An exception leaving this thread would end the program: reading stops instead,
+      // and what was submitted still resolves.
+      try {
+        Feed();
+      } catch (...) {
+        m_readFailed = true;
+      }
+      m_resolver.Finish();
+    });
   }
   ~InputFeeder() { m_thread.join(); }
+
+  /// Whether reading the inputs stopped on a failure (memory ran out); known once
+  /// Resolver::Next has given its last result.
+  bool ReadFailed() const { return m_readFailed; }
 
   /// One more result has been printed.
   void Printed() {
@@ -118,7 +132,6 @@ class InputFeeder {
       }
     }
     if (m_demoLink && m_submitted == 0) Submit(*m_demoLink);
-    m_resolver.Finish();
   }
 
   Resolver& m_resolver;
@@ -130,6 +143,7 @@ class InputFeeder {
   std::size_t m_submitted = 0, m_printed = 0;
   std::map<std::size_t, std::string> m_notes;
   std::map<std::size_t, std::u16string> m_unlinked;
+  std::atomic<bool> m_readFailed{false};
   std::thread m_thread;
 };
 

@@ -1,8 +1,7 @@
 // vessa-cli resolve: the window's Read command for each link or pick code given,
 // printing the five results (or the message the window would show) as soon as each
 // is known, in input order.
-#include <unistd.h>
-
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -18,11 +17,12 @@
 #include "cli/LinkInput.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#include "demo/DemoService.h"
 #include "json/JSON.h"
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
 #include "workflow/LinkFinder.h"
 #include "workflow/Resolver.h"
@@ -191,17 +191,14 @@ int RunResolve(int argc, char** argv) {
   }
   Settings settings = loaded.Values;
   if (args.ApiHost) {
-    mGetJson::HostPort hp = mGetJson::SplitHostPort(*args.ApiHost);
-    if (hp.Host.empty() || hp.Port == 0)
+    if (CheckApiHost(ToUtf16(*args.ApiHost)) != SettingsProblem::None)
       return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
-  std::optional<standin::Service> demo;
+  std::optional<demo::DemoService> demo;
   if (args.Demo) {
-    standin::Options o;
-    o.ReplyCodePage = settings.CodePage;
-    demo.emplace(o);
+    demo.emplace(settings.CodePage);
     if (!demo->Start()) {
       Line(stderr, prefix + "cannot start the stand-in service on loopback");
       return kExitFailed;
@@ -229,12 +226,13 @@ int RunResolve(int argc, char** argv) {
   std::optional<std::u16string> demoLink;
   std::vector<std::string> inputs = args.Inputs;
   if (args.Demo && inputs.empty()) {
-    demoLink = settings.SharePrefix1 + ToUtf16(standin::kDemoPickCodes[0]);
-    if (::isatty(STDIN_FILENO)) inputs.push_back(ToUtf8(*demoLink));
+    demoLink = settings.SharePrefix1 + ToUtf16(vessa::demo::kDemoPickCodes[0]);
+    if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
-  if (args.Verbose) query.Diagnostic = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
+  if (args.Verbose)
+    query.Diagnostic = query.Trace = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
   TerminalDialogs dialogs;
   Resolver::Options options;
   options.Jobs = args.Jobs;
@@ -267,6 +265,10 @@ int RunResolve(int argc, char** argv) {
       std::_Exit(kExitFailed);
     }
     feeder.Printed();
+  }
+  if (feeder.ReadFailed()) {
+    Line(stderr, prefix + "reading the inputs failed: out of memory; later inputs were not resolved");
+    return kExitFailed;
   }
   return allResults ? kExitOk : kExitFailed;
 }

@@ -1,12 +1,11 @@
 // TerminalDialogs: boxes as lines on standard error, answers read from standard input.
 #include "cli/TerminalDialogs.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "cli/InputText.h"
 #include "cli/TerminalText.h"
+#include "platform/os/Process.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
@@ -52,7 +51,7 @@ std::u16string TerminalDialogs::InputBox(std::u16string_view prompt, std::u16str
   while (line.size() < kMaxInputBytes && (c = std::fgetc(m_in)) != EOF && c != '\n')
     line.push_back(static_cast<char>(c));
   // Typed answers end the prompt's line themselves; piped or missing ones do not.
-  if (c == EOF || !isatty(fileno(m_in))) std::fputc('\n', m_out);
+  if (c == EOF || !IsTerminal(m_in)) std::fputc('\n', m_out);
   if (c == EOF && line.empty()) return {};
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return std::u16string(defaultText);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 
 namespace vessa::cli {
 

@@ -1,9 +1,7 @@
-// vessa-cli: runs json and script in-process and hands resolve and export to
-// vessa-cli-net, so commands without network or database never load those libraries.
-#include <unistd.h>
-
+// vessa-cli: runs json, script and export in-process and hands resolve to vessa-cli-net,
+// so commands without the network never load its libraries; export opens SQLite from its
+// module, so json and script load no SQLite either.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +11,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
+#include "platform/os/Process.h"
 
 #if !defined(VESSA_HELPER_FROM_BIN) || !defined(VESSA_HELPER_INSTALLED)
 #error "VESSA_HELPER_FROM_BIN and VESSA_HELPER_INSTALLED come from the build"
@@ -32,7 +31,7 @@ constexpr Command kCommands[] = {
     {"get", "resolve share links and download the files through aria2, SHA1-verified", nullptr},
     {"json", "parse JSON leniently and write it compact or as a tree", &RunJson},
     {"script", "run a JSON script", &RunScript},
-    {"export", "write the rows of an SQL query or packed records as record JSON", nullptr},
+    {"export", "write the rows of an SQL query or packed records as record JSON", &RunExport},
 };
 
 constexpr char kProgram[] = "vessa-cli";
@@ -57,18 +56,17 @@ int Help() {
 // found from /proc/self/exe; without /proc, the installed path fixed at build time. Never
 // a path relative to the working directory, where anyone may have put a vessa-cli-net.
 std::string HelperPath(std::string& why) {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0 && self[0] == '/') {
-    std::string dir(self, n);
+  const std::string self = vessa::RunningProgramPath();
+  if (!self.empty()) {
+    std::string dir = self;
     dir.erase(dir.find_last_of('/') + 1);
     for (const std::string& path : {dir + "vessa-cli-net", dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net"})
-      if (::access(path.c_str(), X_OK) == 0) return path;
-    why = "vessa-cli-net is neither beside " + VisibleText(std::string(self, n)) + " nor in " +
+      if (vessa::IsRunnable(path)) return path;
+    why = "vessa-cli-net is neither beside " + VisibleText(self) + " nor in " +
           VisibleText(dir + VESSA_HELPER_FROM_BIN);
     return {};
   }
-  if (::access(VESSA_HELPER_INSTALLED, X_OK) == 0) return VESSA_HELPER_INSTALLED;
+  if (vessa::IsRunnable(VESSA_HELPER_INSTALLED)) return VESSA_HELPER_INSTALLED;
   why = "cannot read /proc/self/exe to find vessa-cli-net, and " + VisibleText(VESSA_HELPER_INSTALLED) +
         " is not there";
   return {};
@@ -85,8 +83,8 @@ int RunHelper(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   std::fflush(nullptr);
-  ::execv(path.c_str(), args.data());
-  std::fprintf(stderr, "vessa-cli: cannot run %s: %s\n", VisibleText(path).c_str(), std::strerror(errno));
+  const int error = vessa::RunInPlace(path, args.data());
+  std::fprintf(stderr, "vessa-cli: cannot run %s: %s\n", VisibleText(path).c_str(), std::strerror(error));
   return kExitFailed;
 }
 

@@ -1,4 +1,5 @@
-# The compiler- and system-specific options of vessa_options, the one place they are set.
+# The compiler- and system-specific options, the one place they are set: those of
+# vessa_options, which every target links, and the few that single programs take.
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(vessa_options INTERFACE -Wall -Wextra)
@@ -11,9 +12,34 @@ if(VESSA_SANITIZE)
 endif()
 
 if(VESSA_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VESSA_BUILD_FUZZ needs clang (set CMAKE_CXX_COMPILER=clang++)")
+  endif()
   # Coverage for libFuzzer in every library the fuzz targets link.
   target_compile_options(vessa_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# vessa_fuzz_program(TARGET): a libFuzzer program, its main() from libFuzzer.
+function(vessa_fuzz_program target)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# vessa_link_as_needed(TARGET): the program depends only on the shared libraries it
+# calls (GNU ld and lld on ELF systems; elsewhere nothing changes).
+function(vessa_link_as_needed target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE)
+    target_link_options(${target} PRIVATE LINKER:--as-needed)
+  endif()
+endfunction()
+
+# vessa_link_every_library(TARGET): the module names every library it links, also one
+# it calls nothing of (Debian's policy wants libc named), whatever the linker's default.
+function(vessa_link_every_library target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE)
+    target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+  endif()
+endfunction()
 
 # Debian's hardening flags (what dpkg-buildflags gives with hardening=+all; both compilers
 # already build position-independent executables) for GCC and Clang, on vessa_options,

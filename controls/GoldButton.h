@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Gdi.h"
-#include "platform/forms/Picture.h"
-#include "platform/forms/PropertyBag.h"
-#include "platform/forms/UserControl.h"
+#include "forms/Gdi.h"
+#include "forms/Picture.h"
+#include "forms/PropertyBag.h"
+#include "forms/UserControl.h"
 
 namespace vessa {
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 
 namespace vessa::mGetJson {
 
@@ -172,7 +173,6 @@ HostPort SplitHostPort(std::string_view apiHost) {
 }
 
 std::string RequestObject(std::string_view pickCodeBytes, std::string_view checksumBytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string object = "/?ct=upload_api&ac=get_pick_code_info&pickcode=";
   for (char c : pickCodeBytes) {
     auto b = static_cast<unsigned char>(c);
@@ -180,8 +180,7 @@ std::string RequestObject(std::string_view pickCodeBytes, std::string_view check
       object += c;
     } else {
       object += '%';
-      object += kHex[b >> 4];
-      object += kHex[b & 15];
+      AppendHex<2>(object, b, HexCase::Upper);
     }
   }
   object += "&checksum=";
@@ -230,6 +229,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     Fail(h, config, "HttpOpenRequest", GetLastError());
     return {};
   }
+  // The request line carries no secret: the credential is only ever offered to a 401 or 407.
+  if (config.Trace) config.Trace(u"GET http://" + config.ApiHost + FromCodePage(object, cp));
 
   constexpr DWORD kAddOrReplace = HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD;
   HttpAddRequestHeadersA(h.Request, "Accept: */*\r\n", 13, kAddOrReplace);
@@ -268,6 +269,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     if (!HttpQueryInfoA(h.Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
       status = 0;
     ReadFacts(h.Request, status, h.Reply);
+    if (config.Trace) config.Trace(FromCodePage("HTTP " + std::to_string(status) + " " + h.Reply.Reason, cp));
     if (status != 401 && status != 407) break;
     if (resent == kResendBound) {
       Fail(h, config, "HttpSendRequest",

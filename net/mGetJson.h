@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 #include "platform/internet/WinInet.h"
 
 namespace vessa::mGetJson {
@@ -58,6 +58,9 @@ struct QueryConfig {
   /// Receives the diagnostic text of a failing step (for example
   /// "HttpSendRequest 出错代码: 12029."); none when empty. Never given a secret.
   std::function<void(std::u16string_view)> Diagnostic;
+  /// When set, given the request ("GET http://HOST/…") and each answer's status line
+  /// ("HTTP 200 OK"), as a verbose run shows them. Never given a secret.
+  std::function<void(std::u16string_view)> Trace;
 };
 
 /// Why the latest query gave no reply body: the failing step ("InternetOpen",

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "forms/Dialogs.h"
 #include "json/Dictionary.h"
 #include "json/Value.h"
-#include "platform/forms/Dialogs.h"
 
 namespace vessa {
 

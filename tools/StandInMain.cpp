@@ -10,8 +10,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The download engine of the settings.
 #include "workflow/Downloads.h"
 
+#include "platform/files/UserFolders.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -12,7 +13,7 @@ std::string DownloadFolderOf(const Settings& settings) {
 ManagedAria2Options ManagedAria2For(const Settings& settings, const std::string& sessionName) {
   ManagedAria2Options o;
   o.DownloadDir = DownloadFolderOf(settings);
-  const std::string state = DefaultStateDir();
+  const std::string state = UserStatePath("vessa");
   if (!sessionName.empty()) o.SessionFile = state + "/" + sessionName;
   std::string error;  // an empty ConfDir makes the start fail with its own message
   o.ConfDir = PrivateFolder(state + "/run", error);

@@ -14,7 +14,7 @@ namespace vessa {
 std::string DownloadFolderOf(const Settings& settings);
 
 /// A managed aria2 for the settings: the download folder, the session file sessionName in
-/// DefaultStateDir() (none when empty), the conf file in a private folder
+/// UserStatePath("vessa") (none when empty), the conf file in a private folder
 /// ($XDG_RUNTIME_DIR, else "run" in the state folder).
 ManagedAria2Options ManagedAria2For(const Settings& settings,
                                     const std::string& sessionName = "aria2.session");

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "forms/Dialogs.h"
 #include "net/mGetJson.h"
-#include "platform/forms/Dialogs.h"
 #include "workflow/Settings.h"
 #include "workflow/Workflow.h"
 

@@ -1,12 +1,8 @@
 // Reading the settings file; defaults are neutral example.com placeholders.
 #include "workflow/Settings.h"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -14,8 +10,14 @@
 #include <memory>
 
 #include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "net/mGetJson.h"
+#include "platform/Compiler.h"
+#include "platform/files/FileRead.h"
+#include "platform/files/UserFolders.h"
 #include "platform/internet/CodePage.h"
+#include "platform/internet/Url.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -42,13 +44,12 @@ constexpr std::size_t kMaxKeyShown = 64;
 // A key from the file, for a message: quoted, at most kMaxKeyShown characters, control
 // characters (C0, DEL, C1) as JSON escapes, so that it shows as plain text anywhere.
 std::string ShownKey(std::u16string_view key) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool cut = key.size() > kMaxKeyShown;
   std::u16string shown;
   for (char16_t c : key.substr(0, kMaxKeyShown)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      for (char e : {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]})
-        shown.push_back(static_cast<char16_t>(e));
+      shown += u"\\u00";
+      AppendHex<2>(shown, c, HexCase::Lower);
     } else {
       shown.push_back(c);
     }
@@ -59,6 +60,7 @@ std::string ShownKey(std::u16string_view key) {
 SettingsResult Failed(SettingsResult r, const std::string& message) {
   r.Ok = false;
   r.Error = r.Path + ": " + message;
+  r.Reason = message;
   return r;
 }
 
@@ -97,65 +99,37 @@ bool IsKnownKey(std::u16string_view key) {
          key == u"path" || key == u"secret" || key == u"scheme";
 }
 
-// Where each member of a settings object stands, found by a scan of the text that also
-// explains the commonest hand-editing mistakes with their place. The parser stays the
-// judge of what the settings hold; this scan only says where. Messages never quote the
-// text, only the names of known settings.
-struct Member {
-  std::u16string Key;
-  std::size_t KeyAt = 0, ValueAt = 0;
-  std::vector<Member> Members;  ///< when the value is an object
-};
+using Member = SettingsMember;
 
+// The scan behind ScanSettingsText. The parser stays the judge of what the settings
+// hold; this scan says where. Messages never quote the text, only the names of known
+// settings.
 class SettingsScan {
  public:
-  explicit SettingsScan(std::u16string_view text) : t(text) {}
+  explicit SettingsScan(std::u16string_view text, SettingsLayout& out) : t(text), m_out(out) {}
 
-  /// Scans the top-level object; false with Why and At set on the first problem.
   bool Run() {
     Blanks();
     if (i >= t.size() || t[i] != u'{') return Fail(i, "the settings must be a JSON object");
-    return Object(&Top);
+    m_out.OpenAt = i;
+    if (!Object(&m_out.Members, &m_out.CloseAt)) return false;
+    Blanks();  // what follows is not read, but a comment there is still a comment
+    return true;
   }
-
-  std::vector<Member> Top;
-  std::size_t At = 0;
-  std::string Why;
 
  private:
   bool Fail(std::size_t at, std::string why) {
-    At = at;
-    Why = std::move(why);
+    m_out.At = at;
+    m_out.Why = std::move(why);
     return false;
   }
 
-  // Blanks as the parser skips them: spaces, line breaks, tabs, "(" and ")", "//" comments
-  // to the line end and "/*" comments to "*/".
+  // The parser's own blank and comment rules; notes whether any comment was passed.
   void Blanks() {
-    bool inBlock = false, marker = false, inComment = false;
-    for (; i < t.size(); ++i) {
-      const char16_t c = t[i];
-      if (c == u'\r' || c == u'\n') {
-        if (!inBlock) marker = inComment = false;
-      } else if (c == u'\t' || c == u' ' || c == u'(' || c == u')') {
-      } else if (c == u'/') {
-        if (!inBlock) {
-          inComment = marker;
-          marker = !marker;
-        } else if (marker) {
-          inBlock = marker = inComment = false;
-        }
-      } else if (c == u'*') {
-        if (marker) {
-          marker = false;
-          inComment = inBlock = true;
-        } else {
-          marker = true;
-        }
-      } else if (!inComment) {
-        return;
-      }
-    }
+    const std::size_t end = SkipJsonBlanks(t, i);
+    const std::u16string_view passed = t.substr(i, end - i);
+    if (passed.find(u"//") != passed.npos || passed.find(u"/*") != passed.npos) m_out.Comments = true;
+    i = end;
   }
 
   bool String(std::u16string* out) {
@@ -184,11 +158,13 @@ class SettingsScan {
     return true;
   }
 
-  bool Value(std::vector<Member>* members) {
+  bool Value(Member* member) {
     Blanks();
     if (i >= t.size()) return Fail(i, "a value is missing at the end");
     switch (t[i]) {
-      case u'{': return Object(members);
+      case u'{':
+        if (member) member->IsObject = true;
+        return Object(member ? &member->Members : nullptr, member ? &member->CloseAt : nullptr);
       case u'[': return Array();
       case u'"':
       case u'\'': return String(nullptr);
@@ -208,21 +184,26 @@ class SettingsScan {
     return true;
   }
 
-  // After a member or element: the closing bracket, or "," (not right before the closing
-  // bracket); like the parser, the next member or element may also follow without one.
-  bool Next(char16_t close, bool& more) {
-    const std::string closing = close == u'}' ? "'}'" : "']'";
+  // After a member or element: the closing bracket, or "," (which may also stand right
+  // before the closing bracket); like the parser, the next member or element may also
+  // follow without one.
+  bool Next(char16_t close, bool& more, std::size_t* commaAt, std::size_t* closeAt) {
     Blanks();
-    if (i >= t.size()) return Fail(i, closing + " missing at the end");
+    if (i >= t.size()) return Fail(i, std::string(close == u'}' ? "'}'" : "']'") + " missing at the end");
     more = t[i] != close;
-    if (!more) {
-      ++i;
-      return true;
+    if (more && t[i] == u',') {
+      const std::size_t comma = i++;
+      if (commaAt) *commaAt = comma;
+      Blanks();
+      if (i < t.size() && t[i] == close) {
+        m_out.TrailingCommas.push_back(comma);
+        more = false;
+      }
     }
-    if (t[i] != u',') return true;
-    const std::size_t comma = i++;
-    Blanks();
-    if (i < t.size() && t[i] == close) return Fail(comma, "trailing comma before " + closing);
+    if (!more) {
+      if (closeAt) *closeAt = i;
+      ++i;
+    }
     return true;
   }
 
@@ -231,17 +212,20 @@ class SettingsScan {
     Blanks();
     if (i < t.size() && t[i] == u']') return ++i, true;
     for (bool more = true; more;) {
-      if (!Value(nullptr) || !Next(u']', more)) return false;
+      if (!Value(nullptr) || !Next(u']', more, nullptr, nullptr)) return false;
     }
     return true;
   }
 
-  bool Object(std::vector<Member>* members) {
+  bool Object(std::vector<Member>* members, std::size_t* closeAt) {
     ++i;
     std::vector<Member> own;
     if (!members) members = &own;
     Blanks();
-    if (i < t.size() && t[i] == u'}') return ++i, true;
+    if (i < t.size() && t[i] == u'}') {
+      if (closeAt) *closeAt = i;
+      return ++i, true;
+    }
     for (bool more = true; more;) {
       Blanks();
       if (i >= t.size()) return Fail(i, "'}' missing at the end");
@@ -266,14 +250,16 @@ class SettingsScan {
                       IsKnownKey(m.Key) ? "duplicate key \"" + ToUtf8(m.Key) + "\"" : "duplicate key");
       Blanks();
       m.ValueAt = i;
-      if (!Value(&m.Members)) return false;
+      if (!Value(&m)) return false;
+      m.ValueEnd = i;
       members->push_back(std::move(m));
-      if (!Next(u'}', more)) return false;
+      if (!Next(u'}', more, &members->back().CommaAt, closeAt)) return false;
     }
     return true;
   }
 
   std::u16string_view t;
+  SettingsLayout& m_out;
   std::size_t i = 0;
 };
 
@@ -288,6 +274,7 @@ class Reader {
   bool Fail(const Member* at, const std::string& message, bool atKey = false) {
     m_r.Ok = false;
     m_r.Error = m_r.Path + Where(at, atKey) + message;
+    m_r.Reason = message;
     return false;
   }
   void Warn(const Member* at, const std::string& message) {
@@ -357,7 +344,9 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
   if (e.Scheme != "http" && e.Scheme != "https")
     return reader.Fail(reader.Find(u"scheme", fields),
                        "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
+  VESSA_GCC_FALSE_RESTRICT_END
   return true;
 }
 
@@ -373,14 +362,6 @@ bool AsciiIsOneBytePerCharacter(const std::string& codePage) {
   return ToCodePage(ascii, codePage) == bytes && FromCodePage(bytes, codePage) == ascii;
 }
 
-// The request carries the checksum as it is: a space ends the request line and "#" the
-// URL, so neither may stand in it, nor a control character.
-bool IsUsableChecksum(std::u16string_view checksum) {
-  for (char16_t c : checksum)
-    if (c <= u' ' || c == u'#' || c == 0x7F) return false;
-  return true;
-}
-
 }  // namespace
 
 std::span<const SettingsTextKey> SettingsTextKeys() {
@@ -388,6 +369,10 @@ std::span<const SettingsTextKey> SettingsTextKeys() {
 }
 
 Settings::Settings() : CodePage(DefaultCodePage()) {}
+
+bool IsPlaceholderApiHost(std::u16string_view apiHost) {
+  return apiHost == Settings().ApiHost;
+}
 
 std::string DownloadManagerEndpoint::Url() const {
   std::string host = Host.find(':') != std::string::npos ? "[" + Host + "]" : Host;
@@ -405,68 +390,51 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
     std::string user;
     for (std::size_t k = scheme + 3; k < at; ++k) {
       const char c = text[k];
-      static constexpr char hex[] = "0123456789ABCDEF";
-      if (c == '/' || c == '?' || c == '#' || c == '@')
-        user += {'%', hex[static_cast<unsigned char>(c) >> 4], hex[c & 0xF]};
-      else
+      if (c == '/' || c == '?' || c == '#' || c == '@') {
+        user += '%';
+        AppendHex<2>(user, static_cast<unsigned char>(c), HexCase::Upper);
+      } else {
         user += c;
+      }
     }
     text = text.substr(0, scheme + 3) + user + text.substr(at);
   }
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-  if (!handle) return error = "out of memory", false;
-  const CURLUcode set = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (set == CURLUE_BAD_PORT_NUMBER) return error = "the port must be a number from 1 to 65535", false;
-  if (set != CURLUE_OK) return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
-  auto part = [&](CURLUPart which, unsigned flags, std::string& out) {
-    char* value = nullptr;
-    const CURLUcode rc = curl_url_get(handle.get(), which, &value, flags);
-    if (rc == CURLUE_OK && value) out = value;
-    curl_free(value);
-    return rc;
-  };
+  UrlParts parts;
+  switch (SplitUrl(text, parts)) {
+    case UrlError::None: break;
+    case UrlError::OutOfMemory: return error = "out of memory", false;
+    case UrlError::BadPort: return error = "the port must be a number from 1 to 65535", false;
+    case UrlError::NotUrl:
+      return error = "not a URL of the form http://token:SECRET@host:port/jsonrpc", false;
+  }
   DownloadManagerEndpoint out;
-  part(CURLUPART_SCHEME, 0, out.Scheme);
+  out.Scheme = parts.Scheme.value_or("");
   if (out.Scheme != "http" && out.Scheme != "https") return error = "the scheme must be http or https", false;
-  std::string user, port;
-  const bool hasUser = part(CURLUPART_USER, CURLU_URLDECODE, user) == CURLUE_OK;
-  const bool hasPassword = part(CURLUPART_PASSWORD, CURLU_URLDECODE, out.Secret) == CURLUE_OK;
-  if ((hasUser || hasPassword) && (user != "token" || !hasPassword))
+  const std::string user = parts.User.value_or("");
+  out.Secret = parts.Password.value_or("");
+  if ((parts.User || parts.Password) && (user != "token" || !parts.Password))
     return error = "the user part must be \"token:\" followed by the secret", false;
-  if (part(CURLUPART_HOST, 0, out.Host) != CURLUE_OK || out.Host.empty()) return error = "no host", false;
+  if (!parts.Host || parts.Host->empty()) return error = "no host", false;
+  out.Host = *parts.Host;
   if (out.Host.starts_with('[') && out.Host.ends_with(']'))
     out.Host = out.Host.substr(1, out.Host.size() - 2);
-  if (part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port) != CURLUE_OK || !ParsePort(port, out.Port))
+  if (!parts.Port || !ParsePort(*parts.Port, out.Port))
     return error = "the port must be a number from 1 to 65535", false;
-  std::string path, query;
-  part(CURLUPART_PATH, 0, path);
-  if (part(CURLUPART_QUERY, 0, query) == CURLUE_OK && !query.empty()) path += "?" + query;
+  std::string path = parts.Path.value_or("");
+  if (parts.Query && !parts.Query->empty()) path += "?" + *parts.Query;
   out.Path = path.empty() || path == "/" ? "/jsonrpc" : path;
   e = std::move(out);
   return true;
 }
 
 std::string DefaultSettingsPath() {
-  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/settings.json";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.config/vessa/settings.json";
-}
-
-std::string DefaultStateDir() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/state/vessa";
+  return UserConfigPath("vessa/settings.json");
 }
 
 std::string DefaultDownloadFolder() {
   const char* homeVar = std::getenv("HOME");
   const std::string home = homeVar && *homeVar ? homeVar : ".";
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string dirs = (xdg && *xdg == '/' ? std::string(xdg) : home + "/.config") + "/user-dirs.dirs";
-  BoundedRead read = ReadBoundedFile(dirs, 64 * 1024, "file");
+  BoundedRead read = ReadBoundedFile(UserConfigPath("user-dirs.dirs"), 64 * 1024, "file");
   std::string_view text = read.Bytes ? std::string_view(*read.Bytes) : std::string_view();
   // Lines of the form XDG_DOWNLOAD_DIR="$HOME/Downloads" or ="/absolute/path".
   while (!text.empty()) {
@@ -480,65 +448,6 @@ std::string DefaultDownloadFolder() {
     if (value.starts_with('/')) return std::string(value);
   }
   return home + "/Downloads";
-}
-
-namespace {
-
-// The bound in KiB up to 1 MiB, in whole MiB above.
-std::string TooLarge(std::size_t maxBytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  if (maxBytes > kMiB && maxBytes % kMiB == 0)
-    return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-  return "is larger than " + std::to_string(maxBytes / 1024) + " KiB";
-}
-
-BoundedRead ReadFailure(std::string error) {
-  BoundedRead r;
-  r.Error = std::move(error);
-  return r;
-}
-
-BoundedRead ReadToEnd(int fd, std::size_t maxBytes) {
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > maxBytes) return ReadFailure(TooLarge(maxBytes));  // a file that grew while read
-  }
-  BoundedRead r;
-  r.Bytes = std::move(bytes);
-  return r;
-}
-
-}  // namespace
-
-BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string_view kind) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    BoundedRead r = ReadFailure("cannot be read: " + std::string(std::strerror(error)));
-    r.Missing = error == ENOENT;
-    return r;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
-  if (S_ISDIR(info.st_mode)) return ReadFailure("is a directory, not a " + std::string(kind));
-  if (!S_ISREG(info.st_mode)) return ReadFailure("is not a regular file (a FIFO, a device or a socket)");
-  if (info.st_size > static_cast<off_t>(maxBytes)) return ReadFailure(TooLarge(maxBytes));
-  return ReadToEnd(fd, maxBytes);
-}
-
-BoundedRead ReadBoundedStream(int fd, std::size_t maxBytes) {
-  return ReadToEnd(fd, maxBytes);
 }
 
 bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r) {
@@ -563,24 +472,81 @@ SettingsResult LoadSettings(const std::string& path, bool mustExist) {
   return ParseSettings(text, path);
 }
 
+SettingsLayout ScanSettingsText(std::u16string_view text) {
+  SettingsLayout layout;
+  SettingsScan scan(text, layout);
+  layout.Ok = scan.Run();
+  if (!layout.Ok) layout.Place = PlaceOf(text, layout.At).ToString();
+  return layout;
+}
+
+Value ParseSettingsJson(std::u16string_view text, const SettingsLayout& layout) {
+  // Trailing commas become blanks, so that every place stays where it is.
+  std::u16string lenient(text);
+  for (std::size_t comma : layout.TrailingCommas) lenient[comma] = u' ';
+  return ParseJson(lenient);
+}
+
+Value ParseSettingsJson(std::u16string_view text) {
+  return ParseSettingsJson(text, ScanSettingsText(text));
+}
+
+SettingsProblem CheckApiHost(std::u16string_view apiHost) {
+  mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(apiHost));
+  if (api.Host.empty() || api.Port == 0) return SettingsProblem::HostPort;
+  // A name or address, nothing of a URL around it ("host/x", "user@host", "http://host"
+  // would reach the request as part of its host): letters, digits, "-", "." and "_" (any
+  // character past ASCII for a name in its own script), or hex digits, ":" and "." in [].
+  const bool literal = apiHost.starts_with(u'[');
+  for (unsigned char c : api.Host) {
+    const bool ok = literal ? std::isxdigit(c) || c == ':' || c == '.'
+                            : std::isalnum(c) || c == '-' || c == '.' || c == '_' || c >= 0x80;
+    if (!ok) return SettingsProblem::HostPort;
+  }
+  return SettingsProblem::None;
+}
+
+SettingsProblem CheckChecksum(std::u16string_view checksum) {
+  // The request carries the checksum as it is: a space ends the request line and "#" the
+  // URL, so neither may stand in it, nor a control character.
+  for (char16_t c : checksum)
+    if (c <= u' ' || c == u'#' || c == 0x7F) return SettingsProblem::ChecksumCharacters;
+  return SettingsProblem::None;
+}
+
+SettingsProblem CheckCodePage(const std::string& codePage) {
+  if (codePage.empty()) return SettingsProblem::None;
+  if (!IsKnownCodePage(codePage)) return SettingsProblem::UnknownCodePage;
+  if (!AsciiIsOneBytePerCharacter(codePage)) return SettingsProblem::CodePageNotAscii;
+  return SettingsProblem::None;
+}
+
+SettingsProblem CheckPort(std::string_view port) {
+  uint16_t value = 0;
+  return ParsePort(port, value) ? SettingsProblem::None : SettingsProblem::Port;
+}
+
 SettingsResult ParseSettings(std::u16string_view text, const std::string& path) {
   SettingsResult r;
   r.Path = path;
-  Value parsed = ParseJson(text);
-  SettingsScan scan(text);
-  const bool scanned = scan.Run();
+  const SettingsLayout scan = ScanSettingsText(text);
+  Value parsed = ParseSettingsJson(text, scan);
   const Dictionary* d = parsed.AsDictionary();
   if (!LastParseError().empty() || !d) {
     r.Ok = false;
-    if (!scanned)
-      r.Error = path + ":" + PlaceOf(text, scan.At).ToString() + ": " + scan.Why;
-    else if (!d)
-      r.Error = path + ": the settings must be a JSON object";
-    else  // the parser found what the scan did not: its message, without the text it quotes
-      r.Error = path + ": " + ToUtf8(LastParseError().substr(0, LastParseError().find_first_of(u":\r")));
+    if (!scan.Ok) {
+      r.Reason = scan.Why;
+      r.Error = path + ":" + scan.Place + ": " + scan.Why;
+    } else if (!d) {
+      r.Reason = "the settings must be a JSON object";
+      r.Error = path + ": " + r.Reason;
+    } else {  // the parser found what the scan did not: its message, without the text it quotes
+      r.Reason = ToUtf8(LastParseError().substr(0, LastParseError().find_first_of(u":\r")));
+      r.Error = path + ": " + r.Reason;
+    }
     return r;
   }
-  Reader reader(r, text, scanned ? &scan.Top : nullptr);
+  Reader reader(r, text, scan.Ok ? &scan.Members : nullptr);
 
   Settings& s = r.Values;
   for (const Dictionary::Entry& entry : d->Entries()) {
@@ -590,11 +556,13 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     if (key == u"codePage") {
       if (!v.IsText()) return reader.Fail(at, "\"codePage\" must be a text"), r;
       std::string cp = ToUtf8(v.AsText());
-      if (cp.empty()) continue;  // the locale's
-      if (!IsKnownCodePage(cp)) return reader.Fail(at, "\"codePage\": unknown code page"), r;
-      if (!AsciiIsOneBytePerCharacter(cp))
-        return reader.Fail(at, "\"codePage\": a code page in which ASCII is not one byte per character"), r;
-      s.CodePage = cp;
+      switch (CheckCodePage(cp)) {
+        case SettingsProblem::UnknownCodePage: return reader.Fail(at, "\"codePage\": unknown code page"), r;
+        case SettingsProblem::CodePageNotAscii:
+          return reader.Fail(at, "\"codePage\": a code page in which ASCII is not one byte per character"), r;
+        default: break;
+      }
+      if (!cp.empty()) s.CodePage = cp;  // empty: the locale's
       continue;
     }
     if (key == u"downloadManager") {
@@ -638,11 +606,10 @@ SettingsResult ParseSettings(std::u16string_view text, const std::string& path) 
     }
     if (!v.IsText()) return reader.Fail(at, Quoted(key) + " must be a text"), r;
     s.*(known->Member) = v.AsText();
-    if (known->Member == &Settings::Checksum && !IsUsableChecksum(s.Checksum))
+    if (known->Member == &Settings::Checksum && CheckChecksum(s.Checksum) != SettingsProblem::None)
       return reader.Fail(at, "\"checksum\" must not hold a space, '#' or a control character"), r;
   }
-  mGetJson::HostPort api = mGetJson::SplitHostPort(ToUtf8(s.ApiHost));
-  if (api.Host.empty() || api.Port == 0)
+  if (CheckApiHost(s.ApiHost) != SettingsProblem::None)
     return reader.Fail(reader.Find(u"apiHost", reader.Top()),
                        "\"apiHost\" must be host or host:port (port 1 to 65535)"),
            r;

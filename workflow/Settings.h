@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/Value.h"
 #include "net/mGetJson.h"
 
 namespace vessa {
@@ -65,8 +66,13 @@ struct SettingsResult {
   Settings Values;
   std::string Path;                   ///< the file read (or that would have been)
   std::string Error;                  ///< when not Ok: what and where, never a secret
+  std::string Reason;                 ///< when not Ok: what, without the path and the place
   std::vector<std::string> Warnings;  ///< unknown keys and the like; the values stay usable
 };
+
+/// Whether the API host is still the default placeholder: the settings are not filled
+/// in, and a query could reach no service.
+bool IsPlaceholderApiHost(std::u16string_view apiHost);
 
 /// The settings held as plain texts: key, member, and whether the value is a secret.
 struct SettingsTextKey {
@@ -83,9 +89,6 @@ inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 /// ~/.config/vessa/settings.json.
 std::string DefaultSettingsPath();
 
-/// $XDG_STATE_HOME/vessa when that is an absolute path, else ~/.local/state/vessa.
-std::string DefaultStateDir();
-
 /// The user's download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (the
 /// file xdg-user-dir reads), else ~/Downloads.
 std::string DefaultDownloadFolder();
@@ -95,29 +98,62 @@ std::string DefaultDownloadFolder();
 /// is set; a file that exists but cannot be read is an error either way.
 SettingsResult LoadSettings(const std::string& path, bool mustExist);
 
-/// A whole file read with a bound: its bytes, or why not.
-struct BoundedRead {
-  std::optional<std::string> Bytes;  ///< the file's bytes; nullopt on failure
-  std::string Error;                 ///< "is a directory, not a KIND", "cannot be read: reason", ...
-  bool Missing = false;              ///< the failure is a file that does not exist
-};
-
-/// Reads a regular file of at most maxBytes; kind names what it should be in the
-/// message for a directory. It is opened non-blocking, so a FIFO or a device is refused
-/// rather than waited on or read without end.
-BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string_view kind);
-
-/// Reads an open descriptor to its end (a pipe too, waiting for its writer), at most
-/// maxBytes; the descriptor stays open.
-BoundedRead ReadBoundedStream(int fd, std::size_t maxBytes);
-
 /// The reading step of LoadSettings: true with the file's text (a leading BOM removed);
 /// false when the file is missing and !mustExist (r untouched but for Path), or with
 /// r.Ok false and r.Error saying why.
 bool ReadSettingsText(const std::string& path, bool mustExist, std::u16string& text, SettingsResult& r);
 
-/// Reads settings from JSON text; path only names it in messages.
+/// Reads settings from JSON text; path only names it in messages. A comma right before
+/// "}" or "]" is passed over.
 SettingsResult ParseSettings(std::u16string_view text, const std::string& path);
+
+/// Where a member of an object stands in the settings text (indexes into it).
+struct SettingsMember {
+  std::u16string Key;  ///< as the parser reads it: blanks dropped, escapes kept as "?"
+  std::size_t KeyAt = 0;
+  std::size_t ValueAt = 0, ValueEnd = 0;       ///< the value's text is [ValueAt, ValueEnd)
+  std::size_t CommaAt = std::u16string::npos;  ///< the comma after the value, npos when none
+  std::size_t CloseAt = 0;                     ///< when the value is an object: its "}"
+  std::vector<SettingsMember> Members;         ///< when the value is an object
+  bool IsObject = false;
+};
+
+/// The settings text's layout, as one scan finds it for the reader and the writer.
+struct SettingsLayout {
+  bool Ok = false;
+  std::size_t At = 0;                   ///< when not Ok: where the first problem is
+  std::string Why;                      ///< when not Ok: what it is, never quoting the text
+  std::string Place;                    ///< when not Ok: "LINE:COLUMN" of At
+  std::size_t OpenAt = 0, CloseAt = 0;  ///< the top-level object's braces
+  std::vector<SettingsMember> Members;
+  std::vector<std::size_t> TrailingCommas;  ///< commas right before "}" or "]"
+  bool Comments = false;                    ///< a comment stands between the tokens
+};
+
+/// Scans the text as the parser reads it (blanks and comments by the parser's own rules);
+/// it also explains the commonest hand-editing mistakes with their place.
+SettingsLayout ScanSettingsText(std::u16string_view text);
+
+/// ParseJson over the settings text with the layout's trailing commas passed over.
+Value ParseSettingsJson(std::u16string_view text, const SettingsLayout& layout);
+Value ParseSettingsJson(std::u16string_view text);
+
+/// What is wrong with one value, for a form to say in its own language.
+enum class SettingsProblem {
+  None,
+  HostPort,            ///< not host or host:port with a port from 1 to 65535
+  ChecksumCharacters,  ///< holds a space, '#' or a control character
+  UnknownCodePage,
+  CodePageNotAscii,  ///< a code page in which ASCII is not one byte per character
+  Port,              ///< not a port number from 1 to 65535
+  Scheme,            ///< neither http nor https
+};
+
+/// The reader's checks of single values (an empty code page is the locale's).
+SettingsProblem CheckApiHost(std::u16string_view apiHost);
+SettingsProblem CheckChecksum(std::u16string_view checksum);
+SettingsProblem CheckCodePage(const std::string& codePage);
+SettingsProblem CheckPort(std::string_view port);
 
 /// One line per setting for diagnostics ("apiHost = api.example.com"); secrets only
 /// as "(set)" or "(not set)".

@@ -1,9 +1,11 @@
-// Writing the settings file back: the settings as the dialog edits them, composed into
-// JSON over the file's own object (keys it does not know are kept), and saved atomically.
+// Writing the settings file back: the settings as the dialog edits them, checked field by
+// field, written into the file's own text (only what changed is edited), saved atomically.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/Value.h"
 #include "workflow/Settings.h"
@@ -28,26 +30,46 @@ struct SettingsDocument {
   bool Exists = false;
   std::u16string Text;
   Value Object;              ///< the parsed top-level object; Nothing when there is none
-  bool HasComments = false;  ///< comments are not kept when the file is written back
+  bool HasComments = false;  ///< the file holds comments
+  bool ManagerRead = true;   ///< "downloadManager" is absent or gives the form's fields
   SettingsResult Loaded;     ///< the reader's outcome (defaults when the file is missing)
   SettingsForm Form;         ///< the form the file gives (defaults where it fails)
+
+  /// Whether a save keeps a copy of the file first: where it has comments, or does not
+  /// parse and is replaced.
+  bool KeepsBackup() const { return HasComments || (Exists && !Object.AsDictionary()); }
 };
 
 /// Reads the document at path; a missing file gives the defaults with Exists false.
 /// Files larger than kMaxSettingsBytes are refused as unreadable.
 SettingsDocument ReadSettingsDocument(const std::string& path);
 
-/// Whether JSON text holds a "//" or "/*" comment outside its strings.
-bool HasJsonComments(std::u16string_view text);
+/// The fields of a form that a check can refuse.
+enum class SettingsField { ApiHost, Checksum, CodePage, ManagerScheme, ManagerPort };
 
-/// The JSON text of the form, one key per line: the entries of original (when it is an
-/// object) in their order with the form's values in place of the known ones, then the
-/// known keys it lacks. An empty code page and a download manager without a host remove
-/// their keys.
-std::u16string ComposeSettingsJson(const SettingsForm& form, const Value& original);
+struct FieldProblem {
+  SettingsField Field;
+  SettingsProblem Problem;
+  bool operator==(const FieldProblem&) const = default;
+};
 
-/// The reader's verdict on the composed text: its messages and warnings exactly.
-SettingsResult CheckSettingsForm(const SettingsForm& form, const Value& original, const std::string& path);
+/// The reader's checks, field by field; empty when every field is acceptable.
+std::vector<FieldProblem> ValidateSettingsForm(const SettingsForm& form);
+
+/// The file's text with the form written into it: a key whose value the form changed is
+/// edited where it stands, in the form it has (a URL stays a URL, an object an object),
+/// a changed key the file lacks is added at the end unless it is at its default, and all
+/// else (comments, order, blank lines, unknown keys) stays byte for byte. An empty code
+/// page and a download manager without a host remove their keys. A missing file, or one
+/// that does not parse, gives a new text of the keys that are not at their defaults.
+/// Nullopt for a file that parses where the scan of its layout stops (a number the
+/// parser reads more leniently, say).
+std::optional<std::u16string> EditSettingsText(const SettingsDocument& doc, const SettingsForm& form);
+
+/// The reader's verdict on the text a save of the form would write; for a file that
+/// EditSettingsText cannot follow, the place in it to fix by hand.
+SettingsResult CheckSettingsForm(const SettingsForm& form, const SettingsDocument& doc,
+                                 const std::string& path);
 
 struct SaveOutcome {
   bool Ok = false;

@@ -1,8 +1,8 @@
 // NormalizePickCode and InterpretReply.
 #include "workflow/Workflow.h"
 
+#include "forms/Dialogs.h"
 #include "json/JSON.h"
-#include "platform/forms/Dialogs.h"
 #include "text/RuntimeError.h"
 #include "workflow/LinkFinder.h"
 

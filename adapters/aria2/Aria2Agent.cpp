@@ -1,10 +1,9 @@
 // "ThunderAgent.Agent" on aria2's JSON-RPC interface.
 #include "adapters/aria2/Aria2Agent.h"
 
-#include <curl/curl.h>
-
 #include "adapters/aria2/ManagedAria2.h"
 #include "json/JSON.h"
+#include "platform/internet/HttpPost.h"
 #include "text/BidiControls.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
@@ -32,22 +31,6 @@ std::u16string SafeFileName(std::u16string_view name) {
   return out;
 }
 
-struct Collected {
-  std::string body;
-  bool overLimit = false;
-};
-
-// Past the limit the transfer ends (a short count aborts it).
-std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* c = static_cast<Collected*>(user);
-  if (c->body.size() + size * count > kAria2ReplyLimit) {
-    c->overLimit = true;
-    return 0;
-  }
-  c->body.append(data, size * count);
-  return size * count;
-}
-
 // An HTTP reply of aria2: {"result": ...} or {"error": {"code": n, "message": "..."}}.
 Aria2Reply InterpretAria2Reply(const std::string& body, long status, const Aria2Endpoint& endpoint) {
   Aria2Reply reply;
@@ -72,71 +55,6 @@ Aria2Reply InterpretAria2Reply(const std::string& body, long status, const Aria2
   reply.ok = true;
   reply.result = top->Item(u"result");
   return reply;
-}
-
-}  // namespace
-
-// Registers a curl multi handle with its endpoint's Aria2Cancel for one exchange, so
-// Cancel can wake its wait; false when the endpoint is cancelled already.
-class Aria2CancelScope {
- public:
-  Aria2CancelScope(Aria2Cancel* cancel, CURLM* multi) : m_cancel(cancel), m_multi(multi) {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    m_open = !m_cancel->m_cancelled;
-    if (m_open) m_cancel->m_waiting.push_back(m_multi);
-  }
-  ~Aria2CancelScope() {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    std::erase(m_cancel->m_waiting, m_multi);
-  }
-  bool Open() const { return m_open; }
-
- private:
-  Aria2Cancel* m_cancel;
-  CURLM* m_multi;
-  bool m_open = true;
-};
-
-void Aria2Cancel::Cancel() {
-  std::lock_guard lock(m_mutex);
-  m_cancelled = true;
-  for (void* multi : m_waiting) curl_multi_wakeup(multi);
-}
-
-bool Aria2Cancel::Cancelled() const {
-  std::lock_guard lock(m_mutex);
-  return m_cancelled;
-}
-
-namespace {
-
-// The transfer on a multi handle, so that a cancel can wake the wait for the socket.
-CURLcode PerformCancellable(CURL* curl, Aria2Cancel* cancel, bool& cancelled) {
-  CURLM* multi = curl_multi_init();
-  if (!multi) return CURLE_OUT_OF_MEMORY;
-  CURLcode rc = CURLE_OK;
-  {
-    Aria2CancelScope scope(cancel, multi);
-    cancelled = !scope.Open();
-    curl_multi_add_handle(multi, curl);
-    for (int running = 1; !cancelled && running;) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
-        rc = CURLE_FAILED_INIT;
-        break;
-      }
-      if (!running) break;
-      curl_multi_poll(multi, nullptr, 0, 5000, nullptr);  // shorter when curl has a timer due
-      cancelled = cancel && cancel->Cancelled();
-    }
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-      if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
-    curl_multi_remove_handle(multi, curl);
-  }
-  curl_multi_cleanup(multi);
-  return rc;
 }
 
 }  // namespace
@@ -179,55 +97,34 @@ Aria2Reply Aria2Call(const Aria2Endpoint& endpoint, std::string_view method, std
   }
   body += "]}";
 
-  Aria2Reply reply;
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    reply.message = "cannot start an HTTP transfer";
-    return reply;
-  }
-  Collected answer;
-  char errorText[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_URL, endpoint.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // the endpoint is local or named outright
-  bool cancelled = false;
-  CURLcode rc = PerformCancellable(curl, endpoint.cancel.get(), cancelled);
-  long status = 0, requestBytes = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-  reply.sent = requestBytes > 0;
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  HttpPostRequest request;
+  request.Url = endpoint.url;
+  request.ContentType = "application/json";
+  request.Body = body;
+  request.TimeoutMs = timeoutMs;
+  request.ReplyLimit = kAria2ReplyLimit;
+  request.Cancel = endpoint.cancel.get();
+  const HttpPostReply answer = HttpPost(request);
 
-  if (cancelled) {
-    reply.message = kAria2Cancelled;
-    return reply;
+  Aria2Reply reply;
+  reply.sent = answer.Sent;
+  switch (answer.Result) {
+    case HttpPostReply::Outcome::Done: break;
+    case HttpPostReply::Outcome::Cancelled: reply.message = kAria2Cancelled; return reply;
+    case HttpPostReply::Outcome::OverLimit:
+      reply.tooLarge = true;
+      reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
+                      std::to_string(kAria2ReplyLimit) + " bytes";
+      return reply;
+    case HttpPostReply::Outcome::TimedOut:
+      reply.message =
+          "aria2 at " + endpoint.url + " did not answer within " + std::to_string(timeoutMs) + " ms";
+      return reply;
+    case HttpPostReply::Outcome::Failed:
+      reply.message = "cannot reach aria2 at " + endpoint.url + ": " + answer.Error;
+      return reply;
   }
-  if (answer.overLimit) {
-    reply.tooLarge = true;
-    reply.message = "the reply of aria2 at " + endpoint.url + " is larger than " +
-                    std::to_string(kAria2ReplyLimit) + " bytes";
-    return reply;
-  }
-  if (rc == CURLE_OPERATION_TIMEDOUT) {
-    reply.message =
-        "aria2 at " + endpoint.url + " did not answer within " + std::to_string(timeoutMs) + " ms";
-    return reply;
-  }
-  if (rc != CURLE_OK) {
-    reply.message =
-        "cannot reach aria2 at " + endpoint.url + ": " + (errorText[0] ? errorText : curl_easy_strerror(rc));
-    return reply;
-  }
-  Aria2Reply interpreted = InterpretAria2Reply(answer.body, status, endpoint);
+  Aria2Reply interpreted = InterpretAria2Reply(answer.Body, answer.Status, endpoint);
   interpreted.sent = true;
   return interpreted;
 }

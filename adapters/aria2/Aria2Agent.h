@@ -1,9 +1,8 @@
 // The download manager's agent "ThunderAgent.Agent" on Linux: tasks go to aria2 through
-// its JSON-RPC interface (aria2.addUri) over libcurl, with the RPC secret token.
+// its JSON-RPC interface (aria2.addUri) over HTTP, with the RPC secret token.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,24 +10,14 @@
 
 #include "json/Value.h"
 #include "platform/automation/Automation.h"
+#include "platform/internet/HttpPost.h"
 
 namespace vessa {
 
 class Aria2Engine;
 
-/// Ends the exchanges of an endpoint from any thread: the one under way stops at once
-/// (it does not wait for its time-out), later ones fail without connecting.
-class Aria2Cancel {
- public:
-  void Cancel();
-  bool Cancelled() const;
-
- private:
-  friend class Aria2CancelScope;
-  mutable std::mutex m_mutex;
-  bool m_cancelled = false;
-  std::vector<void*> m_waiting;  ///< the curl multi handles of the exchanges under way
-};
+/// Ends the exchanges of an endpoint from any thread (platform/internet/HttpPost.h).
+using Aria2Cancel = HttpCancel;
 
 /// Where aria2 listens and its RPC secret (empty: none).
 struct Aria2Endpoint {

@@ -3,8 +3,6 @@
 // or in the environment), restarted when it dies, stopped with the owner. Core, no Qt.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -31,10 +29,6 @@ struct ManagedAria2Options {
 /// The words of the message when aria2c is not on PATH.
 inline constexpr std::string_view kInstallAria2 = "install aria2 to download";
 
-/// The absolute path of an executable program found on PATH (or as given when it holds
-/// a '/'); empty when there is none.
-std::string FindProgram(const std::string& name);
-
 /// $XDG_RUNTIME_DIR when it is an absolute path to a folder of ours that only we may
 /// enter, else fallback (created with mode 0700; refused when it is someone else's or
 /// open to others). Empty with error set when neither will do.
@@ -58,8 +52,8 @@ class ManagedAria2 {
   /// has not ended within deadline. Removes the conf file.
   void Stop(std::chrono::milliseconds deadline = std::chrono::milliseconds(6000));
 
-  /// The running aria2's process, or -1.
-  pid_t Pid() const;
+  /// The running aria2's process id, or 0.
+  long Pid() const;
   /// The conf file of the running aria2, or empty.
   std::string ConfPath() const;
   /// How many times aria2 was started.
@@ -72,7 +66,7 @@ class ManagedAria2 {
 
   ManagedAria2Options m_options;
   mutable std::mutex m_mutex;
-  pid_t m_pid = -1;
+  long m_pid = 0;
   int m_port = 0;  ///< tried first on a restart, so the endpoint stays where it was
   int m_starts = 0;
   std::string m_conf;

@@ -2,14 +2,13 @@
 #include "adapters/data/Database.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
+#include "platform/files/FileRead.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -66,9 +65,7 @@ int AuthorizeReading(void*, int action, const char* arg1, const char* arg2, cons
 
 Database Database::OpenReadOnly(const std::string& path) {
   // Opening a FIFO would wait for a writer, and a device or a folder is no database.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) RaiseOpenFailure(path, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) RaiseOpenFailure(path, "not a regular file");
+  if (std::string why; !IsRegularFile(path, why)) RaiseOpenFailure(path, why);
   sqlite3* raw = nullptr;
   // The name is a file path and nothing else. The engine may be built to read names
   // that begin with "file:" as URIs (with options of their own); "./" keeps such a

@@ -15,6 +15,129 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
 </context>
 <context>
+    <name>BatchWindow</name>
+    <message>
+        <source>下载中 · %1</source>
+        <translation>downloading · %1</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2</source>
+        <translation>downloading %1 % · %2</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2 · 剩余 %3</source>
+        <translation>downloading %1 % · %2 · %3 left</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>查询中</source>
+        <translation>querying</translation>
+    </message>
+    <message>
+        <source>已解析</source>
+        <translation>resolved</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>failed: %1</translation>
+    </message>
+    <message>
+        <source>等待下载</source>
+        <translation>waiting to download</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已移除</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>完成，SHA1 已校验</source>
+        <translation>done, SHA1 verified</translation>
+    </message>
+    <message>
+        <source>完成，未校验</source>
+        <translation>done, not verified</translation>
+    </message>
+    <message>
+        <source>SHA1 不符（aria2 错误 32）</source>
+        <translation>the SHA1 does not match (aria2 error 32)</translation>
+    </message>
+    <message>
+        <source>aria2 错误 %1</source>
+        <translation>aria2 error %1</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>download failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个完成 · %2 个失败 · %3 个下载中</source>
+        <translation>%1 done · %2 failed · %3 downloading</translation>
+    </message>
+    <message>
+        <source>下载结束：%1 个完成，%2 个失败</source>
+        <translation>Downloads ended: %1 done, %2 failed</translation>
+    </message>
+    <message>
+        <source>移除(&amp;E)</source>
+        <translation>R&amp;emove</translation>
+    </message>
+    <message>
+        <source>移除选中的行（Delete）；已交给 aria2 的下载仍在 aria2 中</source>
+        <translation>Remove the selected rows (Delete); downloads handed to aria2 stay there</translation>
+    </message>
+    <message>
+        <source>清除已完成(&amp;F)</source>
+        <translation>Clear &amp;finished</translation>
+    </message>
+    <message>
+        <source>移除下载已完成的行</source>
+        <translation>Remove the rows whose download is complete</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>打开文件夹(&amp;O)</source>
+        <translation>Open &amp;folder</translation>
+    </message>
+    <message>
+        <source>打开文件(&amp;P)</source>
+        <translation>Open fi&amp;le</translation>
+    </message>
+    <message>
+        <source>重试(&amp;R)</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>上次的列表无法读回：%1</source>
+        <translation>The list of the last run cannot be read back: %1</translation>
+    </message>
+    <message>
+        <source>列表无法保存：%1</source>
+        <translation>The list cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>这些行都已交给 aria2，没有再发送。</source>
+        <translation>These rows are all with aria2 already; nothing was sent again.</translation>
+    </message>
+    <message>
+        <source>%1 行已交给 aria2，不会再发送。只发送其余 %2 行吗？</source>
+        <translation>%1 of these rows are with aria2 already and are not sent again. Send the other %2?</translation>
+    </message>
+    <message>
+        <source>已移除 %1 行。</source>
+        <translation>Removed %1 rows.</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>初始化失败，程序可能无法正常工作！</source>
@@ -82,7 +205,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>服务器的回复超过 %2 字节，已停止读取。</source>
-        <translation>The server's reply is longer than %2 bytes; reading stopped.</translation>
+        <translation>The server&apos;s reply is longer than %2 bytes; reading stopped.</translation>
     </message>
     <message>
         <source>查询在 %2 秒 内没有完成，已停止。</source>
@@ -122,7 +245,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>API 主机的端口不是 1 到 65535 之间的数</source>
-        <translation>The API host's port is not a number from 1 to 65535</translation>
+        <translation>The API host&apos;s port is not a number from 1 to 65535</translation>
     </message>
     <message>
         <source>内存不足</source>
@@ -159,6 +282,10 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>已交给下载工具。</source>
         <translation>Handed to the download manager.</translation>
+    </message>
+    <message>
+        <source>设置还没有填写：请在设置中填写服务的 API 主机和校验值。</source>
+        <translation>The settings are not filled in yet: enter the service’s API host and checksum in the settings.</translation>
     </message>
 </context>
 <context>
@@ -227,8 +354,8 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation> (kept as it is when saving)</translation>
     </message>
     <message>
-        <source>文件中的注释在保存时不会保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。</source>
-        <translation>Comments in the file are not kept when saving; the current file is kept as %1, with the old values (secrets included).</translation>
+        <source>保存只改动修改过的设置，注释原样保留；原文件另存为 %1，其中保留旧的设置值（包括密钥）。</source>
+        <translation>Saving changes only the settings you changed and keeps the comments; the current file is kept as %1, with the old values (secrets included).</translation>
     </message>
     <message>
         <source>保存会替换这个无法读取的文件；原文件另存为 %1，其中保留旧的设置值（包括密钥）。</source>
@@ -236,7 +363,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>还没有设置文件：请填写服务的 API 主机（host:port）和校验值，然后保存。</source>
-        <translation>There is no settings file yet: enter the service's API host (host:port) and checksum, then save.</translation>
+        <translation>There is no settings file yet: enter the service&apos;s API host (host:port) and checksum, then save.</translation>
     </message>
     <message>
         <source>服务</source>
@@ -283,8 +410,8 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation>Scheme:</translation>
     </message>
     <message>
-        <source>主机（留空则不使用）：</source>
-        <translation>Host (empty: none):</translation>
+        <source>主机：</source>
+        <translation>Host:</translation>
     </message>
     <message>
         <source>端口：</source>
@@ -327,8 +454,8 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation>Feedback page:</translation>
     </message>
     <message>
-        <source>代码页（留空则用区域设置的）：</source>
-        <translation>Code page (empty: the locale's):</translation>
+        <source>代码页：</source>
+        <translation>Code page:</translation>
     </message>
     <message>
         <source>正在测试……</source>
@@ -373,6 +500,82 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>下载管理器应答，aria2 版本 %1</source>
         <translation>The download manager answers: aria2 version %1</translation>
+    </message>
+    <message>
+        <source>请填写主机或 主机:端口（端口 1 到 65535）。</source>
+        <translation>Enter a host, or host:port with a port from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>不能含有空格、# 或控制字符。</source>
+        <translation>Must not hold a space, # or a control character.</translation>
+    </message>
+    <message>
+        <source>没有这个代码页。</source>
+        <translation>There is no such code page.</translation>
+    </message>
+    <message>
+        <source>这个代码页中 ASCII 字符不是一个字节一个，不能用于查询。</source>
+        <translation>In this code page ASCII is not one byte per character, so queries cannot use it.</translation>
+    </message>
+    <message>
+        <source>端口须是 1 到 65535 的数字。</source>
+        <translation>The port must be a number from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>协议须是 http 或 https。</source>
+        <translation>The scheme must be http or https.</translation>
+    </message>
+    <message>
+        <source>服务的主机名，可加 :端口</source>
+        <translation>the service’s host name, optionally :port</translation>
+    </message>
+    <message>
+        <source>服务给出的固定文本</source>
+        <translation>the fixed text the service gives you</translation>
+    </message>
+    <message>
+        <source>校验值是每次查询都带上的 checksum 参数：一段固定的文本（通常 7 个字符），与 API 主机一起由服务方提供。</source>
+        <translation>The checksum is the checksum parameter sent with every query: a fixed text (usually 7 characters) that the service gives you together with the API host.</translation>
+    </message>
+    <message>
+        <source>分享主机的地址，以 /file/ 结尾</source>
+        <translation>address of a share host, ending in /file/</translation>
+    </message>
+    <message>
+        <source>留空则不使用下载管理器</source>
+        <translation>empty: no download manager</translation>
+    </message>
+    <message>
+        <source>窗口打开时输入框里的链接</source>
+        <translation>the link in the input box when the window opens</translation>
+    </message>
+    <message>
+        <source>反馈链接打开的网页</source>
+        <translation>the page the feedback link opens</translation>
+    </message>
+    <message>
+        <source>留空则用区域设置的（%1）</source>
+        <translation>empty: the locale’s (%1)</translation>
+    </message>
+    <message>
+        <source>请改正标出的设置。</source>
+        <translation>Correct the marked settings.</translation>
+    </message>
+    <message>
+        <source>设置文件无法读取：</source>
+        <translation>The settings file cannot be read:</translation>
+    </message>
+    <message>
+        <source>打开设置</source>
+        <translation>Open settings</translation>
+    </message>
+    <message>
+        <source>本次以默认设置启动</source>
+        <translation>Start with defaults for this run</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "net/mGetJson.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace {
 

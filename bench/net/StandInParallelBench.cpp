@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "net/mGetJson.h"
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 namespace {
 

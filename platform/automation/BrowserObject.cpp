@@ -4,7 +4,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {

@@ -3,6 +3,7 @@
 // over it, and the folder is synced.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace vessa {
+
+/// Read and write for the owner alone (0600), the mode of files that hold secrets.
+inline constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 
 struct AtomicWriteOptions {
   /// The mode of the file written; none: an existing file's own mode, for a new file

@@ -8,9 +8,9 @@
 
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "forms/FormsDialogs.h"
 #include "net/FailureCause.h"
-#include "platform/forms/FormsDialogs.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
 #include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
 

@@ -25,8 +25,8 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
-#include "platform/forms/FormsDialogs.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "forms/FormsDialogs.h"
+#include "tests/forms/FormsTestApp.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -69,12 +69,13 @@ bool HasCjk(const QString& text) {
 }
 
 // An English word in a Chinese screen: a run of two or more ASCII letters that is not a
-// name or an abbreviation the Chinese texts keep.
+// name, an abbreviation or a parameter name the Chinese texts keep, nor a piece of a path
+// ("/file/").
 QString EnglishWordIn(const QString& text) {
   static const QStringList kKept = {"Vessa", "SHA",  "aria", "API",   "RPC",   "JSON", "URL",
                                     "URLs",  "host", "port", "http",  "https", "ftp",  "Quorvin",
-                                    "jsonl", "txt",  "Ctrl", "Shift", "F"};
-  static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+                                    "jsonl", "txt",  "Ctrl", "Shift", "F",     "UTF",  "checksum"};
+  static const QRegularExpression word(QStringLiteral("(?<![/A-Za-z])[A-Za-z]{2,}"));
   for (auto it = word.globalMatch(text); it.hasNext();) {
     const QString w = it.next().captured();
     if (!kKept.contains(w)) return w;

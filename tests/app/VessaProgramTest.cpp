@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tests/support/ShellRun.h"
+#include "tests/support/StandIn.h"
 #include "tests/support/XvfbServer.h"
-#include "tools/StandIn.h"
 
 namespace {
 
@@ -79,6 +79,18 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
        2,
        "vessa: /nonexistent/settings.json: cannot be read: No such file or directory",
        ""},
+      // A settings file that cannot be read: without a display nobody could answer the
+      // box, so the message goes to standard error and the status is 2, as for a script.
+      {{"--settings", VESSA_TEST_DATA "/settings/UnterminatedString.json", "--first-paint-report"},
+       "offscreen",
+       2,
+       "vessa: " VESSA_TEST_DATA "/settings/UnterminatedString.json:3:15: unterminated string\n",
+       "first-paint-realtime-ns"},
+      {{"--settings", VESSA_TEST_DATA "/settings/UnterminatedString.json", "--first-paint-report"},
+       "minimal",
+       2,
+       "unterminated string",
+       "first-paint-realtime-ns"},
       // A links file that cannot be read is refused as a settings file is, before any window.
       {{"--batch", "/nonexistent"},
        "offscreen",

@@ -19,10 +19,10 @@
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
-#include "platform/forms/FormsDialogs.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "forms/FormsDialogs.h"
+#include "tests/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

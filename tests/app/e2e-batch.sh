@@ -13,6 +13,7 @@ mkdir -p "$out"
 E2E_NAME=e2e-batch
 . "$(dirname "$0")/e2e-lib.sh"
 e2e_under_xvfb 1280x800 "$vessa" "$out"
+e2e_private_state
 
 start_demo_window
 echo "e2e-batch: main window $win"

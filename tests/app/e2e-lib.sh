@@ -3,6 +3,14 @@
 
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; exit 1; }
 
+# The program keeps state (the batch list, aria2's session) under XDG_STATE_HOME: each run
+# gets a folder of its own, so runs never see each other's rows nor the user's.
+e2e_private_state() {
+  export XDG_STATE_HOME="$out/state"
+  rm -rf "$XDG_STATE_HOME"
+  mkdir -p "$XDG_STATE_HOME"
+}
+
 # Without a display of our own, runs the calling script again inside a fresh Xvfb of the
 # given screen size ($1, e.g. 1024x768); the script's arguments follow. -noreset: the
 # server would otherwise reset when its last client leaves, and a program started just

@@ -22,6 +22,7 @@ standin=$build/tools/vessa-standin
 E2E_NAME=e2e-window
 . "$(dirname "$0")/e2e-lib.sh"
 e2e_under_xvfb 1920x1080 "$vessa" "$out"
+e2e_private_state
 
 # Clicks Read (cmdGetURL at 536,8 101x21) of the window $1, then runs the check "$2" twice
 # a second until it succeeds. A click can be dropped (during a query Read takes none), so
@@ -235,19 +236,20 @@ echo "e2e-window: a pasted chat message asked once, about vessademo1"
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 
-# A bad settings file: a box says what is wrong, and the program ends with status 2.
-printf '{\n  "caption": "x",\n}\n' >"$out/bad.json"
+# A bad settings file: a box says what is wrong; its Quit (Escape) ends the program with
+# status 2.
+printf '{\n  "caption": "x"\n' >"$out/bad.json"
 set +e
 "$vessa" --settings "$out/bad.json" >"$out/bad.log" 2>&1 &
 pid=$!
 set -e
 box=$(find_window 30 '^Vessa$') || fail "no box for the bad settings file"
-xdotool windowfocus --sync "$box" key Return
+xdotool windowfocus --sync "$box" key Escape
 set +e
 wait $pid
 status=$?
 set -e
 [ $status -eq 2 ] || fail "a bad settings file ended with status $status"
-grep -qF "bad.json:2:17: trailing comma before '}'" "$out/bad.log" || fail "stderr: $(cat "$out/bad.log")"
+grep -qF "bad.json:3:1: '}' missing at the end" "$out/bad.log" || fail "stderr: $(cat "$out/bad.log")"
 echo "e2e-window: bad settings shown in a box, status 2"
 echo "e2e-window: 1 passed, 0 failed"

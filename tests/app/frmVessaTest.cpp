@@ -17,12 +17,12 @@
 
 #include "adapters/aria2/Aria2Agent.h"
 #include "app/frmVessa.h"
-#include "platform/forms/FormsDialogs.h"
+#include "forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
-#include "tests/platform/forms/FormsTestApp.h"
+#include "tests/forms/FormsTestApp.h"
+#include "tests/support/StandIn.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 #include "workflow/Settings.h"
 #include "workflow/Workflow.h"
 
@@ -275,6 +275,29 @@ TEST_F(frmVessaTest, InputWithoutAPickCodeEmptiesTheBoxAndSendsNothing) {
   EXPECT_TRUE(m_service.Requests().empty());
   EXPECT_TRUE(m_boxes.empty());
   EXPECT_TRUE(w->Text1->Text().empty());
+}
+
+// With the placeholder API host still in place, Read says that the settings are not
+// filled in instead of a query that would fail without a word; an empty input still
+// only empties the box.
+TEST_F(frmVessaTest, ReadWithThePlaceholderHostSaysTheSettingsAreNotFilledIn) {
+  frmVessaConfig config = frmVessaConfig::FromSettings(Settings());
+  auto w = Open(config);
+  w->txtCode->SetText(u"   ");
+  Click(w->cmdGetURL);
+  EXPECT_EQ(w->txtCode->Text(), u"");
+  EXPECT_TRUE(m_boxes.empty());
+
+  w->txtCode->SetText(Code("vessademo1"));
+  Click(w->cmdGetURL);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].prompt, u"设置还没有填写：请在设置中填写服务的 API 主机和校验值。");
+  EXPECT_EQ(m_boxes[0].title, u"提示");
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(w->cmdGetURL->Enabled());
+  EXPECT_EQ(w->txtCode->Text(), Code("vessademo1"));
+  EXPECT_TRUE(w->Text1->Text().empty());
+  EXPECT_TRUE(m_service.Requests().empty());
 }
 
 // A Read that gives no reply object because something failed says why in a box with the

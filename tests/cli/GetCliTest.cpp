@@ -11,8 +11,8 @@
 #include "json/JSON.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "tests/support/ShellRun.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "json/JSON.h"
 #include "tests/cli/ScriptCliRunner.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {
@@ -143,6 +143,14 @@ TEST_F(ResolveCliTest, TheCredentialAnswers401AndIsNeverPrinted) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("credential = (set)"), std::string::npos) << r.err;
   EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos);
+  // The request as sent, and the status of each answer: the 401, then the resend's 200.
+  EXPECT_NE(r.err.find("vessa-cli resolve: GET http://" + m_service.HostPort() +
+                       "/?ct=upload_api&ac=get_pick_code_info&pickcode=vessademo1&checksum="),
+            std::string::npos)
+      << r.err;
+  const std::size_t unauthorized = r.err.find("vessa-cli resolve: HTTP 401 ");
+  EXPECT_NE(unauthorized, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vessa-cli resolve: HTTP 200 OK\n", unauthorized), std::string::npos) << r.err;
 }
 
 // Without --verbose, a failure names its input and says why in words.
@@ -208,6 +216,7 @@ TEST_F(ResolveCliTest, UsageAndSettingsErrorsExitWith2) {
       {{"resolve", "--settings", m_dir + "/missing.json", "x"},
        "vessa-cli resolve: " + m_dir + "/missing.json: cannot"},
       {{"resolve", "--api-host", "h:70000", "x"}, "vessa-cli resolve: --api-host must be"},
+      {{"resolve", "--api-host", "h/x", "x"}, "vessa-cli resolve: --api-host must be"},
       {{"resolve", "--bogus"}, "vessa-cli resolve: unknown option '--bogus'"},
       {{"resolve", "--settings"}, "vessa-cli resolve: option '--settings' needs a value"},
   };

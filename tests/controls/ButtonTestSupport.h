@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "controls/GoldButton.h"
-#include "tests/platform/forms/GdiTestApp.h"
+#include "tests/forms/GdiTestApp.h"
 
 namespace vessa::test {
 

@@ -15,8 +15,8 @@
 #include "platform/internet/CodePage.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/RecordingDialogs.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa::mGetJson {
 namespace {

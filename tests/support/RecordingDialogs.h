@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 #include "text/Utf.h"
 
 namespace vessa::test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/internet/WinInet.h"
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 namespace vessa::standin {
 namespace {

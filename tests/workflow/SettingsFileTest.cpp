@@ -1,6 +1,5 @@
-// Writing the settings file back: composing over the file's own object, the reader's
-// verdict on a form, the atomic 0600 save with its backup (also through a link, onto a
-// FIFO and onto a full disk), and reading a document.
+// Writing the settings file back: edits of the user's own text, the checks of a form, the atomic 0600 save
+// with its backup (also through a link, onto a FIFO and onto a full disk), and reading a document.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "json/Dictionary.h"
@@ -52,91 +52,163 @@ class SettingsFileTest : public ::testing::Test {
   fs::path m_dir;
 };
 
-TEST_F(SettingsFileTest, ComposeKeepsUnknownKeysInTheirPlaceAndReplacesKnownOnes) {
-  Value original = ParseJson(
-      uR"({"theme": "dark", "apiHost": "old.example.com", "extra": {"back\slash": [1, 2.5, true, null]}, "codePage": "GBK"})");
-  ASSERT_TRUE(LastParseError().empty());
-  SettingsForm form;
-  form.Values.ApiHost = u"new.example.com:8080";
-  form.Values.Credential = u"user:pw";
-  form.CodePage = u"";  // the locale's: the key goes
-  std::u16string text = ComposeSettingsJson(form, original);
+// Hand-edited files through change-one-key-and-save: the saved bytes are those of the
+// expected file, and a second save without changes leaves them as they are.
+TEST_F(SettingsFileTest, ASaveEditsOnlyWhatChangedInTheUsersOwnText) {
+  struct Case {
+    const char* input;  // nullptr: no file yet
+    void (*edit)(SettingsForm&);
+    const char* expected;
+  } cases[] = {
+      {"Commented.json", [](SettingsForm& f) { f.Values.Checksum = u"xyz9876"; },
+       "Commented.checksum-changed.json"},
+      {"OddOrderUnknownKeys.json",
+       [](SettingsForm& f) {
+         f.Values.ApiHost = u"new.example.com:81";
+         f.Values.SampleLink = u"http://share1.example.com/file/zz99";
+       },
+       "OddOrderUnknownKeys.api-host-and-sample-link.json"},
+      {"ManagerUrl.json", [](SettingsForm& f) { f.ManagerSecret = u"n%w/s"; },
+       "ManagerUrl.secret-changed.json"},
+      {"ManagerObject.json", [](SettingsForm& f) { f.ManagerPort = u"6801"; },
+       "ManagerObject.port-changed.json"},
+      {"TrailingCommas.json",
+       [](SettingsForm& f) {
+         f.Values.Caption = u"Vessa 测试";
+         f.CodePage = u"";
+         f.Values.FeedbackPage = Settings().FeedbackPage;  // at its default: not written
+       },
+       "TrailingCommas.caption-added-code-page-removed.json"},
+      {"OneLine.json", [](SettingsForm& f) { f.Values.Checksum = u"k1"; }, "OneLine.checksum-added.json"},
+      {nullptr,
+       [](SettingsForm& f) {
+         f.Values.ApiHost = u"api.corp.example.com";
+         f.Values.Checksum = u"abc1234";
+       },
+       "New.api-host-and-checksum.json"},
+  };
+  const std::string data = std::string(VESSA_TEST_DATA) + "/settings/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string path = Path();
+    fs::remove(path);
+    if (c.input) fs::copy_file(data + c.input, path);
+    SettingsDocument doc = ReadSettingsDocument(path);
+    ASSERT_TRUE(doc.Loaded.Ok) << doc.Loaded.Error;
+    SettingsForm form = doc.Form;
+    c.edit(form);
+    ASSERT_TRUE(ValidateSettingsForm(form).empty());
+    SettingsResult check = CheckSettingsForm(form, doc, path);
+    ASSERT_TRUE(check.Ok) << check.Error;
+    std::optional<std::u16string> text = EditSettingsText(doc, form);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(SaveSettingsFile(path, *text, false).Ok);
+    const std::string saved = ReadFile(path);
+    EXPECT_EQ(saved, ReadFile(data + c.expected));
 
-  Value back = ParseJson(text);
-  ASSERT_TRUE(LastParseError().empty()) << ToUtf8(text);
-  const Dictionary* d = back.AsDictionary();
-  ASSERT_NE(d, nullptr);
-  std::vector<std::u16string> keys = d->Keys();
-  ASSERT_GE(keys.size(), 3u);
-  EXPECT_EQ(keys[0], u"theme");
-  EXPECT_EQ(keys[1], u"apiHost");
-  EXPECT_EQ(keys[2], u"extra");
-  EXPECT_EQ(d->Item(u"theme").AsText(), u"dark");
-  EXPECT_EQ(d->Item(u"apiHost").AsText(), u"new.example.com:8080");
-  EXPECT_EQ(d->Item(u"credential").AsText(), u"user:pw");
-  EXPECT_FALSE(d->Exists(u"codePage"));
-  EXPECT_FALSE(d->Exists(u"downloadManager"));
-  // A nested key keeps its text over repeated saves (keys are read without unescaping).
-  for (int save = 0; save < 2; ++save) {
-    const Dictionary* extra = d->Item(u"extra").AsDictionary();
-    ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(ToJsonText(extra->Item(u"back\\slash")), u"[1,2.5,true,null]");
-    back = ParseJson(ComposeSettingsJson(form, back));
-    d = back.AsDictionary();
-    ASSERT_NE(d, nullptr);
+    SettingsDocument again = ReadSettingsDocument(path);
+    EXPECT_EQ(ToUtf8(EditSettingsText(again, again.Form).value_or(u"")), saved);
+    // What the reader makes of the saved file is what the form said.
+    EXPECT_EQ(again.Form.Values.ApiHost, form.Values.ApiHost);
+    EXPECT_EQ(again.Form.Values.Checksum, form.Values.Checksum);
+    EXPECT_EQ(again.Form.Values.Caption, form.Values.Caption);
+    EXPECT_EQ(again.Form.CodePage, form.CodePage);
+    EXPECT_EQ(again.Form.ManagerPort, form.ManagerPort);
+    EXPECT_EQ(again.Form.ManagerSecret, form.ManagerSecret);
   }
-  // Every known text key is written.
-  for (const SettingsTextKey& k : SettingsTextKeys()) EXPECT_TRUE(d->Exists(k.Key)) << ToUtf8(k.Key);
 }
 
-TEST_F(SettingsFileTest, DownloadManagerFieldsComeBackThroughTheReader) {
-  Value original = ParseJson(uR"({"downloadManager": {"endpoint": "http://h:1/x", "note": "mine"}})");
-  SettingsForm form;
-  form.ManagerScheme = u"https";
-  form.ManagerHost = u"127.0.0.1";
-  form.ManagerPort = u"6801";
-  form.ManagerPath = u"/rpc";
-  form.ManagerSecret = u"s3cret";
-  std::u16string text = ComposeSettingsJson(form, original);
-  SettingsResult r = ParseSettings(text, "f");
-  ASSERT_TRUE(r.Ok) << r.Error;
-  EXPECT_EQ(r.Values.DownloadManager.Url(), "https://127.0.0.1:6801/rpc");
-  EXPECT_EQ(r.Values.DownloadManager.Secret, "s3cret");
-  // Its own unknown field stays (with the reader's warning), the superseded URL goes.
-  ASSERT_EQ(r.Warnings.size(), 1u);
-  EXPECT_NE(r.Warnings[0].find(" in \"downloadManager\" is ignored"), std::string::npos) << r.Warnings[0];
-  EXPECT_EQ(text.find(u"endpoint"), std::u16string::npos);
+TEST_F(SettingsFileTest, TheDownloadManagerChangesFormOnlyWhereItMust) {
+  struct Case {
+    std::string file;
+    void (*edit)(SettingsForm&);
+    std::string saved;
+  } cases[] = {
+      // A host where there was none: an object of the fields off their defaults.
+      {"{}", [](SettingsForm& f) { f.ManagerHost = u"::1", f.ManagerSecret = u"s"; },
+       "{\"downloadManager\": {\"host\": \"::1\", \"secret\": \"s\"}}"},
+      // No host any more: the key goes, with the comma before it.
+      {"{\"apiHost\": \"h\", \"downloadManager\": \"http://h:1/x\"}",
+       [](SettingsForm& f) { f.ManagerHost = u""; }, "{\"apiHost\": \"h\"}"},
+      // An endpoint field under the object's other fields: the changed field goes beside it.
+      {"{\"downloadManager\": {\"endpoint\": \"http://h:1/x\", \"note\": \"mine\"}}",
+       [](SettingsForm& f) { f.ManagerScheme = u"https"; },
+       "{\"downloadManager\": {\"endpoint\": \"http://h:1/x\", \"note\": \"mine\", \"scheme\": \"https\"}}"},
+      // A manager the reader refuses is written anew from the form.
+      {"{\"downloadManager\": {\"host\": \"h\", \"port\": 0}}",
+       [](SettingsForm& f) { f.ManagerHost = u"h2"; }, "{\"downloadManager\": {\"host\": \"h2\"}}"},
+      {"{\"downloadManager\": null}", [](SettingsForm& f) { f.ManagerHost = u"h"; },
+       "{\"downloadManager\": {\"host\": \"h\"}}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(Path(), c.file);
+    SettingsDocument doc = ReadSettingsDocument(Path());
+    SettingsForm form = doc.Form;
+    c.edit(form);
+    EXPECT_EQ(ToUtf8(EditSettingsText(doc, form).value_or(u"(none)")), c.saved);
+    SettingsResult back = ParseSettings(ToUtf16(c.saved), "f");
+    EXPECT_TRUE(back.Ok) << back.Error;
+  }
 }
 
-TEST_F(SettingsFileTest, AFormIsJudgedWithTheReadersOwnMessages) {
+TEST_F(SettingsFileTest, AFormIsCheckedFieldByField) {
   struct Case {
     const char* name;
     void (*edit)(SettingsForm&);
-    const char* message;  // after "PATH:LINE:COLUMN: "
+    std::vector<FieldProblem> problems;
   } cases[] = {
-      {"empty API host", [](SettingsForm& f) { f.Values.ApiHost = u""; },
-       "\"apiHost\" must be host or host:port (port 1 to 65535)"},
-      {"API port 0", [](SettingsForm& f) { f.Values.ApiHost = u"h:0"; },
-       "\"apiHost\" must be host or host:port (port 1 to 65535)"},
-      {"unknown code page", [](SettingsForm& f) { f.CodePage = u"NO-SUCH-CODEPAGE-9"; },
-       "\"codePage\": unknown code page"},
-      {"manager port", [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"70000"; },
-       "\"downloadManager.port\" must be a port number from 1 to 65535"},
-      {"manager port text", [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"68a0"; },
-       "\"downloadManager.port\" must be a port number from 1 to 65535"},
-      {"manager scheme", [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerScheme = u"ftp"; },
-       "\"downloadManager.scheme\" must be \"http\" or \"https\""},
+      {"defaults", [](SettingsForm&) {}, {}},
+      {"empty API host",
+       [](SettingsForm& f) { f.Values.ApiHost = u""; },
+       {{SettingsField::ApiHost, SettingsProblem::HostPort}}},
+      {"API port 0 and a checksum with a space",
+       [](SettingsForm& f) { f.Values.ApiHost = u"h:0", f.Values.Checksum = u"a b"; },
+       {{SettingsField::ApiHost, SettingsProblem::HostPort},
+        {SettingsField::Checksum, SettingsProblem::ChecksumCharacters}}},
+      {"unknown code page",
+       [](SettingsForm& f) { f.CodePage = u"NO-SUCH-CODEPAGE-9"; },
+       {{SettingsField::CodePage, SettingsProblem::UnknownCodePage}}},
+      {"code page of two bytes",
+       [](SettingsForm& f) { f.CodePage = u"UTF-16LE"; },
+       {{SettingsField::CodePage, SettingsProblem::CodePageNotAscii}}},
+      {"manager port",
+       [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"70000"; },
+       {{SettingsField::ManagerPort, SettingsProblem::Port}}},
+      {"manager port text",
+       [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerPort = u"68a0"; },
+       {{SettingsField::ManagerPort, SettingsProblem::Port}}},
+      {"manager scheme",
+       [](SettingsForm& f) { f.ManagerHost = u"h", f.ManagerScheme = u"ftp"; },
+       {{SettingsField::ManagerScheme, SettingsProblem::Scheme}}},
+      {"no manager: its fields are not looked at", [](SettingsForm& f) { f.ManagerPort = u"x"; }, {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SettingsForm form;
     c.edit(form);
-    SettingsResult r = CheckSettingsForm(form, Value(), "/p/settings.json");
-    EXPECT_FALSE(r.Ok) << c.name;
-    EXPECT_EQ(r.Error.rfind("/p/settings.json:", 0), 0u) << r.Error;
-    EXPECT_TRUE(r.Error.ends_with(std::string(": ") + c.message)) << r.Error;
+    EXPECT_EQ(ValidateSettingsForm(form), c.problems);
+    // The reader agrees: it refuses exactly the forms refused here.
+    SettingsResult r = CheckSettingsForm(form, SettingsDocument{}, "/p/settings.json");
+    EXPECT_EQ(r.Ok, c.problems.empty()) << r.Error;
   }
-  SettingsResult good = CheckSettingsForm(SettingsForm{}, Value(), "p");
-  EXPECT_TRUE(good.Ok) << good.Error;
+}
+
+TEST_F(SettingsFileTest, WhatTheFormDoesNotHoldIsJudgedByTheReaderWithoutAPlace) {
+  WriteFile(Path(), "{\n  \"batchClipboardWatch\": \"yes\"\n}\n");
+  SettingsDocument doc = ReadSettingsDocument(Path());
+  SettingsResult r = CheckSettingsForm(doc.Form, doc, Path());
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Reason, "\"batchClipboardWatch\" must be true or false");
+
+  // A file that parses but whose layout the scan cannot follow is not rewritten.
+  WriteFile(Path(), "{\n  \"x\": +1\n}\n");
+  doc = ReadSettingsDocument(Path());
+  ASSERT_NE(doc.Object.AsDictionary(), nullptr);
+  EXPECT_FALSE(EditSettingsText(doc, doc.Form));
+  r = CheckSettingsForm(doc.Form, doc, Path());
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error.rfind(Path() + ":2:8: ", 0), 0u) << r.Error;
 }
 
 TEST_F(SettingsFileTest, SaveIsAtomicWithMode0600AndCreatesItsFolder) {
@@ -242,8 +314,9 @@ TEST_F(SettingsFileTest, CommentsAreFoundOutsideStringsOnly) {
   } cases[] = {
       {u"{\"a\": \"http://x\"}", false}, {u"// c\n{}", true},         {u"{\"a\": 1 /* c */}", true},
       {u"{\"a\": \"\\\"//\"}", false},   {u"{\"a\": \"/\"}/", false}, {u"{} //", true},
+      {u"{\"a\": 1 / 2}", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HasJsonComments(c.text), c.comments) << ToUtf8(c.text);
+  for (const Case& c : cases) EXPECT_EQ(ScanSettingsText(c.text).Comments, c.comments) << ToUtf8(c.text);
 }
 
 TEST_F(SettingsFileTest, ADocumentShowsWhatTheFileSaysEvenWhereTheReaderRefusesIt) {

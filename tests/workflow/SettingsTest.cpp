@@ -140,6 +140,15 @@ TEST(SettingsTest, ErrorsNameTheFileAndThePlaceButNoSecret) {
       {R"({"文件": 1, "apiHost": 8080})", "/tmp/s.json:1:22: \"apiHost\" must be a text"},
       {"{\"caption\":\"\xF0\x9F\x98\x80\", \"apiHost\": 1}", "/tmp/s.json:1:28: \"apiHost\" must be a text"},
       {R"({"apiHost": "h:0"})", "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
+      // Nothing of a URL around the host: it would reach the request's host.
+      {R"({"apiHost": "host/x"})",
+       "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
+      {R"({"apiHost": "http://h"})",
+       "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
+      {R"({"apiHost": "user@h:80"})",
+       "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
+      {R"({"apiHost": "[::1/x]"})",
+       "/tmp/s.json:1:13: \"apiHost\" must be host or host:port (port 1 to 65535)"},
       {R"({"codePage": "NO-SUCH"})", "/tmp/s.json:1:14: \"codePage\": unknown code page"},
       {R"({"codePage": "UTF-16"})",
        "/tmp/s.json:1:14: \"codePage\": a code page in which ASCII is not one byte per character"},
@@ -171,7 +180,6 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
   struct Case {
     std::string json, error;
   } cases[] = {
-      {"{\n  \"credential\": \"s3cret\",\n}", "2:25: trailing comma before '}'"},
       {"{\"apiHost\": \"h\",\n \"credential\": \"s3cret\"\n", "3:1: '}' missing at the end"},
       {"{\"apiHost\": \"h\",\n \"credential\": \"s3cret\n}", "2:16: unterminated string"},
       {"{\"apiHost\": \"h\",\n \"apiHost\": \"s3cret\"}", "2:2: duplicate key \"apiHost\""},
@@ -179,13 +187,11 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
       {"{\"downloadManager\": {\"host\": \"h\", \"host\": \"s3cret\"}}", "1:35: duplicate key \"host\""},
       {"{\"x\": [1, s3cret], \"credential\": \"s3cret\"}",
        "1:11: not a value (a text in quotes, a number, true, false or null)"},
-      {"{\"x\": [1, 2,], \"credential\": \"s3cret\"}", "1:12: trailing comma before ']'"},
       {"{\"x\": [1, 2 \"credential\": \"s3cret\"}",
        "1:25: not a value (a text in quotes, a number, true, false or null)"},
       {"{\"x\": 1e999e, \"credential\": \"s3cret\"}", "1:7: not a number"},
       {"{\"x\": tru, \"credential\": \"s3cret\"}",
        "1:7: not a value (a text in quotes, a number, true, false or null)"},
-      {"{\n/* a comment */ \"x\": [1, 2,]}", "2:27: trailing comma before ']'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -194,6 +200,30 @@ TEST(SettingsTest, HandEditingMistakesAreExplained) {
     EXPECT_EQ(r.Error, "/tmp/s.json:" + c.error);
     EXPECT_EQ(r.Error.find("s3cret"), std::string::npos) << r.Error;
   }
+}
+
+// A comma right before "}" or "]" is passed over, wherever it stands; the places of
+// later messages are those of the file as written.
+TEST(SettingsTest, TrailingCommasAreAccepted) {
+  struct Case {
+    std::string json, warning;
+  } cases[] = {
+      {"{\n  \"caption\": \"c\",\n}", ""},
+      {"{\"caption\": \"c\", /* last */ }", ""},
+      {"{\"caption\": \"c\", \"x\": [1, 2,], \"capton\": 1,}",
+       "/tmp/s.json:1:32: unknown setting \"capton\" is ignored"},
+      {"{\"downloadManager\": {\"host\": \"h\", \"tokn\": 1,},\n \"caption\": \"c\",}",
+       "/tmp/s.json:1:35: unknown setting \"tokn\" in \"downloadManager\" is ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    SettingsResult r = Parse(c.json);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Values.Caption, u"c");
+    EXPECT_EQ(r.Warnings.empty() ? "" : r.Warnings.back(), c.warning);
+  }
+  // Two commas are still a mistake.
+  EXPECT_FALSE(Parse("{\"caption\": \"c\",,}").Ok);
 }
 
 TEST(SettingsTest, UnknownKeysAreReportedByPlace) {

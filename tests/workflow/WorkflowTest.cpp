@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/forms/Dialogs.h"
+#include "forms/Dialogs.h"
 #include "text/Utf.h"
 #include "workflow/Workflow.h"
 

@@ -11,8 +11,8 @@
 
 #include "adapters/aria2/Aria2Downloads.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -12,8 +12,8 @@
 #include "adapters/aria2/Aria2Downloads.h"
 #include "adapters/aria2/ManagedAria2.h"
 #include "tests/support/ShellRun.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa {
 namespace {
@@ -121,7 +121,7 @@ class ManagedAria2Test : public ::testing::Test {
 
 TEST_F(ManagedAria2Test, StartsPrivatelyWithTheSecretInA0600FileOnlyAndStopsWithItsOwner) {
   std::string secret, conf;
-  pid_t pid = -1;
+  long pid = 0;
   {
     ManagedAria2 aria2(Options());
     std::string error;

@@ -12,7 +12,7 @@
 
 #include "platform/internet/WinInet.h"
 #include "tests/support/Loopback.h"
-#include "tools/StandIn.h"
+#include "tests/support/StandIn.h"
 
 namespace vessa {
 namespace {

@@ -1,0 +1,2 @@
+// Dialogs is an interface; this unit anchors its vtable.
+#include "forms/Dialogs.h"

@@ -1,2 +1,0 @@
-// Dialogs is an interface; this unit anchors its vtable.
-#include "platform/forms/Dialogs.h"
