@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "platform/forms/Forms.h"
-#include "workflow/BatchRows.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -34,7 +34,7 @@ void BatchClipboardWatch::Changed() {
   }
   std::u16string copied = forms::FromQString(text);
   if (copied == m_own) return;
-  std::vector<std::u16string> links = ShareLinksIn(copied, m_prefix1, m_prefix2);
+  std::vector<std::u16string> links = FindLinkTexts(copied, m_prefix1, m_prefix2, {.BareCodes = false});
   if (!links.empty() && m_links) m_links(std::move(links));
 }
 

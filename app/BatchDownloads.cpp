@@ -1,7 +1,122 @@
 // BatchDownloads: a worker thread for aria2's exchanges.
 #include "app/BatchDownloads.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "platform/forms/Forms.h"
+
 namespace vessa {
+
+namespace {
+
+QString Speed(std::int64_t bytesPerSecond) {
+  return QLocale::c().formattedDataSize(bytesPerSecond, 1, QLocale::DataSizeSIFormat) + "/s";
+}
+
+QString Eta(std::int64_t seconds) {
+  const std::int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  QString mmss = QString("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+  return h ? QString("%1:%2").arg(h).arg(mmss.rightJustified(5, '0')) : mmss;
+}
+
+QString Downloading(const Aria2Status& s) {
+  if (s.TotalLength <= 0)
+    return QCoreApplication::translate("BatchWindow", "下载中 · %1").arg(Speed(s.DownloadSpeed));
+  const std::int64_t done = std::min(s.CompletedLength, s.TotalLength);
+  // In whole numbers: a share in floating point reads 29 of 100 as 28.
+  const std::int64_t percent =
+      done <= INT64_MAX / 100 ? done * 100 / s.TotalLength : done / (s.TotalLength / 100);
+  if (s.DownloadSpeed <= 0)
+    return QCoreApplication::translate("BatchWindow", "下载中 %1 % · %2").arg(percent).arg(Speed(0));
+  const std::int64_t left = (s.TotalLength - done + s.DownloadSpeed - 1) / s.DownloadSpeed;
+  return QCoreApplication::translate("BatchWindow", "下载中 %1 % · %2 · 剩余 %3")
+      .arg(percent)
+      .arg(Speed(s.DownloadSpeed))
+      .arg(Eta(left));
+}
+
+}  // namespace
+
+FetchKind KindOf(const BatchRow& row) {
+  using S = Aria2Status::State;
+  if (row.AnswerLost) return FetchKind::Unknown;
+  if (row.Gid.empty()) return row.Download.empty() || row.Sending ? FetchKind::None : FetchKind::Failed;
+  if (!row.FetchKnown) return FetchKind::Downloading;
+  if (row.Fetch.Lost || row.Fetch.Status == S::Unknown) return FetchKind::Unknown;
+  switch (row.Fetch.Status) {
+    case S::Complete: return FetchKind::Done;
+    case S::Error:
+    case S::Removed: return FetchKind::Failed;
+    default: return FetchKind::Downloading;
+  }
+}
+
+QString RowStateText(const BatchRow& row) {
+  switch (row.Status) {
+    case BatchRow::State::Waiting: return QCoreApplication::translate("BatchWindow", "等待中");
+    case BatchRow::State::Querying: return QCoreApplication::translate("BatchWindow", "查询中");
+    case BatchRow::State::Result: return QCoreApplication::translate("BatchWindow", "已解析");
+    case BatchRow::State::Failure:
+      return QCoreApplication::translate("BatchWindow", "失败：%1").arg(forms::ToQString(row.Failure));
+  }
+  return {};
+}
+
+QString DownloadStateText(const BatchRow& row) {
+  using S = Aria2Status::State;
+  const QString unknown = QCoreApplication::translate("Messages", "未知——请查看 aria2");
+  if (row.AnswerLost) return unknown;
+  if (row.Gid.empty() || !row.FetchKnown) return forms::ToQString(row.Download);
+  const Aria2Status& s = row.Fetch;
+  if (s.Lost) return unknown;
+  switch (s.Status) {
+    case S::Waiting: return QCoreApplication::translate("BatchWindow", "等待下载");
+    case S::Paused: return QCoreApplication::translate("BatchWindow", "已暂停");
+    case S::Removed: return QCoreApplication::translate("BatchWindow", "已移除");
+    case S::Active: return Downloading(s);
+    case S::Complete:
+      return s.Sha1Verified ? QCoreApplication::translate("BatchWindow", "完成，SHA1 已校验")
+                            : QCoreApplication::translate("BatchWindow", "完成，未校验");
+    case S::Error: {
+      // aria2 leaves the message empty for some failures; its code then says what happened.
+      QString why = !s.ErrorMessage.empty() ? QString::fromStdString(s.ErrorMessage)
+                    : s.ErrorCode == "32"
+                        ? QCoreApplication::translate("BatchWindow", "SHA1 不符（aria2 错误 32）")
+                        : QCoreApplication::translate("BatchWindow", "aria2 错误 %1")
+                              .arg(QString::fromStdString(s.ErrorCode));
+      return QCoreApplication::translate("BatchWindow", "下载失败：%1").arg(why);
+    }
+    case S::Unknown: break;
+  }
+  return unknown;  // aria2 no longer knows the GID
+}
+
+QString DownloadSummary(const BatchRows& rows) {
+  std::size_t done = 0, failed = 0, downloading = 0;
+  for (std::size_t i = 0; i < rows.Size(); ++i) switch (KindOf(rows[i])) {
+      case FetchKind::Done: ++done; break;
+      case FetchKind::Failed:
+      case FetchKind::Unknown: ++failed; break;
+      case FetchKind::Downloading: ++downloading; break;
+      case FetchKind::None: break;
+    }
+  if (!done && !failed && !downloading) return {};
+  return QCoreApplication::translate("BatchWindow", "%1 个完成 · %2 个失败 · %3 个下载中")
+      .arg(done)
+      .arg(failed)
+      .arg(downloading);
+}
+
+QString DownloadsEndedText(const BatchRows& rows) {
+  std::size_t done = 0, failed = 0;
+  for (std::size_t i = 0; i < rows.Size(); ++i) {
+    FetchKind kind = KindOf(rows[i]);
+    done += kind == FetchKind::Done;
+    failed += kind == FetchKind::Failed || kind == FetchKind::Unknown;
+  }
+  return QCoreApplication::translate("BatchWindow", "下载结束：%1 个完成，%2 个失败").arg(done).arg(failed);
+}
 
 namespace {
 

@@ -10,8 +10,28 @@
 #include <thread>
 
 #include "adapters/aria2/Aria2Downloads.h"
+#include "workflow/BatchRows.h"
+
+class QString;
 
 namespace vessa {
+
+/// What became of a row's download, for colours and counts.
+enum class FetchKind { None, Downloading, Done, Failed, Unknown };
+FetchKind KindOf(const BatchRow& row);
+
+/// A row's resolving state in the window's language: waiting, querying, "resolved",
+/// "failed: " and the row's failure text.
+QString RowStateText(const BatchRow& row);
+/// A row's download in the window's language, from aria2's last state of it: "downloading
+/// 35 % · 2.1 MB/s · 0:42 left", "done, SHA1 verified" (aria2 verified it), "done, not
+/// verified", "download failed: …", "unknown — check aria2" (its exchange failed, or aria2
+/// no longer knows the GID); else the hand-off's own text.
+QString DownloadStateText(const BatchRow& row);
+/// "12 done · 2 failed · 3 downloading" of the rows' downloads; empty when none.
+QString DownloadSummary(const BatchRows& rows);
+/// The notification of a batch whose downloads ended: its title and body.
+QString DownloadsEndedText(const BatchRows& rows);
 
 class BatchDownloads : public QObject {
  public:

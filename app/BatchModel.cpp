@@ -1,6 +1,13 @@
 // BatchModel: the rows' texts for the view; every change goes through here and is signalled.
 #include "app/BatchModel.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QStyle>
+
+#include "app/BatchDownloads.h"
 #include "platform/forms/Forms.h"
 #include "text/BidiControls.h"
 
@@ -16,9 +23,20 @@ int BatchModel::columnCount(const QModelIndex& parent) const {
 
 QVariant BatchModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.Size()) return {};
+  const BatchRow& row = m_rows[index.row()];
+  const bool failed = row.Status == BatchRow::State::Failure || KindOf(row) == FetchKind::Failed ||
+                      KindOf(row) == FetchKind::Unknown;
+  if (role == Qt::ForegroundRole && failed) return QBrush(QColor(0xB0, 0x00, 0x20));
+  if (role == Qt::DecorationRole && failed &&
+      index.column() == (row.Status == BatchRow::State::Failure ? BatchRows::State : BatchRows::Download))
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+  if (role == Qt::FontRole && index.column() == BatchRows::Sha1)
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // Bidirectional controls in outside text are shown, so they cannot reorder a cell.
-  if (role == Qt::DisplayRole)
+  if (role == Qt::DisplayRole) {
+    if (index.column() == BatchRows::State) return RowStateText(row).replace('\n', ' ');
     return forms::ToQString(ShowBidiControls(m_rows.Text(index.row(), index.column())));
+  }
   if (role == Qt::ToolTipRole) {
     // A tooltip that looks like markup is shown as rich text; outside text must stay text.
     QString text = forms::ToQString(ShowBidiControls(m_rows.Text(index.row(), index.column())));
@@ -67,6 +85,9 @@ void BatchModel::SetDownload(std::size_t row, std::string gid, bool checksumGive
   r.ChecksumGiven = checksumGiven;
   r.Download = TranslateMessage ? TranslateMessage(text) : std::move(text);
   r.DownloadFinished = r.Gid.empty();
+  r.Sending = false;
+  r.FetchKnown = false;
+  r.Fetch = Aria2Status{};
   RowChanged(row);
 }
 
@@ -78,9 +99,53 @@ void BatchModel::SetDownloadText(std::size_t row, std::u16string text, bool fini
   RowChanged(row);
 }
 
+void BatchModel::SetSending(std::size_t row) {
+  m_rows[row].Sending = true;
+  m_rows[row].AnswerLost = false;
+  SetDownloadText(row, u"sending", true);
+}
+
+void BatchModel::SetAnswerLost(std::size_t row) {
+  m_rows[row].AnswerLost = true;
+  RowChanged(row);
+}
+
+void BatchModel::SetFetch(std::size_t row, Aria2Status status, bool ended) {
+  BatchRow& r = m_rows[row];
+  if (status.Path.empty()) status.Path = r.Fetch.Path;  // a failed exchange keeps what was known
+  r.Fetch = std::move(status);
+  r.FetchKnown = true;
+  r.DownloadFinished = ended;
+  r.Download = forms::FromQString(DownloadStateText(r));
+  RowChanged(row);
+}
+
+void BatchModel::Remove(const std::vector<std::size_t>& rows) {
+  if (rows.empty()) return;
+  beginResetModel();
+  m_rows.Remove(rows);
+  endResetModel();
+}
+
+void BatchModel::Reset(const std::vector<std::size_t>& rows) {
+  m_rows.Reset(rows);
+  for (std::size_t row : rows) RowChanged(row);
+}
+
+std::string BatchModel::Load(const std::string& path, std::size_t maxRows) {
+  beginResetModel();
+  std::string error = LoadBatchRows(m_rows, path, maxRows);
+  // Texts in the language of this run, not of the one that stored them.
+  for (std::size_t i = 0; i < m_rows.Size(); ++i)
+    if (m_rows[i].FetchKnown || m_rows[i].AnswerLost)
+      m_rows[i].Download = forms::FromQString(DownloadStateText(m_rows[i]));
+  endResetModel();
+  return error;
+}
+
 void BatchModel::RowChanged(std::size_t row) {
   int r = static_cast<int>(row);
-  emit dataChanged(index(r, 0), index(r, BatchRows::ColumnCount - 1), {Qt::DisplayRole});
+  emit dataChanged(index(r, 0), index(r, BatchRows::ColumnCount - 1));
 }
 
 }  // namespace vessa

@@ -29,6 +29,15 @@ class BatchModel : public QAbstractTableModel {
   /// A row's download: its GID once handed off, and its state in words.
   void SetDownload(std::size_t row, std::string gid, bool checksumGiven, std::u16string text);
   void SetDownloadText(std::size_t row, std::u16string text, bool finished = false);
+  /// A hand-off under way, or one whose answer was lost (aria2 may hold it).
+  void SetSending(std::size_t row);
+  void SetAnswerLost(std::size_t row);
+  /// aria2's state of the row's download; its text follows in the window's language.
+  void SetFetch(std::size_t row, Aria2Status status, bool ended);
+  void Remove(const std::vector<std::size_t>& rows);
+  void Reset(const std::vector<std::size_t>& rows);
+  /// Appends the rows of a store file; empty, or why it could not be read.
+  std::string Load(const std::string& path, std::size_t maxRows);
 
  private:
   void RowChanged(std::size_t row);

@@ -1,21 +1,32 @@
 // BatchWindow: rows on the resolver, the commands on the rows, aria2 hand-off and polling.
 #include "app/BatchWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +40,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/forms/Forms.h"
 #include "text/Utf.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -43,14 +55,39 @@ std::optional<Aria2Endpoint> EndpointOf(const Settings& settings) {
   return Aria2Endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
 }
 
+// freedesktop Notifications, where a session bus has a server for them; else nothing.
+void NotifyDesktop(const QString& text) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString service = "org.freedesktop.Notifications";
+  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service)) return;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, "/org/freedesktop/Notifications", service, "Notify");
+  call << QString("vessa") << 0u << QString("vessa") << QString("Vessa") << text << QStringList()
+       << QVariantMap() << -1;
+  bus.call(call, QDBus::NoBlock);
+}
+
 }  // namespace
 
-BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_settings(std::move(settings)) {
+BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent, std::string storePath)
+    : QWidget(parent, Qt::Window), m_settings(std::move(settings)), m_storePath(std::move(storePath)) {
   setObjectName("BatchWindow");
   setWindowTitle(Q(m_settings.Caption) + " — batch");
-  resize(1100, 520);
+  Confirm = [this](const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+  };
+  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  Notify = NotifyDesktop;
+  BuildTable();
+  BuildCommands();
+  BuildLayout();
+  ConnectCommands();
+  StartResolver(jobs);
+  RestoreStore();
+  UpdateCount();
+}
 
+void BatchWindow::BuildTable() {
   m_model = new BatchModel(this);
   m_model->TranslateMessage = [](std::u16string_view text) {
     // The main window's boxes go through TranslatedDialogs; a row's text takes the same road.
@@ -74,12 +111,35 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   Table->setWordWrap(false);
   Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   Table->horizontalHeader()->setStretchLastSection(true);
-  const int widths[BatchRows::ColumnCount] = {210, 150, 140, 120, 210, 210, 210, 170};
-  for (int c = 0; c < BatchRows::ColumnCount; ++c) Table->setColumnWidth(c, widths[c]);
+  Table->setTextElideMode(Qt::ElideMiddle);  // a URL's two ends say most
+  Table->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Widths from the texts they hold: the whole SHA1 in the fixed font; states as long as
+  // a download's progress.
+  const QFontMetrics fm = fontMetrics();
+  const int pad = 3 * fm.averageCharWidth() + 16;  // the margins and a state's icon
+  const int sha1 =
+      QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).horizontalAdvance(QString(40, '0'));
+  const int download =
+      fm.horizontalAdvance(QCoreApplication::translate("BatchWindow", "下载中 %1 % · %2 · 剩余 %3")
+                               .arg(100)
+                               .arg("999.9 MB/s")
+                               .arg("59:59"));
+  const int url = fm.horizontalAdvance(QString(36, 'm'));
+  const int widths[BatchRows::ColumnCount] = {url,
+                                              fm.horizontalAdvance(QString(18, 'm')),
+                                              fm.horizontalAdvance(QString(16, 'm')),
+                                              sha1,
+                                              url,
+                                              url,
+                                              url,
+                                              download};
+  for (int c = 0; c < BatchRows::ColumnCount; ++c) Table->setColumnWidth(c, widths[c] + pad);
   // Shown beside the state, where it can be seen without scrolling; copies keep the
   // model's order.
   Table->horizontalHeader()->moveSection(BatchRows::Download, BatchRows::State + 1);
+}
 
+void BatchWindow::BuildCommands() {
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
@@ -92,10 +152,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   ColumnBox->setObjectName("column");
   for (int c = 0; c < BatchRows::ColumnCount; ++c) ColumnBox->addItem(Q(BatchRows::Header(c)));
   ColumnBox->setCurrentIndex(BatchRows::TelecomUrl);
-  CopyColumnButton = button("copyColumn", "Copy &column");
-  CopyColumnButton->setShortcut(QKeySequence("Ctrl+Shift+C"));
+  CopyColumnButton = button("copyColumn", "C&opy column");
   CopyColumnButton->setToolTip("Copy the chosen column of the selected rows, or of all (Ctrl+Shift+C)");
-  CopyRowsButton = button("copyRows", "Copy ro&ws");
+  CopyRowsButton = button("copyRows", "Cop&y rows");
   CopyRowsButton->setToolTip("Copy the selected rows, or all, as tab-separated text");
   SaveButton = button("save", "&Save…");
   MirrorBox = new QComboBox(this);
@@ -105,6 +164,28 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   SendButton->setToolTip("Hand the chosen mirror of the selected rows, or of all, to the download manager");
   WatchBox = new QCheckBox("&Watch clipboard", this);
   WatchBox->setObjectName("watchClipboard");
+  RemoveButton = button("remove", QCoreApplication::translate("BatchWindow", "移除(&E)"));
+  RemoveButton->setToolTip(
+      QCoreApplication::translate("BatchWindow", "移除选中的行（Delete）；已交给 aria2 的下载仍在 aria2 中"));
+  ClearButton = button("clearFinished", QCoreApplication::translate("BatchWindow", "清除已完成(&F)"));
+  ClearButton->setToolTip(QCoreApplication::translate("BatchWindow", "移除下载已完成的行"));
+
+  // The rows' menu and its keys, which work in the whole window.
+  auto action = [this](const char* name, const QString& text, QKeySequence key = {}) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    return a;
+  };
+  CopyAction =
+      action("copySelected", QCoreApplication::translate("BatchWindow", "复制(&C)"), QKeySequence::Copy);
+  OpenFolderAction = action("openFolder", QCoreApplication::translate("BatchWindow", "打开文件夹(&O)"));
+  OpenFileAction = action("openFile", QCoreApplication::translate("BatchWindow", "打开文件(&P)"));
+  RetryAction = action("retry", QCoreApplication::translate("BatchWindow", "重试(&R)"));
+  RemoveAction =
+      action("removeSelected", QCoreApplication::translate("BatchWindow", "移除(&E)"), QKeySequence::Delete);
 
   Progress = new QProgressBar(this);
   Progress->setObjectName("progress");
@@ -113,32 +194,47 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   Count = new QLabel(this);
   Count->setObjectName("count");
   Count->setTextFormat(Qt::PlainText);
+  Downloads = new QLabel(this);
+  Downloads->setObjectName("downloads");
+  Downloads->setTextFormat(Qt::PlainText);
   Status = new QLabel(this);
   Status->setObjectName("status");
   Status->setTextFormat(Qt::PlainText);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+void BatchWindow::BuildLayout() {
   auto label = [this](const QString& text, QWidget* buddy) {
     auto* l = new QLabel(text, this);
     l->setBuddy(buddy);
     return l;
   };
   auto* commands = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           PasteButton, RetryButton, label("Column:", ColumnBox), ColumnBox, CopyColumnButton, CopyRowsButton,
-           label("Mirror:", MirrorBox), MirrorBox, SaveButton, SendButton})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{PasteButton, RetryButton, label("&Column:", ColumnBox), ColumnBox,
+                                       CopyColumnButton, CopyRowsButton, label("&Mirror:", MirrorBox),
+                                       MirrorBox, SaveButton, SendButton, RemoveButton, ClearButton})
     commands->addWidget(w);
   commands->addStretch(1);
   commands->addWidget(WatchBox);
   auto* progress = new QHBoxLayout;
   progress->addWidget(Progress, 1);
   progress->addWidget(Count);
+  progress->addWidget(Downloads);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(commands);
   layout->addLayout(progress);
   layout->addWidget(Table, 1);
   layout->addWidget(Status);
 
+  // A default size that fits the screen it opens on.
+  int wanted = 40;
+  for (int c = 0; c < BatchRows::ColumnCount; ++c) wanted += Table->columnWidth(c);
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+  resize(std::min(wanted, room.width() * 9 / 10), std::min(560, room.height() * 8 / 10));
+}
+
+void BatchWindow::ConnectCommands() {
   connect(PasteButton, &QPushButton::clicked, this, &BatchWindow::PasteFromClipboard);
   connect(RetryButton, &QPushButton::clicked, this, &BatchWindow::RetryFailed);
   connect(CopyColumnButton, &QPushButton::clicked, this, [this] { CopyColumn(ColumnBox->currentIndex()); });
@@ -148,6 +244,40 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
   connect(WatchBox, &QCheckBox::toggled, this, &BatchWindow::SetClipboardWatch);
   auto* paste = new QShortcut(QKeySequence::Paste, this);
   connect(paste, &QShortcut::activated, this, &BatchWindow::PasteFromClipboard);
+  // A shortcut of its own: one set on the button would replace the button's mnemonic.
+  connect(new QShortcut(QKeySequence("Ctrl+Shift+C"), this), &QShortcut::activated, this,
+          [this] { CopyColumn(ColumnBox->currentIndex()); });
+  for (QKeySequence key :
+       {QKeySequence(QKeySequence::Close), QKeySequence("Ctrl+W"), QKeySequence(Qt::Key_Escape)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+  connect(RemoveButton, &QPushButton::clicked, this, &BatchWindow::RemoveSelected);
+  connect(ClearButton, &QPushButton::clicked, this, &BatchWindow::ClearFinished);
+  connect(CopyAction, &QAction::triggered, this, &BatchWindow::CopyRows);
+  connect(RemoveAction, &QAction::triggered, this, &BatchWindow::RemoveSelected);
+  connect(RetryAction, &QAction::triggered, this, [this] { Retry(ChosenRows()); });
+  auto current = [this] { return static_cast<std::size_t>(Table->currentIndex().row()); };
+  connect(OpenFolderAction, &QAction::triggered, this, [this, current] { OpenFolder(current()); });
+  connect(OpenFileAction, &QAction::triggered, this, [this, current] { OpenFile(current()); });
+  connect(Table, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    if (Table->indexAt(at).isValid() && !Table->selectionModel()->isRowSelected(Table->indexAt(at).row()))
+      Table->selectRow(Table->indexAt(at).row());
+    QMenu* menu = RowMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Table->viewport()->mapToGlobal(at));
+  });
+
+  m_save.setSingleShot(true);
+  m_save.setInterval(1000);
+  connect(&m_save, &QTimer::timeout, this, &BatchWindow::SaveStore);
+  connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+    if (!m_storePath.empty()) m_save.start();
+  });
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (!m_storePath.empty()) m_save.start();
+  });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    if (!m_storePath.empty()) m_save.start();
+  });
 
   m_watch = new BatchClipboardWatch(
       m_settings.SharePrefix1, m_settings.SharePrefix2,
@@ -156,7 +286,9 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
 
   m_poll.setInterval(kPollMs);
   connect(&m_poll, &QTimer::timeout, this, &BatchWindow::Poll);
+}
 
+void BatchWindow::StartResolver(int jobs) {
   mGetJson::QueryConfig query = QueryConfigFor(m_settings);
   query.Cancel = &m_cancel;
   Resolver::Options options;
@@ -175,10 +307,40 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent)
     PostDrainLocked();
   };
   m_resolver = std::make_unique<Resolver>(m_settings, std::move(query), std::move(options));
-  UpdateCount();
+}
+
+void BatchWindow::RestoreStore() {
+  if (m_storePath.empty()) return;
+  if (std::string error = m_model->Load(m_storePath, kMaxRows); !error.empty())
+    SetStatus(QCoreApplication::translate("BatchWindow", "上次的列表无法读回：%1")
+                  .arg(QString::fromLocal8Bit(error)));
+  for (std::size_t row = 0; row < Rows().Size(); ++row)
+    if (Rows()[row].Status == BatchRow::State::Waiting) Submit(row);
+  // Re-attached to aria2's tasks by GID: the next poll asks for them.
+  StartPolling();
+}
+
+void BatchWindow::StartPolling() {
+  std::optional<Aria2Endpoint> endpoint = EndpointOf(m_settings);
+  if (!endpoint) return;
+  if (!m_downloads) m_downloads = std::make_unique<BatchDownloads>(*endpoint);
+  if (!m_poll.isActive()) m_poll.start();
+  QMetaObject::invokeMethod(this, &BatchWindow::Poll, Qt::QueuedConnection);
+}
+
+bool BatchWindow::SaveStore() {
+  if (m_storePath.empty()) return true;
+  m_save.stop();
+  if (std::string error = SaveBatchRows(Rows(), m_storePath); !error.empty()) {
+    SetStatus(
+        QCoreApplication::translate("BatchWindow", "列表无法保存：%1").arg(QString::fromLocal8Bit(error)));
+    return false;
+  }
+  return true;
 }
 
 BatchWindow::~BatchWindow() {
+  SaveStore();
   m_cancel = true;
   m_resolver->CancelPending();
   m_resolver.reset();  // joins the workers; what they posted to this window is dropped with it
@@ -190,7 +352,7 @@ void BatchWindow::AddText(std::u16string_view text) {
     SetStatus(QString("The text is too long to take (more than %1 characters).").arg(kMaxText));
     return;
   }
-  AddInputs(SplitBatchInputs(text, kMaxRows));
+  AddInputs(FindLinkTexts(text, m_settings.SharePrefix1, m_settings.SharePrefix2, {.Max = kMaxRows}));
 }
 
 void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
@@ -207,7 +369,7 @@ void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
 }
 
 void BatchWindow::Submit(std::size_t row) {
-  m_jobRow.push_back(row);
+  m_jobRow.push_back(Rows()[row].Id);
   m_resolver->Submit(Rows()[row].Input);
 }
 
@@ -229,8 +391,13 @@ void BatchWindow::Drain() {
     done.swap(m_doneIn);
     m_drainPosted = false;
   }
-  for (std::size_t job : started) m_model->SetQuerying(m_jobRow[job]);
-  for (Resolved& resolved : done) m_model->SetResolved(m_jobRow[resolved.Index], std::move(resolved));
+  // A row removed meanwhile is not there to take its result.
+  for (std::size_t job : started)
+    if (auto row = Rows().Find(m_jobRow[job])) m_model->SetQuerying(*row);
+  for (Resolved& resolved : done)
+    if (auto row = Rows().Find(m_jobRow[resolved.Index]))
+      if (Rows()[*row].Status != BatchRow::State::Result && Rows()[*row].Status != BatchRow::State::Failure)
+        m_model->SetResolved(*row, std::move(resolved));
   UpdateCount();
   if (!done.empty() && Rows().Done() == Rows().Size() && AllDone) AllDone();
 }
@@ -242,6 +409,7 @@ void BatchWindow::UpdateCount() {
   Progress->setValue(static_cast<int>(done));
   Count->setText(QString("%1 of %2 done, %3 failed").arg(done).arg(rows.Size()).arg(failed));
   RetryButton->setEnabled(failed > 0);
+  Downloads->setText(DownloadSummary(rows));
 }
 
 std::vector<std::size_t> BatchWindow::ChosenRows() const {
@@ -309,6 +477,23 @@ int BatchWindow::Mirror() const {
 }
 
 void BatchWindow::HandOff() {
+  HandOffRows(ChosenRows());
+}
+
+void BatchWindow::HandOffRows(std::vector<std::size_t> chosen) {
+  std::erase_if(chosen, [this](std::size_t row) { return Rows()[row].Status != BatchRow::State::Result; });
+  const std::size_t before = chosen.size();
+  std::erase_if(chosen, [this](std::size_t row) { return Rows()[row].HandedOff(); });
+  if (chosen.empty() && before) {
+    SetStatus(QCoreApplication::translate("BatchWindow", "这些行都已交给 aria2，没有再发送。"));
+    return;
+  }
+  if (chosen.size() < before &&
+      !Confirm(
+          QCoreApplication::translate("BatchWindow", "%1 行已交给 aria2，不会再发送。只发送其余 %2 行吗？")
+              .arg(before - chosen.size())
+              .arg(chosen.size())))
+    return;
   std::optional<Aria2Endpoint> endpoint = EndpointOf(m_settings);
   if (!endpoint) {
     SetStatus("No download manager is set: give downloadManager in the settings.");
@@ -319,9 +504,8 @@ void BatchWindow::HandOff() {
   int mirror = Mirror();
   std::vector<std::size_t> rows;
   std::vector<Aria2Task> tasks;
-  for (std::size_t row : ChosenRows()) {
+  for (std::size_t row : chosen) {
     const BatchRow& r = Rows()[row];
-    if (r.Status != BatchRow::State::Result) continue;
     Aria2Task task = HandOffTask(r.Outcome->Reply.Result, mirror);
     if (task.url.empty()) {
       m_model->SetDownloadText(row, u"not sent: the mirror is empty", true);
@@ -338,66 +522,151 @@ void BatchWindow::HandOff() {
   }
   std::vector<bool> checked;
   for (const Aria2Task& task : tasks) checked.push_back(!task.checksum.empty());
-  for (std::size_t row : rows) m_model->SetDownloadText(row, u"sending", true);
+  std::vector<std::uint64_t> ids;
+  for (std::size_t row : rows) {
+    m_model->SetSending(row);
+    ids.push_back(Rows()[row].Id);
+  }
   SendButton->setEnabled(false);
   m_downloads->AddAll(
-      std::move(tasks), [this, rows, checked](std::vector<Aria2Added> added, std::string error) {
+      std::move(tasks), [this, ids, checked](std::vector<Aria2Added> added, std::string error) {
         SendButton->setEnabled(true);
         using Fate = Aria2Added::Fate;
         std::size_t sent = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+          if (added[i].What == Fate::Added) ++sent;
+          std::optional<std::size_t> row = Rows().Find(ids[i]);
+          if (!row) continue;  // removed meanwhile; aria2 keeps the download
           switch (added[i].What) {
-            case Fate::Added:
-              ++sent;
-              m_model->SetDownload(rows[i], added[i].Gid, checked[i], u"sent");
-              break;
+            case Fate::Added: m_model->SetDownload(*row, added[i].Gid, checked[i], u"sent"); break;
             case Fate::Refused:
-              m_model->SetDownload(rows[i], {}, false, u"refused: " + ToUtf16(added[i].Message));
+              m_model->SetDownload(*row, {}, false, u"refused: " + ToUtf16(added[i].Message));
               break;
-            case Fate::NotSent: m_model->SetDownload(rows[i], {}, false, u"not sent"); break;
+            case Fate::NotSent: m_model->SetDownload(*row, {}, false, u"not sent"); break;
             // aria2 may hold it: sending it again could make it twice.
             case Fate::Unknown:
-              m_model->SetDownload(rows[i], {}, false, std::u16string(kAria2StateUnknown));
+              m_model->SetDownload(*row, {}, false, std::u16string(kAria2StateUnknown));
+              m_model->SetAnswerLost(*row);
               break;
           }
         }
-        QString handed = QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(rows.size());
+        QString handed = QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(ids.size());
         SetStatus(error.empty() ? handed : handed + " The hand-off failed: " + QString::fromStdString(error));
-        if (sent && !m_poll.isActive()) m_poll.start();
+        UpdateCount();
+        if (sent) {
+          m_notifyPending = true;
+          if (!m_poll.isActive()) m_poll.start();
+        }
       });
 }
 
 void BatchWindow::Poll() {
   if (m_pollInFlight || !m_downloads) return;
-  std::vector<std::size_t> rows;
+  std::vector<std::uint64_t> ids;
   std::vector<std::string> gids;
   std::vector<bool> checkSha1;
   for (std::size_t row = 0; row < Rows().Size(); ++row) {
     const BatchRow& r = Rows()[row];
     if (!r.Gid.empty() && !r.DownloadFinished) {
-      rows.push_back(row);
+      ids.push_back(r.Id);
       gids.push_back(r.Gid);
       checkSha1.push_back(r.ChecksumGiven);
     }
   }
   if (gids.empty()) {
     m_poll.stop();
+    if (m_notifyPending && !m_downloads->Busy()) {
+      m_notifyPending = false;
+      if (Notify) Notify(DownloadsEndedText(Rows()));
+    }
     return;
   }
   m_pollInFlight = true;
   m_downloads->StatusAll(
-      std::move(gids), std::move(checkSha1),
-      [this, rows](std::vector<Aria2Status> status, std::string error) {
+      std::move(gids), std::move(checkSha1), [this, ids](std::vector<Aria2Status> status, std::string error) {
         m_pollInFlight = false;
         if (!error.empty())
           SetStatus(QString("Download states unknown: %1").arg(QString::fromStdString(error)));
-        for (std::size_t i = 0; i < rows.size() && i < status.size(); ++i) {
-          const Aria2Status& s = status[i];
-          if (Rows()[rows[i]].Gid != s.Gid) continue;  // handed off again meanwhile
-          m_model->SetDownloadText(rows[i], DescribeDownload(s, Rows()[rows[i]].ChecksumGiven),
-                                   DownloadEnded(s));
+        for (std::size_t i = 0; i < ids.size() && i < status.size(); ++i) {
+          std::optional<std::size_t> row = Rows().Find(ids[i]);
+          // Removed, or handed off again meanwhile.
+          if (!row || Rows()[*row].Gid != status[i].Gid) continue;
+          const bool ended = DownloadEnded(status[i]);
+          m_model->SetFetch(*row, std::move(status[i]), ended);
         }
+        UpdateCount();
+        // The end of a batch is told by the next poll, which finds nothing left to ask.
       });
+}
+
+void BatchWindow::RemoveRows(const std::vector<std::size_t>& rows) {
+  if (rows.empty()) return;
+  m_model->Remove(rows);
+  UpdateCount();
+  SetStatus(QCoreApplication::translate("BatchWindow", "已移除 %1 行。").arg(rows.size()));
+}
+
+void BatchWindow::RemoveSelected() {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : Table->selectionModel()->selectedRows())
+    rows.push_back(static_cast<std::size_t>(index.row()));
+  RemoveRows(rows);
+}
+
+void BatchWindow::ClearFinished() {
+  RemoveRows(Rows().Finished());
+}
+
+void BatchWindow::Retry(const std::vector<std::size_t>& rows) {
+  std::vector<std::size_t> ask, send;
+  for (std::size_t row : rows) {
+    const BatchRow& r = Rows()[row];
+    if (r.Status == BatchRow::State::Failure)
+      ask.push_back(row);
+    else if (r.Status == BatchRow::State::Result && !r.Download.empty() && !r.HandedOff())
+      send.push_back(row);
+  }
+  m_model->Reset(ask);
+  for (std::size_t row : ask) Submit(row);
+  UpdateCount();
+  if (!send.empty()) HandOffRows(send);
+}
+
+void BatchWindow::OpenFolder(std::size_t row) {
+  if (row >= Rows().Size() || Rows()[row].Fetch.Path.empty()) return;
+  OpenUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(Rows()[row].Fetch.Path)).absolutePath()));
+}
+
+void BatchWindow::OpenFile(std::size_t row) {
+  if (row >= Rows().Size() || KindOf(Rows()[row]) != FetchKind::Done || Rows()[row].Fetch.Path.empty())
+    return;
+  // A file URL to the desktop's opener: the path never meets a shell.
+  OpenUrl(QUrl::fromLocalFile(QString::fromStdString(Rows()[row].Fetch.Path)));
+}
+
+QMenu* BatchWindow::RowMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("rowMenu");
+  const int current = Table->currentIndex().row();
+  const bool chosen = !Table->selectionModel()->selectedRows().isEmpty();
+  const BatchRow* row =
+      current >= 0 && static_cast<std::size_t>(current) < Rows().Size() ? &Rows()[current] : nullptr;
+  CopyAction->setEnabled(chosen);
+  RemoveAction->setEnabled(chosen);
+  OpenFolderAction->setEnabled(row && !row->Fetch.Path.empty());
+  OpenFileAction->setEnabled(row && KindOf(*row) == FetchKind::Done && !row->Fetch.Path.empty());
+  bool retry = false;
+  for (std::size_t r : ChosenRows())
+    retry = retry || Rows()[r].Status == BatchRow::State::Failure || KindOf(Rows()[r]) == FetchKind::Failed;
+  RetryAction->setEnabled(chosen && retry);
+  menu->addAction(CopyAction);
+  menu->addSeparator();
+  menu->addAction(OpenFolderAction);
+  menu->addAction(OpenFileAction);
+  menu->addSeparator();
+  menu->addAction(RetryAction);
+  menu->addAction(RemoveAction);
+  return menu;
 }
 
 void BatchWindow::PasteFromClipboard() {
@@ -418,7 +687,7 @@ void BatchWindow::SetStatus(const QString& text) {
 }
 
 BatchWindow& BatchLauncher::Open() {
-  if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings);
+  if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings, 8, nullptr, m_storePath);
   m_window->show();
   m_window->raise();
   m_window->activateWindow();

@@ -15,7 +15,10 @@
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
+class QUrl;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -30,12 +33,15 @@ class frmVessa;
 
 class BatchWindow : public QWidget {
  public:
-  /// Rows resolve on jobs query lines at once.
-  explicit BatchWindow(Settings settings, int jobs = 8, QWidget* parent = nullptr);
+  /// Rows resolve on jobs query lines at once. With a storePath the rows of the last run
+  /// are read from it and the rows are kept there (see SaveBatchRows).
+  explicit BatchWindow(Settings settings, int jobs = 8, QWidget* parent = nullptr,
+                       std::string storePath = {});
   /// Ends the queries under way promptly and drops the waiting ones.
   ~BatchWindow() override;
 
-  /// Adds a row for each piece of the text (see SplitBatchInputs) and starts them.
+  /// Adds a row for each share link and bare pick code of the text (FindLinks) and
+  /// starts them.
   void AddText(std::u16string_view text);
   void AddInputs(const std::vector<std::u16string>& inputs);
   const BatchRows& Rows() const { return m_model->Rows(); }
@@ -51,8 +57,25 @@ class BatchWindow : public QWidget {
   /// Writes the chosen rows: the chosen mirror's URLs, or `resolve --json` lines. False
   /// with the reason in the status line when the file cannot be written.
   bool SaveTo(const QString& path, SaveFormat format);
-  /// Hands the chosen result rows' chosen mirror to aria2 in one multicall.
+  /// Hands the chosen result rows' chosen mirror to aria2 in one multicall. Rows aria2
+  /// holds or may hold are never sent again: when some are among them, Confirm asks
+  /// whether to send the others.
   void HandOff();
+  void HandOffRows(std::vector<std::size_t> rows);
+  /// Removes the rows (their downloads stay with aria2); RemoveSelected the selected ones.
+  void RemoveRows(const std::vector<std::size_t>& rows);
+  void RemoveSelected();
+  /// Removes the rows whose download is complete.
+  void ClearFinished();
+  /// Asks a failed row again, or hands a failed download off again.
+  void Retry(const std::vector<std::size_t>& rows);
+  /// The folder of a row's download, or its file, through the desktop (OpenUrl).
+  void OpenFolder(std::size_t row);
+  void OpenFile(std::size_t row);
+  /// The rows' menu, for the rows selected (built afresh each time; owned by the caller).
+  QMenu* RowMenu();
+  /// Writes the rows to the store now; false with the reason in the status line.
+  bool SaveStore();
   void SetClipboardWatch(bool on);
   /// The mirror for save and hand-off: 0 telecom, 1 netcom, 2 backup.
   int Mirror() const;
@@ -61,16 +84,26 @@ class BatchWindow : public QWidget {
   QString StatusText() const;
   /// Called when every row is done (after each batch of additions).
   std::function<void()> AllDone;
+  /// Test hooks: the question before a hand-off that leaves rows out (default a message
+  /// box), opening a local file URL (QDesktopServices), and the desktop notification once
+  /// a batch's downloads end (freedesktop Notifications over D-Bus, where a server is).
+  std::function<bool(const QString& question)> Confirm;
+  std::function<void(const QUrl& url)> OpenUrl;
+  std::function<void(const QString& text)> Notify;
 
   QTableView* Table = nullptr;
   QProgressBar* Progress = nullptr;
   QLabel* Count = nullptr;
+  QLabel* Downloads = nullptr;  ///< DownloadSummary
   QLabel* Status = nullptr;
   QComboBox* ColumnBox = nullptr;
   QComboBox* MirrorBox = nullptr;
   QCheckBox* WatchBox = nullptr;
   QPushButton *PasteButton = nullptr, *RetryButton = nullptr, *CopyColumnButton = nullptr,
-              *CopyRowsButton = nullptr, *SaveButton = nullptr, *SendButton = nullptr;
+              *CopyRowsButton = nullptr, *SaveButton = nullptr, *SendButton = nullptr,
+              *RemoveButton = nullptr, *ClearButton = nullptr;
+  QAction *CopyAction = nullptr, *OpenFolderAction = nullptr, *OpenFileAction = nullptr,
+          *RetryAction = nullptr, *RemoveAction = nullptr;
 
   /// The bound on text taken at once (a paste, a file).
   static constexpr std::size_t kMaxText = std::size_t{16} << 20;
@@ -80,6 +113,13 @@ class BatchWindow : public QWidget {
   static constexpr int kPollMs = 500;
 
  private:
+  void BuildTable();
+  void BuildCommands();
+  void BuildLayout();
+  void ConnectCommands();
+  void StartResolver(int jobs);
+  void RestoreStore();
+  void StartPolling();
   void Submit(std::size_t row);
   void PostDrainLocked();
   void Drain();
@@ -92,7 +132,10 @@ class BatchWindow : public QWidget {
   Settings m_settings;
   std::atomic<bool> m_cancel{false};
   BatchModel* m_model = nullptr;
-  std::vector<std::size_t> m_jobRow;  ///< the row of each job submitted to the resolver
+  std::vector<std::uint64_t> m_jobRow;  ///< the row id of each job submitted to the resolver
+  std::string m_storePath;
+  QTimer m_save;                 ///< a store write shortly after changes, not one per change
+  bool m_notifyPending = false;  ///< downloads handed off whose end is not yet told
   // What the workers report, taken over by Drain on the GUI thread.
   std::mutex m_inboxMutex;
   std::vector<std::size_t> m_startedIn;
@@ -109,7 +152,9 @@ class BatchWindow : public QWidget {
 /// dropped there, and for `vessa --batch`.
 class BatchLauncher {
  public:
-  explicit BatchLauncher(Settings settings) : m_settings(std::move(settings)) {}
+  /// storePath: where the batch window keeps its rows (empty: nowhere).
+  explicit BatchLauncher(Settings settings, std::string storePath = {})
+      : m_settings(std::move(settings)), m_storePath(std::move(storePath)) {}
   /// The batch window, made and shown on first use, raised after.
   BatchWindow& Open();
   void OpenWith(std::u16string_view text);
@@ -122,6 +167,7 @@ class BatchLauncher {
 
  private:
   Settings m_settings;
+  std::string m_storePath;
   std::unique_ptr<BatchWindow> m_window;
 };
 

@@ -15,16 +15,21 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 
+#include "adapters/aria2/Aria2Agent.h"
+#include "adapters/aria2/Aria2Downloads.h"
 #include "platform/automation/MonitorPower.h"
 #include "platform/forms/PropertyBag.h"
 #include "text/BidiControls.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 #include "workflow/BatchRows.h"
+#include "workflow/LinkFinder.h"
 #include "workflow/Resolver.h"
 #include "workflow/Workflow.h"
 
@@ -40,6 +45,15 @@ namespace {
 constexpr int kSha1Digits = 40;
 constexpr std::u16string_view kThunderAgent = u"ThunderAgent.Agent";
 constexpr std::u16string_view kBrowser = u"InternetExplorer.Application";
+/// A failed hand-off; %1 is what the download manager said.
+constexpr std::u16string_view kHandOffFailed = u"交给下载工具失败：%1";
+
+// A message template of the window through its translation, then filled.
+std::u16string Translated(std::u16string_view pattern, const std::vector<std::u16string>& args) {
+  const QString text =
+      QCoreApplication::translate("Messages", forms::ToQString(pattern).toUtf8().constData());
+  return mGetJson::FillTemplate(forms::FromQString(text), args);
+}
 
 // Colours of the feedback label (0x00BBGGRR).
 constexpr std::uint32_t kLabelOverLabel = 0x0000FF;
@@ -305,11 +319,17 @@ void frmVessa::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void frmVessa::RunBusy(const std::function<void()>& work) {
-  std::atomic<bool> done{false};
+bool frmVessa::RunBusy(const std::function<void()>& work) {
+  std::atomic<bool> done{false}, threw{false};
   QEventLoop loop;
   std::thread worker([&] {
-    work();
+    // An exception leaving the worker would end the program (in practice, memory
+    // running out): the caller is told instead.
+    try {
+      work();
+    } catch (...) {
+      threw = true;
+    }
     done = true;
     // Posted to the loop's thread: it quits the loop even when posted before exec starts.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -319,6 +339,21 @@ void frmVessa::RunBusy(const std::function<void()>& work) {
   // thread for its dialogs, so events go on until it is done.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  return !threw;
+}
+
+void frmVessa::RunCommand(const std::function<void()>& work, const std::function<void()>& finish) {
+  m_busy = true;
+  qApp->installEventFilter(this);
+  if (RunBusy(work))
+    finish();
+  else if (!m_closePending)
+    m_dialogs.MsgBox(Translated(u"内存不足", {}), vbExclamation);
+  // Input that arrived during the command is dropped before the window takes input again.
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(this);
+  m_busy = false;
+  if (m_closePending) close();
 }
 
 bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
@@ -365,7 +400,9 @@ bool frmVessa::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool frmVessa::ForBatch(std::u16string_view text) const {
-  return m_batchOpener && SplitBatchInputs(text, 2).size() >= 2;
+  return m_batchOpener &&
+         FindLinks(text, m_config.SharePrefix1, m_config.SharePrefix2, {.BareCodes = true, .Max = 2})
+                 .size() >= 2;
 }
 
 bool frmVessa::OfferBatch(std::u16string_view text) {
@@ -390,48 +427,51 @@ void frmVessa::dropEvent(QDropEvent* event) {
 
 void frmVessa::cmdGetURL_Click() {
   if (m_busy) return;
-  std::u16string pickCode = NormalizePickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
+  std::u16string pickCode = ReadPickCode(txtCode->Text(), m_config.SharePrefix1, m_config.SharePrefix2);
   if (pickCode.empty()) {
     txtCode->SetText(u"");
     return;
   }
   // From here to the end of the display the window takes no input, so that a click made
   // meanwhile neither runs a second query nor acts on half-shown results.
-  m_busy = true;
-  qApp->installEventFilter(this);
   cmdGetURL->LetProperty(u"Enabled", false);
   std::u16string reply;
   ReplyInterpretation outcome;
   mGetJson::QueryFailure failure;
+  mGetJson::ReplyFacts facts;
   // The query and the reading of its reply run off the window's thread, so a large or
   // slow reply keeps the window painting. The parser's error text is used by this
   // command alone meanwhile.
   mGetJson::QueryConfig query = m_config.Query;
   query.Cancel = &m_cancel;  // a close meanwhile ends the transfer
-  RunBusy([&] {
-    reply = mGetJson::GetPickCodeInfo(pickCode, query, &m_dialogs);
-    failure = mGetJson::LastFailure();
-    outcome = InterpretReply(reply);
-  });
-  Text1->SetText(reply);
-  cmdGetURL->LetProperty(u"Enabled", true);
+  RunCommand(
+      [&] {
+        reply = mGetJson::GetPickCodeInfo(pickCode, query, &m_dialogs);
+        failure = mGetJson::LastFailure();
+        facts = mGetJson::LastReplyFacts();
+        outcome = InterpretReply(reply);
+      },
+      [&] {
+        Text1->SetText(reply);
+        cmdGetURL->LetProperty(u"Enabled", true);
+        if (m_closePending) return;
+        if (outcome.Outcome == ReplyOutcome::Result) {
+          for (int i = 0; i < Text3.Count(); ++i)
+            Text3(i)->SetText(i == ExtractionResult::FileName ? ShowBidiControls(outcome.Result[i])
+                                                              : outcome.Result[i]);
+        } else if (auto message = MessageFor(outcome)) {
+          m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
+        } else if (auto cause = WindowCauseOfNoReply(failure, facts, query.ApiHost)) {
+          m_dialogs.MsgBox(Translated(cause->Chinese, cause->Args), vbExclamation);
+        }
+      });
+}
 
-  if (!m_closePending) {
-    if (auto bound = MessageForQueryFailure(failure)) {
-      m_dialogs.MsgBox(bound->Prompt, bound->Style, bound->Title);
-    } else if (outcome.Outcome == ReplyOutcome::Result) {
-      for (int i = 0; i < Text3.Count(); ++i)
-        Text3(i)->SetText(i == ExtractionResult::FileName ? ShowBidiControls(outcome.Result[i])
-                                                          : outcome.Result[i]);
-    } else if (auto message = MessageFor(outcome)) {
-      m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
-    }
-  }
-  // Input that arrived during the command is dropped before the window takes input again.
-  QCoreApplication::processEvents();
-  qApp->removeEventFilter(this);
-  m_busy = false;
-  if (m_closePending) close();
+bool frmVessa::ReadLink(std::u16string_view text) {
+  if (m_busy) return false;
+  txtCode->SetText(text);
+  cmdGetURL_Click();
+  return true;
 }
 
 void frmVessa::txtCode_DblClick() {
@@ -456,7 +496,47 @@ void frmVessa::Text3_DblClick(int index) {
 void frmVessa::HandOff(int index, std::u16string_view comment) {
   std::u16string text = Text3(index)->Text();
   if (TrimSpaces(text).empty()) return;
-  AddThunderTask(text, u"", u"", std::u16string(comment), u"", -1, 0, -1);
+  std::unique_ptr<AutomationObject> agent;
+  try {
+    agent = m_registry.CreateObject(kThunderAgent);
+  } catch (const std::exception&) {
+  }
+  if (!agent) return;  // no download manager configured: nothing to say
+  const std::u16string fileName = Text3(ExtractionResult::FileName)->Text();
+  std::string failed;
+  RunCommand(
+      [&] {
+        try {
+          if (auto* aria2 = dynamic_cast<Aria2Agent*>(agent.get())) {
+            // The agent's AddTask has no place for the SHA1 aria2 verifies the file with.
+            if (!HandOffAllowed(text))
+              throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
+            aria2->Queue(
+                {text, fileName, u"", u"", Aria2Sha1Checksum(Text3(ExtractionResult::Sha1)->Text())});
+          } else {
+            AutoValue url = text, name = fileName, path = std::u16string(),
+                      comments = std::u16string(comment), referURL = std::u16string(),
+                      startMode = std::int16_t{-1}, onlyFromOrigin = std::int16_t{0},
+                      originThreadCount = std::int16_t{-1};
+            CallByRef(*agent, u"AddTask", url, name, path, comments, referURL, startMode, onlyFromOrigin,
+                      originThreadCount);
+          }
+          AutoValue one = std::int16_t{1};
+          CallByRef(*agent, u"CommitTasks2", one);
+        } catch (const std::exception& e) {
+          failed = e.what();
+          if (failed.empty()) failed = "the download manager reported an error";
+        }
+      },
+      [&] {
+        if (m_closePending) return;
+        GoldButton* button = index == 2 ? cmdTD1 : index == 3 ? cmdTD2 : cmdTD3;
+        if (!failed.empty())
+          m_dialogs.MsgBox(Translated(kHandOffFailed, {ToUtf16(failed)}), vbExclamation);
+        else
+          QToolTip::showText(button->mapToGlobal(button->rect().bottomLeft()),
+                             QCoreApplication::translate("Messages", "已交给下载工具。"), button);
+      });
 }
 
 void frmVessa::AddThunderTask(std::u16string pURL, std::u16string pFileName, std::u16string pPath,

@@ -47,6 +47,12 @@ class frmVessa : public QWidget {
   /// page); the input box keeps its text. Ignored while a query runs.
   void SetConfig(frmVessaConfig config);
 
+  const frmVessaConfig& Config() const { return m_config; }
+
+  /// Puts the text into txtCode and runs the Read command on it, as a click on Read
+  /// does; false (nothing changed) while a command is under way.
+  bool ReadLink(std::u16string_view text);
+
   /// Centres the window on its screen and shows it.
   void ShowCentred();
 
@@ -100,7 +106,11 @@ class frmVessa : public QWidget {
   void GoldButton3_Click();
   void LabelLinkTavrel_Click();
   /// Runs work on a worker thread; the window repaints meanwhile but takes no input.
-  void RunBusy(const std::function<void()>& work);
+  /// False when work ended by an exception.
+  bool RunBusy(const std::function<void()>& work);
+  /// RunBusy for a command, then finish on the window's thread (or a box, when work
+  /// threw): input is dropped until both are done, and a close asked for meanwhile is carried out then.
+  void RunCommand(const std::function<void()>& work, const std::function<void()>& finish);
   /// Whether the text holds two or more links for the batch opener.
   bool ForBatch(std::u16string_view text) const;
   /// Hands text of two or more links to the batch opener; false for other text.

@@ -1,5 +1,5 @@
 // vessa: the main window. --demo serves the upload API from the stand-in service inside
-// this process and points the window at it.
+// this process (opened from its module) and points the window at it.
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,13 +17,16 @@
 #include "adapters/aria2/Aria2Agent.h"
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
+#include "app/LinkHandOver.h"
 #include "app/SettingsDialog.h"
 #include "app/WindowExtras.h"
 #include "app/frmVessa.h"
 #include "platform/automation/BrowserObject.h"
 #include "platform/forms/FormsDialogs.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
+#include "tools/DemoModule.h"
+#include "tools/StandIn.h"  // the demo pick codes
+#include "workflow/LinkFinder.h"
 #include "workflow/Settings.h"
 
 namespace {
@@ -60,10 +63,12 @@ struct WindowOptions {
         "Exit status: 0 on a normal close, 1 when the demo service fails, 2 on a usage or settings error or "
         "a --batch file that cannot be read.");
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(
-        {demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
-    parser.addPositionalArgument("FILE", "With --batch: the links, one a line (\"-\": standard input).",
-                                 "[FILE | -]");
+    parser.addOptions({demo, settings, configure, batch, batchReport, firstPaintReport, verbose, help, version});
+    parser.addPositionalArgument("LINK",
+                                 "Share links or pick codes to read: one in the window, several in the batch "
+                                 "window; a vessa already running takes them. With --batch: FILE, the links "
+                                 "one a line (\"-\": standard input).",
+                                 "[LINK... | --batch FILE | -]");
   }
 };
 
@@ -155,15 +160,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vessa: %s\n%s", parser.errorText().toLocal8Bit().constData(), kTryHelp);
     return 2;
   }
-  // One argument, the batch window's links, and only with --batch.
+  // With --batch one argument, the batch window's links; without, the links to read.
   const QStringList arguments = parser.positionalArguments();
   const bool batch = parser.isSet(options.batch), batchReport = parser.isSet(options.batchReport);
-  if (arguments.size() > (batch ? 1 : 0)) {
+  if (batch && arguments.size() > 1) {
     std::fprintf(stderr, "vessa: unexpected argument '%s'\n%s", arguments.back().toLocal8Bit().constData(),
                  kTryHelp);
     return 2;
   }
-  const std::string batchPath = arguments.isEmpty() ? std::string() : arguments.front().toStdString();
+  const std::string batchPath =
+      batch && !arguments.isEmpty() ? arguments.front().toStdString() : std::string();
+  std::u16string links;  // the LINK arguments, one a line
+  if (!batch)
+    for (const QString& argument : arguments) links += vessa::forms::FromQString(argument) + u'\n';
   const bool demo = parser.isSet(options.demo), report = parser.isSet(options.firstPaintReport);
   const std::string settingsPath = parser.value(options.settings).toStdString();
   if (parser.isSet(options.settings) && settingsPath.empty()) {
@@ -198,11 +207,11 @@ int main(int argc, char** argv) {
   for (const std::string& warning : loaded.Warnings) std::fprintf(stderr, "vessa: %s\n", warning.c_str());
   vessa::Settings& settings = loaded.Values;
 
-  std::unique_ptr<vessa::standin::Service> service;
+  std::unique_ptr<vessa::standin::DemoService> service;
   if (demo) {
-    service = std::make_unique<vessa::standin::Service>();
-    if (!service->Start("127.0.0.1", 0)) {
-      std::fputs("vessa: the demo service could not be started\n", stderr);
+    std::string why;
+    if (!(service = vessa::standin::DemoService::Start(why))) {
+      std::fprintf(stderr, "vessa: %s\n", why.c_str());
       return 1;
     }
     settings.ApiHost = vessa::ToUtf16(service->HostPort());
@@ -219,7 +228,7 @@ int main(int argc, char** argv) {
   auto windowConfig = [verbose](const vessa::Settings& s) {
     vessa::frmVessaConfig config = vessa::frmVessaConfig::FromSettings(s);
     if (verbose)
-      config.Query.Diagnostic = [](std::u16string_view text) {
+      config.Query.Diagnostic = config.Query.Trace = [](std::u16string_view text) {
         std::fprintf(stderr, "vessa: %s\n", vessa::ToUtf8(text).c_str());
       };
     return config;
@@ -235,7 +244,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  vessa::BatchLauncher batchWindow(settings);
+  // A measuring run starts from no rows and keeps none.
+  vessa::BatchLauncher batchWindow(settings, batchReport ? std::string() : vessa::DefaultBatchStorePath());
   if (batch) {
     vessa::BatchWindow& w = batchWindow.Open();
     if (batchReport)
@@ -247,6 +257,18 @@ int main(int argc, char** argv) {
     if (batchText) w.AddText(*batchText);
     if (batchReport && w.Rows().Size() == 0) QTimer::singleShot(0, w.AllDone);  // nothing to wait for
     return app.exec();
+  }
+
+  if (!links.empty()) {
+    for (const QString& argument : arguments)
+      if (vessa::FindLinks(vessa::forms::FromQString(argument), settings.SharePrefix1, settings.SharePrefix2)
+              .empty()) {
+        std::fprintf(stderr, "vessa: '%s' holds no share link or pick code\n%s",
+                     argument.toLocal8Bit().constData(), kTryHelp);
+        return 2;
+      }
+    // A window already running reads them; this one ends.
+    if (!demo && !report && vessa::HandToRunningInstance(links)) return 0;
   }
 
   vessa::TranslatedDialogs translatedDialogs(dialogs);
@@ -275,8 +297,16 @@ int main(int argc, char** argv) {
   FirstPaintReport paintReport;
   if (report) window.installEventFilter(&paintReport);
   window.ShowCentred();
-  // First run: no settings file yet, so the dialog comes before any Read can go out.
-  if (settingsPath.empty() && !report) QTimer::singleShot(0, extras, [extras] { extras->OfferFirstRun(); });
+  // Later `vessa LINK…` hand their links to this window.
+  vessa::LinkServer linkServer(
+      [&window, &batchWindow](std::u16string text) { vessa::OpenLinks(window, batchWindow, text); });
+  if (!demo && !report) linkServer.Listen();
+  // First run: no settings file yet, so the dialog comes before any Read can go out,
+  // that of the links given included.
+  QTimer::singleShot(0, extras, [&, extras] {
+    if (settingsPath.empty() && !report) extras->OfferFirstRun();
+    if (!links.empty()) vessa::OpenLinks(window, batchWindow, links);
+  });
   int rc = app.exec();
   return rc;
 }

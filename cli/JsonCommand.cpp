@@ -19,6 +19,7 @@
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -56,10 +57,9 @@ constexpr std::size_t kGiveBackFrom = std::size_t{1} << 20;
 // the C1 controls (0x80 to 0x9F) and unpaired surrogates as \u with lowercase hex
 // digits, everything else as UTF-8.
 void AppendQuoted(std::string& out, std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   auto escape = [&](char16_t c) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    AppendHex<4>(out, c, HexCase::Lower);
   };
   out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
@@ -189,9 +189,10 @@ class Places {
  public:
   explicit Places(std::string_view bytes) : bytes_(bytes) {}
 
-  // Walks the bytes before the 0-based offset.
-  void Pass(std::size_t offset) {
+  // Walks the bytes before the 0-based offset; the UTF-16 length of those bytes.
+  std::size_t Pass(std::size_t offset) {
     RaiseOutOfMemory([&] { WalkBytes(std::min(offset, bytes_.size())); });
+    return units_;
   }
 
   // Of the 1-based position in UTF-16 code units: the line and column reached after
@@ -224,30 +225,17 @@ class Places {
     if (c == '\n') starts_.Add(units_);
   }
 
+  // Line by line: the units of each line's bytes counted at once. The offsets the
+  // walk stops at follow an ASCII byte (the parser stands there), where pieces count as
+  // the whole text would.
   void WalkBytes(std::size_t offset) {
     while (byte_ < offset) {
-#if defined(__SSE2__)
-      if (offset - byte_ >= 16) {  // ASCII 16 bytes at a time, its line ends found by a mask
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data() + byte_));
-        if (!_mm_movemask_epi8(block)) {
-          for (unsigned ends =
-                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
-               ends; ends &= ends - 1)
-            starts_.Add(units_ + static_cast<std::size_t>(__builtin_ctz(ends)) + 1);
-          byte_ += 16;
-          units_ += 16;
-          continue;
-        }
-      }
-#endif
-      const unsigned char c = Data()[byte_];
-      if (c < 0x80) {
-        StepAscii(c);
-        continue;
-      }
-      const Utf8Char ch = DecodeUtf8(Data() + byte_, End());
-      byte_ += ch.bytes;
-      units_ += ch.units;
+      const void* end = std::memchr(Data() + byte_, '\n', offset - byte_);
+      const std::size_t next =
+          end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - Data()) + 1 : offset;
+      units_ += Utf16Length(bytes_.data() + byte_, next - byte_);
+      byte_ = next;
+      if (end) starts_.Add(units_);
     }
   }
 
@@ -319,9 +307,12 @@ int RunJson(int argc, char** argv) {
   // places of later messages have been walked over them.
   jsonreaders::ReadProgress progress;
   progress.step = kGiveBackStep;
+  // The walk counts the units the parser would count again before it.
+  progress.consumedCounts = true;
   progress.consumed = [&](int32_t at) {
-    places.Pass(static_cast<std::size_t>(at) - 1);
-    input->GiveBack(static_cast<std::size_t>(at) - 1);
+    progress.counted = static_cast<std::size_t>(at) - 1;
+    progress.units = places.Pass(progress.counted);
+    input->GiveBack(progress.counted);
   };
   jsonreaders::ReadProgress* const track =
       static_cast<std::size_t>(size) >= kGiveBackFrom ? &progress : nullptr;

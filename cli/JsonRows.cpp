@@ -10,6 +10,7 @@
 #include "adapters/data/RecordExport.h"
 #include "adapters/data/Recordset.h"
 #include "text/RuntimeError.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
@@ -41,7 +42,6 @@ class Pieces {
 
 // The text of a JSON string without its quotes.
 void AppendEscaped(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
   while (p < end) {
@@ -64,8 +64,7 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+          AppendHex<2>(out, c, HexCase::Lower);
         } else {
           out += static_cast<char>(c);
         }

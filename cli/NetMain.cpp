@@ -1,5 +1,5 @@
-// vessa-cli-net: the commands of vessa-cli that need the network or the database
-// libraries; vessa-cli runs it with the command's arguments.
+// vessa-cli-net: resolve, the command of vessa-cli that needs the network libraries;
+// vessa-cli runs it with the command's arguments.
 #include <string>
 #include <string_view>
 
@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   using namespace vessa::cli;
   const std::string_view word = argc > 1 ? argv[1] : "";
-  const CommandMain run = word == "resolve" ? &RunResolve : word == "export" ? &RunExport : nullptr;
-  if (!run) return UsageError("vessa-cli-net", "run through vessa-cli, with the command resolve or export");
-  return RunCommand("vessa-cli " + std::string(word), run, argc - 1, argv + 1);
+  if (word != "resolve")
+    return UsageError("vessa-cli-net", "run through vessa-cli, with the command resolve");
+  return RunCommand("vessa-cli resolve", &RunResolve, argc - 1, argv + 1);
 }

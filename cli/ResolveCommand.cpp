@@ -3,6 +3,7 @@
 // is known, in input order.
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -18,10 +19,12 @@
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
+#include "net/FailureCause.h"
 #include "net/mGetJson.h"
 #include "text/Utf.h"
 #include "tools/StandIn.h"
 #include "workflow/BatchRows.h"
+#include "workflow/LinkFinder.h"
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
 #include "workflow/Workflow.h"
@@ -44,10 +47,11 @@ constexpr CommandSyntax kSyntax{
     kProgram,
     "[OPTIONS] [LINK ... | -]",
     "Resolves each share link or pick code and prints the file name, SHA1 and the three download URLs. Links "
-    "come from the arguments, where - stands for the lines of standard input, else one per line from "
+    "come from the arguments, where - stands for the lines of standard input, else from the lines of "
     "standard input; with --demo and no links, the demo link when standard input is a terminal or gives "
-    "none. Each result is printed as soon as it is known; failures go to standard error, naming the input "
-    "and why.\n",
+    "none. An argument or line may hold several links and other text around them (a chat message); a pick "
+    "code without its link counts where it stands alone. Each result is printed as soon as it is known; "
+    "failures go to standard error, naming the input and why.\n",
     kOptions,
 };
 
@@ -149,8 +153,9 @@ std::string PromptText(std::u16string_view prompt) {
   return text;
 }
 
-// The five results on stdout; a failure on stderr, naming the input and why.
-void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
+// The five results on stdout; a failure on stderr, naming the input and why: the
+// window's message (with an error status beside it), or why no reply object came.
+void PrintText(const Resolved& r, bool first) {
   if (!r.Queried) return InputMessage(r.Input, " holds no pick code");
   if (r.HasResult()) {
     std::string block = first ? "" : "\n";
@@ -159,10 +164,18 @@ void PrintText(const Resolved& r, const std::string& apiHost, bool first) {
     WriteAll(stdout, block);
     return;
   }
-  if (auto box = MessageFor(r.Reply)) return InputMessage(r.Input, ": " + PromptText(box->Prompt));
-  std::string why = ": no reply object from " + VisibleText(apiHost);
-  if (r.Failure.Failed()) why += ": " + mGetJson::DescribeFailure(r.Failure);
-  InputMessage(r.Input, why);
+  // A body that broke off is named as such, not by what the parser made of its half.
+  if (auto cut = mGetJson::CutOffCause(r.Http, r.ApiHost))
+    return InputMessage(r.Input, ": " + VisibleText(mGetJson::English(*cut)));
+  if (auto box = MessageFor(r.Reply)) {
+    std::string text = ": " + PromptText(box->Prompt);
+    if (auto status = mGetJson::ErrorStatusCause(r.Http, r.ApiHost))
+      text += " (" + VisibleText(mGetJson::English(*status)) + ")";
+    return InputMessage(r.Input, text);
+  }
+  if (auto cause = NoReplyCauseOf(r))
+    return InputMessage(r.Input, ": " + VisibleText(mGetJson::English(*cause)));
+  InputMessage(r.Input, ": no reply object");
 }
 
 // Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
@@ -188,11 +201,29 @@ bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
 // output.
 class InputFeeder {
  public:
-  InputFeeder(Resolver& resolver, std::vector<std::string> inputs, std::optional<std::u16string> demoLink)
-      : m_resolver(resolver), m_inputs(std::move(inputs)), m_demoLink(std::move(demoLink)) {
-    m_thread = std::thread([this] { Feed(); });
+  InputFeeder(Resolver& resolver, const Settings& settings, std::vector<std::string> inputs,
+              std::optional<std::u16string> demoLink)
+      : m_resolver(resolver),
+        m_prefix1(settings.SharePrefix1),
+        m_prefix2(settings.SharePrefix2),
+        m_inputs(std::move(inputs)),
+        m_demoLink(std::move(demoLink)) {
+    m_thread = std::thread([this] {
+      // An exception leaving this thread would end the program: reading stops instead,
+      // and what was submitted still resolves.
+      try {
+        Feed();
+      } catch (...) {
+        m_readFailed = true;
+      }
+      m_resolver.Finish();
+    });
   }
   ~InputFeeder() { m_thread.join(); }
+
+  /// Whether reading the inputs stopped on a failure (memory ran out); known once
+  /// Resolver::Next has given its last result.
+  bool ReadFailed() const { return m_readFailed; }
 
   /// One more result has been printed.
   void Printed() {
@@ -201,6 +232,15 @@ class InputFeeder {
       ++m_printed;
     }
     m_room.notify_one();
+  }
+  /// The text of the input at index when it held no link or pick code, if it did not.
+  std::optional<std::u16string> Unlinked(std::size_t index) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_unlinked.find(index);
+    if (it == m_unlinked.end()) return std::nullopt;
+    std::u16string text = std::move(it->second);
+    m_unlinked.erase(it);
+    return text;
   }
   /// Why the input at index failed before its query (a line too long), if it did.
   std::optional<std::string> Note(std::size_t index) {
@@ -213,13 +253,24 @@ class InputFeeder {
   }
 
  private:
-  void Submit(std::string_view line, std::optional<std::string> note = std::nullopt) {
+  void Submit(std::u16string input, std::optional<std::string> note = std::nullopt,
+              std::optional<std::u16string> unlinked = std::nullopt) {
     std::unique_lock lock(m_mutex);
     m_room.wait(lock, [this] { return m_submitted - m_printed < kReadAhead; });
     if (note) m_notes.emplace(m_submitted, std::move(*note));
+    if (unlinked) m_unlinked.emplace(m_submitted, std::move(*unlinked));
     ++m_submitted;
     lock.unlock();
-    m_resolver.Submit(ToUtf16(line));
+    m_resolver.Submit(std::move(input));
+  }
+
+  // The links and bare pick codes of one argument or line, each an input of its own; a
+  // text with none is reported as it stands, with no query.
+  void SubmitLinksOf(std::string_view text) {
+    std::u16string utf16 = ToUtf16(text);
+    std::vector<std::u16string> links = FindLinkTexts(utf16, m_prefix1, m_prefix2);
+    if (links.empty()) Submit(u"", std::nullopt, std::move(utf16));
+    for (std::u16string& link : links) Submit(std::move(link));
   }
 
   void FeedStandardInput() {
@@ -227,10 +278,10 @@ class InputFeeder {
     bool tooLong;
     for (std::size_t number = 1; ReadLine(line, tooLong); ++number) {
       if (tooLong)
-        Submit("", "line " + std::to_string(number) + " of standard input is longer than " +
-                       std::to_string(kMaxLineBytes) + " bytes");
+        Submit(u"", "line " + std::to_string(number) + " of standard input is longer than " +
+                        std::to_string(kMaxLineBytes) + " bytes");
       else if (line.find_first_not_of(" \t") != std::string::npos)  // blank lines are skipped
-        Submit(line);
+        SubmitLinksOf(line);
     }
   }
 
@@ -241,24 +292,26 @@ class InputFeeder {
       bool stdinRead = false;
       for (const std::string& input : m_inputs) {
         if (input != "-") {
-          Submit(input);
+          SubmitLinksOf(input);
         } else if (!stdinRead) {
           stdinRead = true;
           FeedStandardInput();
         }
       }
     }
-    if (m_demoLink && m_submitted == 0) Submit(ToUtf8(*m_demoLink));
-    m_resolver.Finish();
+    if (m_demoLink && m_submitted == 0) Submit(*m_demoLink);
   }
 
   Resolver& m_resolver;
+  std::u16string m_prefix1, m_prefix2;
   std::vector<std::string> m_inputs;
   std::optional<std::u16string> m_demoLink;
   std::mutex m_mutex;
   std::condition_variable m_room;
   std::size_t m_submitted = 0, m_printed = 0;
   std::map<std::size_t, std::string> m_notes;
+  std::map<std::size_t, std::u16string> m_unlinked;
+  std::atomic<bool> m_readFailed{false};
   std::thread m_thread;
 };
 
@@ -323,26 +376,26 @@ int RunResolve(int argc, char** argv) {
   }
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
-  if (args.Verbose) query.Diagnostic = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
+  if (args.Verbose) query.Diagnostic = query.Trace = [&args](std::u16string_view text) { Verbose(args, ToUtf8(text)); };
   TerminalDialogs dialogs;
   Resolver::Options options;
   options.Jobs = args.Jobs;
   options.Messages = &dialogs;
   Resolver resolver(settings, query, options);
-  InputFeeder feeder(resolver, std::move(inputs), std::move(demoLink));
+  InputFeeder feeder(resolver, settings, std::move(inputs), std::move(demoLink));
 
-  const std::string apiHost = ToUtf8(settings.ApiHost);
   bool allResults = true, first = true;
   while (std::optional<Resolved> r = resolver.Next()) {
     bool ok = false;
     if (std::optional<std::string> note = feeder.Note(r->Index)) {
       Line(stderr, prefix + *note);
     } else {
+      if (std::optional<std::u16string> text = feeder.Unlinked(r->Index)) r->Input = std::move(*text);
       if (r->Queried) Verbose(args, "pick code \"" + ToUtf8(r->PickCode) + "\": " + OutcomeName(*r));
       if (args.Json)
         PrintJson(*r);
       else
-        PrintText(*r, apiHost, first);
+        PrintText(*r, first);
       ok = r->HasResult();
       if (ok) {
         first = false;
@@ -356,6 +409,10 @@ int RunResolve(int argc, char** argv) {
       std::_Exit(kExitFailed);
     }
     feeder.Printed();
+  }
+  if (feeder.ReadFailed()) {
+    Line(stderr, prefix + "reading the inputs failed: out of memory; later inputs were not resolved");
+    return kExitFailed;
   }
   return allResults ? kExitOk : kExitFailed;
 }

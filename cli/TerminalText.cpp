@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text/BidiControls.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa::cli {
@@ -28,21 +29,18 @@ char16_t BidiControlAt(std::string_view utf8, std::size_t i) {
 }  // namespace
 
 std::string VisibleText(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x20 || c == 0x7F) {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHex<2>(out, c, HexCase::Lower);
     } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
       const auto low = static_cast<unsigned char>(utf8[++i]);
       out += "\\u00";
-      out += kHex[low >> 4];
-      out += kHex[low & 15];
+      AppendHex<2>(out, low, HexCase::Lower);
     } else if (char16_t bidi = BidiControlAt(utf8, i)) {
       out += ToUtf8(ShowBidiControls(std::u16string(1, bidi)));
       i += 2;

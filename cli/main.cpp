@@ -1,5 +1,6 @@
-// vessa-cli: runs json and script in-process and hands resolve and export to
-// vessa-cli-net, so commands without network or database never load those libraries.
+// vessa-cli: runs json, script and export in-process and hands resolve to vessa-cli-net,
+// so commands without the network never load its libraries; export opens SQLite from its
+// module, so json and script load no SQLite either.
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +32,7 @@ constexpr Command kCommands[] = {
     {"resolve", "resolve share links or pick codes to file name, SHA1 and URLs", nullptr},
     {"json", "parse JSON leniently and write it compact or as a tree", &RunJson},
     {"script", "run a JSON script", &RunScript},
-    {"export", "write the rows of an SQL query or packed records as record JSON", nullptr},
+    {"export", "write the rows of an SQL query or packed records as record JSON", &RunExport},
 };
 
 constexpr char kProgram[] = "vessa-cli";

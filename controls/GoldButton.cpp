@@ -1,44 +1,24 @@
-// GoldButton: properties, persistence, interaction and painting.
+// GoldButton: properties, persistence, interaction and events; painting is in
+// GoldButtonPaint.cpp.
 #include "controls/GoldButton.h"
 
 #include <QAccessible>
 #include <utility>
 
 #include "controls/GoldButtonAccessible.h"
+#include "controls/GoldButtonColors.h"
 #include "text/RuntimeError.h"
 
 namespace vessa {
 
 namespace {
 
-// Colours the control names.
-constexpr OLE_COLOR kButtonFace = -2147483633;         // 0x8000000F
-constexpr OLE_COLOR kButtonShadow = -2147483632;       // 0x80000010
-constexpr OLE_COLOR kButtonText = -2147483630;         // 0x80000012
-constexpr OLE_COLOR kHighlight3D = -2147483628;        // 0x80000014
-constexpr OLE_COLOR kBlue = 16711680;                  // RGB(0, 0, 255)
+using namespace goldbutton;
+
 constexpr std::int32_t kThinRaised = BDR_RAISEDINNER;  // 4
 constexpr std::int32_t kRaised = EDGE_RAISED;          // 5
 constexpr std::int32_t kSunken = EDGE_SUNKEN;          // 10
 constexpr std::int32_t kNormal = bsNormal;
-
-// Skin slice of an up or hover edge value (0, 4, 5), of a pressed one (2, 10); -1 for none.
-int UpSlice(std::int32_t edge) {
-  switch (edge) {
-    case 5: return 3;
-    case 0: return 0;
-    case 4: return 1;
-    default: return -1;
-  }
-}
-
-int DownSlice(std::int32_t edge) {
-  switch (edge) {
-    case 10: return 4;
-    case 2: return 2;
-    default: return -1;
-  }
-}
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -429,23 +409,6 @@ void GoldButton::WriteProperties(PropertyBag& bag) const {
 
 // ---- Interaction ----
 
-void GoldButton::PaintLook(Look look) {
-  switch (look) {
-    case Look::Up:
-      SetTextColor(hDC(), TranslateColor(m_ForeColor));
-      DrawButton(false, false);
-      break;
-    case Look::Hover:
-      SetTextColor(hDC(), TranslateColor(m_HoverColor));
-      DrawButton(false, true);
-      break;
-    case Look::Pressed:
-      SetTextColor(hDC(), TranslateColor(m_DownColor));
-      DrawButton(true, false);
-      break;
-  }
-}
-
 void GoldButton::UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {
   emit MouseDown(Button, Shift, X, Y);  // the handler may change Button
   if (Button != vbLeftButton) return;
@@ -534,160 +497,6 @@ void GoldButton::UserControl_OLESetData(DataObject& Data, std::int16_t& DataForm
 }
 void GoldButton::UserControl_OLEStartDrag(DataObject& Data, std::int32_t& AllowedEffects) {
   emit OLEStartDrag(Data, AllowedEffects);
-}
-
-// ---- Painting ----
-
-COLORREF GoldButton::TranslateColor(OLE_COLOR color) {
-  COLORREF rgb = 0;
-  if (OleTranslateColor(color, nullptr, &rgb) != S_OK) return CLR_INVALID;
-  return rgb;
-}
-
-void GoldButton::Redraw() {
-  SetTextColor(hDC(), TranslateColor(m_ForeColor));
-  DrawButton(false, false);
-}
-
-void GoldButton::DrawButton(bool Down, bool Hover) {
-  if (!m_Enabled) Down = Hover = false;  // the disabled look whatever the caller asks
-  HDC hdc = hDC();
-  const int W = ScaleWidth(), H = ScaleHeight();
-  const int d = Down ? 1 : 0;
-
-  RECT measure{0, 0, 0, 0};
-  DrawText(hdc, m_Caption, &measure, DT_CALCRECT);
-  const int textW = measure.right;
-
-  RECT full{0, 0, W, H};
-  FillRect(hdc, &full, GetSysColorBrush(COLOR_BTNFACE));
-
-  const bool skinned = m_Style == bsSkin && pSkinPic.HasPicture();
-  const bool plain = m_Style == bsNormal || (m_Style == bsSkin && !skinned);
-  if (skinned) {
-    // The up look takes its face from the pressed slice (OnDown); only the frame follows OnUp.
-    const int slice = (Hover && !Down) ? UpSlice(m_OnHover) : DownSlice(m_OnDown);
-    if (slice >= 0) TileSkinFace(slice);
-  }
-
-  const int picW = pBtnPic.ScaleWidth();
-  const bool anyPic =
-      pBtnPic.HasPicture() || pBtnPicHov.HasPicture() || pBtnPicDn.HasPicture() || pBtnPicDis.HasPicture();
-  unsigned alignFlag = DT_LEFT;
-  int picX = 0;
-  const bool crowded = textW + picW + 10 >= W;
-  switch (m_Alignment) {
-    case 0:
-      alignFlag = DT_LEFT;
-      picX = 4;
-      break;
-    case 1:
-      alignFlag = DT_RIGHT;
-      picX = crowded ? 4 : W - textW - picW - 6;
-      break;
-    case 2:
-      alignFlag = DT_CENTER;
-      picX = crowded ? 4 : CInt((W - textW) / 2.0 - picW + 6);
-      break;
-    default: break;
-  }
-  const unsigned format = DT_VCENTER | DT_WORD_ELLIPSIS | DT_SINGLELINE | alignFlag;
-
-  if (m_Enabled) {
-    RECT r{anyPic ? picW + 7 + d : 4, 1 + d, W - 4 + d, H - 1 + d};
-    DrawText(hdc, m_Caption, &r, format);
-  } else {
-    // Embossed: the highlight copy one pixel right of and below the shadow copy.
-    SetTextColor(hdc, TranslateColor(skinned ? m_SkinHighlight : kHighlight3D));
-    RECT light{anyPic ? picW + 8 : 5, 4, W - 3, H - 2};
-    DrawText(hdc, m_Caption, &light, format);
-    SetTextColor(hdc, TranslateColor(skinned ? m_SkinDisabledText : kButtonShadow));
-    RECT shadow{anyPic ? picW + 7 : 4, 2, W - 4, H - 2};
-    DrawText(hdc, m_Caption, &shadow, format);
-  }
-
-  if (anyPic) {
-    auto first = [](std::initializer_list<PictureHolder*> holders) -> PictureHolder* {
-      for (PictureHolder* h : holders)
-        if (h->HasPicture()) return h;
-      return nullptr;
-    };
-    PictureHolder* holder = nullptr;
-    bool pressedPlace = false;
-    if (!m_Enabled) {
-      holder = first({&pBtnPicDis, &pBtnPic});
-    } else if (Hover) {
-      holder = first({&pBtnPicHov, &pBtnPic});
-    } else if (Down) {
-      holder = first({&pBtnPicDn, &pBtnPicHov, &pBtnPic});
-      pressedPlace = true;
-    } else {
-      holder = first({&pBtnPic});
-    }
-    if (holder) {
-      const int picH = holder->ScaleHeight();
-      const int x = pressedPlace ? picX + 1 : picX;
-      const int y = CInt((H - picH) / 2.0 + (pressedPlace ? 1.5 : 0.5));
-      BitBlt(hdc, x, y, holder->ScaleWidth(), picH, holder->hDC(), 0, 0, SRCCOPY);
-    }
-  }
-
-  if (!Hover || Down) {
-    if (plain) {
-      RECT r = full;
-      DrawEdge(hdc, &r, static_cast<unsigned>(Down ? m_OnDown : m_OnUp), BF_RECT);
-    } else if (skinned) {
-      const int slice = Down ? DownSlice(m_OnDown) : UpSlice(m_OnUp);
-      if (slice >= 0) DrawSkinFrame(slice);
-    }
-  } else {
-    if (plain) {
-      RECT r = full;
-      DrawEdge(hdc, &r, static_cast<unsigned>(m_OnHover), BF_RECT);
-    } else if (skinned) {
-      const int slice = UpSlice(m_OnHover);
-      if (slice >= 0) DrawSkinFrame(slice);
-    }
-  }
-
-  // A flat button stays visible in a designer.
-  if (m_OnUp == 0 && !AmbientUserMode()) hdc->DrawOutlineDashDotDotInvert(0, H - 1, W - 1, 0);
-
-  Refresh();
-}
-
-void GoldButton::TileSkinFace(int slice) {
-  const int W = ScaleWidth(), H = ScaleHeight();
-  for (int x = 2; x <= W - 2; x += 19)
-    for (int y = 2; y <= H - 2; y += 19)
-      BitBlt(hDC(), x, y, 19, 19, pSkinPic.hDC(), 3, 23 * slice + 2, SRCCOPY);
-}
-
-void GoldButton::DrawSkinFrame(int slice) {
-  const int W = ScaleWidth(), H = ScaleHeight();
-  const int s = 23 * slice;
-  HDC dc = hDC(), skin = pSkinPic.hDC();
-  for (int x = 2; x <= W; x += 19) BitBlt(dc, x, 0, 19, 2, skin, 2, s, SRCCOPY);
-  for (int y = 2; y <= H; y += 19) BitBlt(dc, 0, y, 2, 19, skin, 0, s + 2, SRCCOPY);
-  for (int x = 2; x <= W; x += 19) BitBlt(dc, x, H - 2, 19, 2, skin, 2, s + 21, SRCCOPY);
-  for (int y = 2; y <= H; y += 19) BitBlt(dc, W - 2, y, 2, 19, skin, 80, s + 2, SRCCOPY);
-  BitBlt(dc, 0, 0, 2, 2, skin, 0, s, SRCCOPY);
-  BitBlt(dc, W - 2, 0, 2, 2, skin, 80, s, SRCCOPY);
-  BitBlt(dc, 0, H - 2, 2, 2, skin, 0, s + 21, SRCCOPY);
-  BitBlt(dc, W - 2, H - 2, 2, 2, skin, 80, s + 21, SRCCOPY);
-}
-
-void GoldButton::ApplyMask(PictureHolder& holder) {
-  holder.Rebuild();
-  if (!m_UseMaskColor) return;
-  const COLORREF m = TranslateColor(m_MaskColor);
-  const COLORREF r = TranslateColor(m_PictureBackColor);
-  const int width = holder.ScaleWidth(), height = holder.ScaleHeight();
-  HDC dc = holder.hDC();
-  // The bounds are included; the column and row past the image change nothing.
-  for (int x = 0; x <= width; ++x)
-    for (int y = 0; y <= height; ++y)
-      if (GetPixel(dc, x, y) == m) SetPixel(dc, x, y, r);
 }
 
 }  // namespace vessa

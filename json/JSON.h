@@ -2,6 +2,7 @@
 // with its two text escapers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -31,6 +32,11 @@ Value ParseJson(std::u16string_view text);
 /// (positions and quoted text in UTF-16 code units) as ParseJson(ToUtf16(bytes)),
 /// without a UTF-16 copy of the whole text.
 Value ParseJsonUtf8(std::string_view bytes);
+
+/// The index of the first character from `from` on that the parser passes over as it
+/// passes blanks: spaces, tabs, line breaks, "(" and ")", "//" comments to the line end
+/// and "/*" comments to "*/"; the size of the text when all of the rest is such.
+std::size_t SkipJsonBlanks(std::u16string_view text, std::size_t from) noexcept;
 
 /// Every message the latest parse on this thread recorded, each ending with CR LF
 /// (except the bare "Invalid JSON"); empty when the parse went well. Each thread has

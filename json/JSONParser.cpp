@@ -1,23 +1,20 @@
 // The lenient JSON parser: ParseJson, the module-wide error text and the readers.
 // Reads straight from the UTF-16 text with an index; failures that the readers "raise"
 // travel as a status field, so no exception is thrown while parsing.
-#include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "json/JSON.h"
 #include "json/JSONReaders.h"
 #include "json/TreeArena.h"
+#include "json/detail/DecimalToDouble.h"
+#include "json/detail/ErrorText.h"
+#include "json/detail/Scan.h"
+#include "json/detail/TakingStack.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "text/cStringBuilder.h"
@@ -26,77 +23,7 @@ namespace vessa {
 
 namespace {
 
-// The module's error text, one per thread, so that texts may be parsed on several
-// threads at once; within a thread it is module-wide.
-thread_local std::u16string g_error;
-// Where each message of g_error lies and the position it was recorded at.
-thread_local std::vector<ParseMessage> g_messages;
-
-// Messages that quote the rest of the text can add up to the square of its length;
-// past this size (in code units) the error text takes no further messages.
-constexpr size_t kErrorTextMax = size_t{1} << 24;
-
-// A failure raised by a reader, caught by the innermost object or array reader.
-enum class Failure : uint8_t { None, TypeMismatch, Overflow, DuplicateKey, TooDeep };
-
-std::u16string_view Describe(Failure f) noexcept {
-  switch (f) {
-    case Failure::TypeMismatch: return u"Type mismatch";
-    case Failure::Overflow: return u"Overflow";
-    case Failure::DuplicateKey: return u"Key already exists";
-    case Failure::TooDeep: return u"Nesting too deep";
-    case Failure::None: break;
-  }
-  return {};
-}
-
-int FailureNumber(Failure f) noexcept {
-  switch (f) {
-    case Failure::TypeMismatch: return err::TypeMismatch;
-    case Failure::Overflow: return err::Overflow;
-    case Failure::DuplicateKey: return err::KeyAlreadyExists;
-    default: return err::OutOfStackSpace;
-  }
-}
-
-// Room the error text has for the text of one more message, CR LF not counted.
-size_t ErrorRoom() noexcept {
-  return g_error.size() + 2 > kErrorTextMax ? 0 : kErrorTextMax - g_error.size() - 2;
-}
-
-// Appends one message recorded at the 1-based position; cut to fit (still ending with
-// CR LF) once the text is full.
-void Record(std::initializer_list<std::u16string_view> parts, size_t position) {
-  size_t total = 2;
-  for (std::u16string_view part : parts) total += part.size();
-  if (g_error.size() + 2 > kErrorTextMax) return;
-  const size_t start = g_error.size();
-  if (g_error.size() + total <= kErrorTextMax) {
-    for (std::u16string_view part : parts) g_error.append(part);
-  } else {
-    size_t room = kErrorTextMax - g_error.size() - 2;
-    for (std::u16string_view part : parts) {
-      const size_t n = part.size() < room ? part.size() : room;
-      g_error.append(part.substr(0, n));
-      room -= n;
-    }
-  }
-  g_messages.push_back(
-      {static_cast<uint32_t>(start), static_cast<uint32_t>(g_error.size() - start), position});
-  g_error.append(u"\r\n");
-}
-
-struct PositionText {
-  explicit PositionText(size_t index) {  // 0-based index, written 1-based
-    char buf[24] = {};
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(index) + 1);
-    n = static_cast<int>(r.ptr - buf);
-    for (int i = 0; i < n; ++i) text[i] = buf[i];
-  }
-  std::u16string_view View() const { return {text, static_cast<size_t>(n)}; }
-  char16_t text[24];
-  int n;
-};
+using namespace json_detail;
 
 constexpr bool IsNumberChar(unsigned c) noexcept {
   return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
@@ -104,108 +31,6 @@ constexpr bool IsNumberChar(unsigned c) noexcept {
 
 constexpr bool IsDigit(unsigned c) noexcept {
   return c >= u'0' && c <= u'9';
-}
-
-// The number eight digits in the bytes of a word make, the first the most significant.
-constexpr uint64_t EightDigitValue(uint64_t eight) noexcept {
-  eight = ((eight & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
-  eight = ((eight & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  return ((eight & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-}
-static_assert(EightDigitValue(0x3837363534333231ull) == 12345678);
-
-// The double nearest to sig * 2^e2 (sig with its top bit set; sticky when bits below
-// sig are not all zero), ties to even. Only for results in the normal range.
-double RoundToDouble(uint64_t sig, int e2, bool sticky) noexcept {
-  uint64_t m = sig >> 11;
-  const uint64_t rest = sig & 0x7FF;
-  if (rest > 0x400 || (rest == 0x400 && (sticky || (m & 1)))) {
-    if (++m == uint64_t{1} << 53) {
-      m >>= 1;
-      ++e2;
-    }
-  }
-  const uint64_t bits = (static_cast<uint64_t>(e2 + 63 + 1023) << 52) | (m & ((uint64_t{1} << 52) - 1));
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-constexpr auto kPow5 = [] {
-  std::array<uint64_t, 28> t{};
-  t[0] = 1;
-  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 5;
-  return t;
-}();
-constexpr auto kPow10 = [] {
-  std::array<uint64_t, 20> t{};
-  t[0] = 1;
-  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
-  return t;
-}();
-// For 10^m shifted left until its top bit is set (by `shift` places): the low 64 bits
-// of floor((2^128 - 1) / that), whose bit 64 is always set.
-struct Reciprocal {
-  uint64_t low;
-  int shift;
-};
-constexpr auto kReciprocals = [] {
-  std::array<Reciprocal, 20> t{};
-  uint64_t pow10 = 1;
-  for (size_t m = 0; m < t.size(); ++m, pow10 *= 10) {
-    int shift = 0;
-    while (!((pow10 << shift) >> 63)) ++shift;
-    const uint64_t dn = pow10 << shift;
-    const unsigned __int128 all = ~static_cast<unsigned __int128>(0);
-    t[m] = {static_cast<uint64_t>(all / dn), shift};
-  }
-  return t;
-}();
-
-// mantissa * 10^q as the nearest double, with integer arithmetic, for mantissa < 10^18
-// and -19 <= q <= 27 (5^27 and 10^19 fit 64 bits); false when it cannot tell.
-[[gnu::always_inline]] inline bool DecimalToDouble(uint64_t mantissa, int32_t q, double& out) noexcept {
-  if (q < -19 || q > 27) return false;
-  if (mantissa == 0) {
-    out = 0;
-    return true;
-  }
-  if (q >= 0) {
-    const uint64_t pow5 = kPow5[q];
-    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * pow5;  // below 2^123
-    const uint64_t hi = static_cast<uint64_t>(product >> 64), lo = static_cast<uint64_t>(product);
-    if (hi == 0) {
-      const int lz = __builtin_clzll(lo);
-      out = RoundToDouble(lo << lz, q - lz, false);
-    } else {
-      const int lz = __builtin_clzll(hi);
-      const uint64_t sig = lz == 0 ? hi : (hi << lz) | (lo >> (64 - lz));
-      out = RoundToDouble(sig, q + 64 - lz, (lo << lz) != 0);
-    }
-    return true;
-  }
-  // wn / dn by a multiplication with the 65-bit reciprocal floor((2^128 - 1) / dn):
-  // the quotient estimate is at most one unit low, which only matters when the bits
-  // below double precision are next to the halfway point; from_chars decides those.
-  const Reciprocal& r = kReciprocals[-q];
-  const int lw = __builtin_clzll(mantissa);
-  const uint64_t wn = mantissa << lw;
-  const unsigned __int128 quotient =
-      static_cast<unsigned __int128>(wn) +
-      ((static_cast<unsigned __int128>(wn) * r.low) >> 64);  // ~ wn * 2^64 / dn
-  uint64_t sig;
-  int e2;
-  if (quotient >> 64) {
-    sig = static_cast<uint64_t>(quotient >> 1);
-    e2 = r.shift - lw - 63;
-  } else {
-    sig = static_cast<uint64_t>(quotient);
-    e2 = r.shift - lw - 64;
-  }
-  const uint64_t rest = sig & 0x7FF;
-  if (rest >= 0x3FF && rest <= 0x401) return false;
-  out = RoundToDouble(sig, e2, false);
-  return true;
 }
 
 constexpr size_t AddCapped(size_t a, size_t b) noexcept {
@@ -218,46 +43,6 @@ int HexDigit(unsigned c) noexcept {
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
 }
-
-// The elements of the containers being read, gathered until each container is made
-// at its size; they leave by a copy of their bytes (InlineArray::append_taken). Not an
-// InlineArray itself: that one grows from four, moving element by element, which costs
-// the parse 2 to 4% more instructions.
-template <class T>
-class TakingStack {
- public:
-  TakingStack() = default;
-  TakingStack(const TakingStack&) = delete;
-  TakingStack& operator=(const TakingStack&) = delete;
-  ~TakingStack() {
-    for (size_t i = 0; i < m_size; ++i) m_items[i].~T();
-    ::operator delete(m_items);
-  }
-  size_t size() const noexcept { return m_size; }
-  T* data() noexcept { return m_items; }
-  const T& operator[](size_t i) const noexcept { return m_items[i]; }
-  void push_back(T&& item) {
-    if (m_size == m_capacity) Grow();
-    new (m_items + m_size) T(std::move(item));
-    ++m_size;
-  }
-  /// Drops the elements from n on, whose bytes were taken.
-  void Forget(size_t n) noexcept { m_size = n; }
-
- private:
-  void Grow() {
-    const size_t capacity = m_capacity ? m_capacity * 2 : 64;
-    T* items = static_cast<T*>(::operator new(capacity * sizeof(T)));
-    if (m_size) std::memcpy(static_cast<void*>(items), static_cast<const void*>(m_items), m_size * sizeof(T));
-    ::operator delete(m_items);
-    m_items = items;
-    m_capacity = capacity;
-  }
-
-  T* m_items = nullptr;
-  size_t m_size = 0;
-  size_t m_capacity = 0;
-};
 
 // The readers over the text's code units: char16_t for UTF-16 text, unsigned char for
 // UTF-8 bytes. Both give the same tree and the same error text, with positions and
@@ -337,11 +122,13 @@ class Parser {
   // up to p first, so that no later position is counted over those bytes.
   void Consumed() {
     if constexpr (!kWide) {
-      CountUnitsTo(p);
+      const bool counts = progress->consumedCounts && progress->consumed;
+      if (!counts) CountUnitsTo(p);
       progress->told = p;
       consumeAt = AddCapped(p, progress->step);
       if (progress->consumed)
         progress->consumed(p >= static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(p + 1));
+      if (counts) unitsAt = progress->counted, unitsBefore = progress->units;
     }
   }
 
@@ -398,66 +185,12 @@ class Parser {
     }
   }
 
-  // Blanks, "(", ")", "*" and "/": the characters SkipBlanks may pass over.
-  static constexpr uint64_t kSkippable = (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
-                                         (uint64_t{1} << '\r') | (uint64_t{1} << ' ') | (uint64_t{1} << '(') |
-                                         (uint64_t{1} << ')') | (uint64_t{1} << '*') | (uint64_t{1} << '/');
-
   [[gnu::always_inline]] void SkipBlanks() noexcept {
-    if (p < n && (s[p] >= 64 || !((kSkippable >> s[p]) & 1))) return;
+    if (p < n && !MaySkip(s[p])) return;
     SkipBlanksSlow();
   }
 
-  [[gnu::noinline]] void SkipBlanksSlow() noexcept {
-    // Runs of blanks (indentation) are the common case and change no flag: pass them
-    // a word of spaces at a time before the comment rules.
-    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
-    constexpr uint64_t kSpaces = kWide ? 0x0020002000200020ull : 0x2020202020202020ull;
-    for (;;) {
-      while (p + kPerWord <= n) {
-        uint64_t word;
-        std::memcpy(&word, s + p, sizeof word);
-        if (word != kSpaces) break;
-        p += kPerWord;
-      }
-      if (p < n && (s[p] == u' ' || s[p] == u'\n' || s[p] == u'\r' || s[p] == u'\t'))
-        ++p;
-      else
-        break;
-    }
-    if (p >= n || s[p] >= 64 || !((kSkippable >> s[p]) & 1)) return;
-    bool inBlock = false, marker = false, inComment = false;
-    for (; p < n; ++p) {
-      switch (s[p]) {
-        case u'\r':
-        case u'\n':
-          if (!inBlock) marker = inComment = false;
-          break;
-        case u'\t':
-        case u' ':
-        case u'(':
-        case u')': break;
-        case u'/':
-          if (!inBlock) {
-            inComment = marker;
-            marker = !marker;
-          } else if (marker) {
-            inBlock = marker = inComment = false;
-          }
-          break;
-        case u'*':
-          if (marker) {
-            marker = false;
-            inComment = inBlock = true;
-          } else {
-            marker = true;
-          }
-          break;
-        default:
-          if (!inComment) return;
-      }
-    }
-  }
+  [[gnu::noinline]] void SkipBlanksSlow() noexcept { p = SkipBlanksFrom(s, n, p); }
 
   Value ReadValue() {
     SkipBlanks();
@@ -734,7 +467,7 @@ class Parser {
     const Unit q = s[p++];
     const size_t start = p;
     // Most strings hold no escape: take them straight from the text.
-    p = SkipPlain(p, q);
+    p = SkipPlain(s, n, p, q);
     for (; p < n; ++p) {
       if (s[p] == q) {
         Value v = Text(s + start, p - start);
@@ -775,31 +508,6 @@ class Parser {
       }
     }
     return Value(b.View(), arena);
-  }
-
-  // The first index from i on that holds q or a backslash, or where fewer than a
-  // block's worth of units are left; a block of 16 bytes at a time.
-  size_t SkipPlain(size_t i, Unit q) const noexcept {
-#if defined(__SSE2__)
-    constexpr size_t kBlock = 16 / sizeof(Unit);
-    if constexpr (kWide) {
-      const __m128i quote = _mm_set1_epi16(static_cast<short>(q)), slash = _mm_set1_epi16('\\');
-      for (; i + kBlock <= n; i += kBlock) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
-        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit))) / 2;
-      }
-    } else {
-      const __m128i quote = _mm_set1_epi8(static_cast<char>(q)), slash = _mm_set1_epi8('\\');
-      for (; i + kBlock <= n; i += kBlock) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)));
-        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
-      }
-    }
-#endif
-    (void)q;
-    return i;
   }
 
   // After "\u": the leading hexadecimal digits of the next four UTF-16 code units
@@ -860,40 +568,6 @@ class Parser {
     }
     for (; p < n && IsDigit(s[p]) && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
     return digits - first;
-  }
-
-  // Eight units as the bytes of a word: UTF-16 units above 0xFF become bytes that are
-  // not digits either (0 or 0xFF).
-  static uint64_t EightUnits(const Unit* a) noexcept {
-    uint64_t word = 0;
-    if constexpr (!kWide) {
-      std::memcpy(&word, a, sizeof word);
-    } else {
-#if defined(__SSE2__)
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-      word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
-#else
-      for (size_t i = 0; i < 8; ++i) word |= uint64_t{a[i] > 0xFF ? 0xFFu : a[i]} << (8 * i);
-#endif
-    }
-    return word;
-  }
-
-  // Non-zero in each byte of the word that is not "0".."9", exact up to the first one.
-  static constexpr uint64_t NonDigits(uint64_t word) noexcept {
-    return ((word & 0xF0F0F0F0F0F0F0F0ull) |
-            (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
-           0x3333333333333333ull;
-  }
-
-  // The number the first k (1 <= k <= 8) digits of the word make: the others are
-  // shifted out and "0"s come in ahead of the digits.
-  static constexpr uint64_t LeadingDigitValue(uint64_t word, size_t k) noexcept {
-    if (k < 8) {
-      const size_t shift = 8 * (8 - k);
-      word = (word << shift) | (0x3030303030303030ull >> (64 - shift));
-    }
-    return EightDigitValue(word);
   }
 
   Value ReadNumber() {
@@ -1009,34 +683,6 @@ class Parser {
     return Value(d);
   }
 
-  // For a number from_chars found out of range: too large rather than too small.
-  static bool TooLarge(std::string_view t) {
-    int64_t lead = 0;  // decimal exponent of the first non-zero digit, plus one
-    bool nonZero = false, point = false;
-    size_t i = 0;
-    for (; i < t.size() && t[i] != 'e'; ++i) {
-      if (t[i] == '.') {
-        point = true;
-      } else if (t[i] >= '1' && t[i] <= '9' && !nonZero) {
-        nonZero = true;
-        if (!point) ++lead;
-      } else if (t[i] >= '0' && t[i] <= '9') {
-        if (nonZero && !point) ++lead;
-        if (!nonZero && point) --lead;
-      }
-    }
-    if (!nonZero) return false;
-    int64_t exp = 0;
-    bool expNegative = false;
-    for (++i; i < t.size(); ++i) {
-      if (t[i] == '-')
-        expNegative = true;
-      else if (t[i] >= '0' && t[i] <= '9' && exp < 1'000'000'000)
-        exp = exp * 10 + (t[i] - '0');
-    }
-    return lead + (expNegative ? -exp : exp) > 0;
-  }
-
   Value ReadBoolean() {
     SkipBlanks();
     if (AtWord("true")) {
@@ -1062,13 +708,6 @@ class Parser {
   }
 };
 
-using Narrow = Parser<unsigned char>;
-static_assert(Narrow::NonDigits(0x3837363534333231ull) == 0);
-static_assert(__builtin_ctzll(Narrow::NonDigits(0x38373635342F3231ull)) / 8 == 2 &&
-              __builtin_ctzll(Narrow::NonDigits(0x3837363534333A31ull)) / 8 == 1);
-static_assert(Narrow::LeadingDigitValue(0x2C37363534333231ull, 7) == 1234567 &&
-              Narrow::LeadingDigitValue(0x3837363534333231ull, 8) == 12345678);
-
 template <class Unit>
 Value ParseUnits(const Unit* text, size_t size) {
   ClearLastParseError();
@@ -1091,6 +730,10 @@ Value ParseJson(std::u16string_view text) {
 
 Value ParseJsonUtf8(std::string_view bytes) {
   return ParseUnits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::size_t SkipJsonBlanks(std::u16string_view text, std::size_t from) noexcept {
+  return SkipBlanksFrom(text.data(), text.size(), from);
 }
 
 const std::u16string& LastParseError() noexcept {

@@ -36,6 +36,10 @@ Value ReadNull(std::u16string_view text, int32_t& position);
 struct ReadProgress {
   std::size_t step = std::size_t{1} << 20;
   std::function<void(int32_t position)> consumed;
+  /// Set when `consumed` counts the bytes itself: it then sets `counted` to the index it
+  /// is told (the position less one) and `units` to the UTF-16 length of the bytes before
+  /// it, and the readers do not count them a second time.
+  bool consumedCounts = false;
   // Kept by the readers: the 0-based index last told, and the UTF-16 length of the
   // first `counted` bytes, from which the messages' positions are counted on.
   std::size_t told = 0, counted = 0, units = 0;

@@ -12,6 +12,7 @@
 
 #include "json/JSON.h"
 #include "json/NumberText.h"
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -19,7 +20,10 @@ namespace vessa {
 
 namespace {
 
-constexpr char16_t kHex[] = u"0123456789ABCDEF";
+// The shared digits, indexed by hand: the four loads and one store this gives are the
+// hot loop's fastest form, which WriteHex's loop misses by a register (1% more
+// instructions on text full of escapes).
+constexpr auto& kHex = kHexDigits<char16_t>[static_cast<std::size_t>(HexCase::Upper)];
 
 // What EscapeJsonText writes after a backslash for each code below 128; 1 for a
 // character written as it is, 0 for the \u form.

@@ -1,10 +1,12 @@
 // Module mGetJson: GetPickCodeInfo step by step, and the session's opening and release.
 #include "net/mGetJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 
 namespace vessa::mGetJson {
 
@@ -17,6 +19,7 @@ namespace {
 // The module-wide line's opening error and latest failure.
 DWORD g_openError = ERROR_SUCCESS;
 QueryFailure g_failure;
+ReplyFacts g_reply;
 
 // The module-wide handles seen as a line, for the shared steps; written back after.
 struct ModuleLine {
@@ -27,6 +30,7 @@ struct ModuleLine {
     line.Request = hRequest;
     line.OpenError = g_openError;
     line.Failure = g_failure;
+    line.Reply = g_reply;
   }
   ~ModuleLine() {
     hSession = line.Session;
@@ -34,6 +38,7 @@ struct ModuleLine {
     hRequest = line.Request;
     g_openError = line.OpenError;
     g_failure = line.Failure;
+    g_reply = line.Reply;
   }
 };
 
@@ -56,6 +61,7 @@ class Hourglass {
 void Fail(QueryHandles& h, const QueryConfig& config, std::string_view step, DWORD error) {
   std::uint64_t bound = error == ERROR_INTERNET_REPLY_TOO_LARGE ? config.MaxReplyBytes
                         : error == ERROR_INTERNET_SEND_DEADLINE ? config.DeadlineMs
+                        : error == ERROR_INTERNET_TIMEOUT       ? config.TimeoutMs
                                                                 : 0;
   h.Failure = {std::string(step), error, bound};
   if (!config.Diagnostic) return;
@@ -64,6 +70,36 @@ void Fail(QueryHandles& h, const QueryConfig& config, std::string_view step, DWO
   for (char c : std::to_string(error)) text += static_cast<char16_t>(c);
   text += u'.';
   config.Diagnostic(text);
+}
+
+// The answer's reason phrase and media type.
+void ReadFacts(HINTERNET request, DWORD status, ReplyFacts& facts) {
+  facts = {};
+  facts.Status = status;
+  char reason[256];
+  DWORD length = sizeof reason;
+  if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_TEXT, reason, &length, nullptr))
+    facts.Reason.assign(reason, length);
+  length = 0;
+  HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length, nullptr);  // asks for the size
+  std::string headers(std::min<DWORD>(length, 1u << 20), '\0');
+  if (headers.empty() ||
+      !HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, headers.data(), &length, nullptr))
+    return;
+  headers.resize(length);
+  constexpr std::string_view kName = "content-type:";
+  for (std::size_t at = 0; at < headers.size();) {
+    std::size_t end = std::min(headers.find('\n', at), headers.size());
+    std::string line = headers.substr(at, end - at);
+    at = end + 1;
+    for (char& c : line) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!line.starts_with(kName)) continue;
+    const std::size_t semicolon = line.find(';');
+    line = line.substr(kName.size(), semicolon == std::string::npos ? semicolon : semicolon - kName.size());
+    const std::size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
+    if (first != std::string::npos) facts.ContentType = line.substr(first, last - first + 1);
+    return;
+  }
 }
 
 void SetCredential(HINTERNET request, DWORD userOption, DWORD passwordOption, const std::string& credential) {
@@ -104,37 +140,8 @@ const QueryFailure& LastFailure() {
   return g_failure;
 }
 
-std::string DescribeFailure(const QueryFailure& failure) {
-  std::string words;
-  switch (failure.Error) {
-    case ERROR_INTERNET_CANNOT_CONNECT: words = "connection refused or host unreachable"; break;
-    case ERROR_INTERNET_TIMEOUT: words = "timed out"; break;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: words = "host not found"; break;
-    case ERROR_INTERNET_PROXY_NOT_RESOLVED: words = "proxy not found"; break;
-    case ERROR_INTERNET_PROXY_CANNOT_CONNECT: words = "proxy refused the connection or is unreachable"; break;
-    case ERROR_QUERY_PROXY_REFUSED_CREDENTIAL: words = "proxy refused the credential (HTTP 407)"; break;
-    case ERROR_QUERY_SERVER_REFUSED_CREDENTIAL: words = "server refused the credential (HTTP 401)"; break;
-    case ERROR_INTERNET_REPLY_TOO_LARGE:
-      words = "reply larger than " + std::to_string(failure.Bound) + " bytes";
-      break;
-    case ERROR_INTERNET_SEND_DEADLINE:
-      words = "no complete reply within the query's deadline of " +
-              (failure.Bound % 1000 ? std::to_string(failure.Bound) + " ms"
-                                    : std::to_string(failure.Bound / 1000) + " s");
-      break;
-    case ERROR_INTERNET_OPERATION_CANCELLED: words = "cancelled"; break;
-    case ERROR_INTERNET_INVALID_CA: words = "certificate not trusted"; break;
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: words = "secure connection failed"; break;
-    case ERROR_INTERNET_CONNECTION_ABORTED: words = "connection closed by the server"; break;
-    case ERROR_INTERNET_CONNECTION_RESET: words = "connection reset"; break;
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: words = "no valid HTTP answer"; break;
-    case ERROR_INTERNET_INVALID_URL: words = "the API host or request is not a valid URL"; break;
-    case ERROR_INVALID_PARAMETER: words = "the API host's port is not a number from 1 to 65535"; break;
-    case ERROR_NOT_ENOUGH_MEMORY: words = "out of memory"; break;
-    default: words = "the query failed"; break;
-  }
-  return words + " (" + (failure.Step.empty() ? "query" : failure.Step) + ", error " +
-         std::to_string(failure.Error) + ")";
+const ReplyFacts& LastReplyFacts() {
+  return g_reply;
 }
 
 HostPort SplitHostPort(std::string_view apiHost) {
@@ -166,7 +173,6 @@ HostPort SplitHostPort(std::string_view apiHost) {
 }
 
 std::string RequestObject(std::string_view pickCodeBytes, std::string_view checksumBytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string object = "/?ct=upload_api&ac=get_pick_code_info&pickcode=";
   for (char c : pickCodeBytes) {
     auto b = static_cast<unsigned char>(c);
@@ -174,8 +180,7 @@ std::string RequestObject(std::string_view pickCodeBytes, std::string_view check
       object += c;
     } else {
       object += '%';
-      object += kHex[b >> 4];
-      object += kHex[b & 15];
+      AppendHex<2>(object, b, HexCase::Upper);
     }
   }
   object += "&checksum=";
@@ -195,6 +200,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
   Hourglass hourglass(dialogs);
   const auto started = std::chrono::steady_clock::now();
   h.Failure = {};
+  h.Reply = {};
   if (!h.Session) {
     Fail(h, config, "InternetOpen", h.OpenError);
     return {};
@@ -223,6 +229,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     Fail(h, config, "HttpOpenRequest", GetLastError());
     return {};
   }
+  // The request line carries no secret: the credential is only ever offered to a 401 or 407.
+  if (config.Trace) config.Trace(u"GET http://" + config.ApiHost + FromCodePage(object, cp));
 
   constexpr DWORD kAddOrReplace = HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD;
   HttpAddRequestHeadersA(h.Request, "Accept: */*\r\n", 13, kAddOrReplace);
@@ -260,6 +268,8 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     DWORD status = 0, length = sizeof status, index = 0;
     if (!HttpQueryInfoA(h.Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, &index))
       status = 0;
+    ReadFacts(h.Request, status, h.Reply);
+    if (config.Trace) config.Trace(FromCodePage("HTTP " + std::to_string(status) + " " + h.Reply.Reason, cp));
     if (status != 401 && status != 407) break;
     if (resent == kResendBound) {
       Fail(h, config, "HttpSendRequest",
@@ -276,9 +286,13 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
   char buffer[kReadChunk];
   DWORD read = 0;
   while (InternetReadFile(h.Request, buffer, kReadChunk, &read)) {
-    if (!read) return FromCodePage(body, cp);
+    if (!read) {
+      h.Reply.Bytes = body.size();
+      return FromCodePage(body, cp);
+    }
     body.append(buffer, read);
   }
+  h.Reply.Bytes = body.size();
   // A body cut off by the server keeps what arrived; one the query's own bounds ended is
   // a failure, and nothing of it is kept.
   DWORD error = GetLastError();
@@ -287,6 +301,7 @@ std::u16string GetPickCodeInfo(std::u16string_view pickCode, const QueryConfig& 
     Fail(h, config, "InternetReadFile", error);
     return {};
   }
+  h.Reply.CutOff = true;
   return FromCodePage(body, cp);
 }
 

@@ -58,6 +58,9 @@ struct QueryConfig {
   /// Receives the diagnostic text of a failing step (for example
   /// "HttpSendRequest 出错代码: 12029."); none when empty. Never given a secret.
   std::function<void(std::u16string_view)> Diagnostic;
+  /// When set, given the request ("GET http://HOST/…") and each answer's status line
+  /// ("HTTP 200 OK"), as a verbose run shows them. Never given a secret.
+  std::function<void(std::u16string_view)> Trace;
 };
 
 /// Why the latest query gave no reply body: the failing step ("InternetOpen",
@@ -74,6 +77,16 @@ struct QueryFailure {
   bool Failed() const { return !Step.empty(); }
 };
 
+/// What came back beside the body of the latest query's answer. Status 0 when no answer
+/// came.
+struct ReplyFacts {
+  DWORD Status = 0;
+  std::string Reason;       ///< the status line's reason ("Internal Server Error")
+  std::string ContentType;  ///< the media type, lower case, without parameters ("text/html")
+  std::uint64_t Bytes = 0;  ///< body bytes received
+  bool CutOff = false;      ///< the body broke off before its end (the bytes are what came)
+};
+
 /// The handles of one line of queries: its session, and the latest query's connection
 /// and request until the next query or the close. The module-wide handles below are the
 /// window's line; each parallel job owns one of these.
@@ -83,6 +96,7 @@ struct QueryHandles {
   HINTERNET Request = 0;
   DWORD OpenError = ERROR_SUCCESS;  ///< why the session did not open
   QueryFailure Failure;             ///< of the latest query
+  ReplyFacts Reply;                 ///< of the latest query
 };
 
 /// Opens the session of the run into hSession (the system's configured proxy, that is
@@ -97,10 +111,13 @@ void CloseHandles(QueryHandles& handles);
 
 /// The failure of the latest query on the module-wide handles.
 const QueryFailure& LastFailure();
+/// What came back beside the body in the latest query on the module-wide handles.
+const ReplyFacts& LastReplyFacts();
 
 /// Why a query failed, in words for people, with the error number after them: for
 /// example "connection refused or host unreachable (HttpSendRequest, error 12029)" or
-/// "reply larger than 4194304 bytes (InternetReadFile, error 12901)".
+/// "reply larger than 4194304 bytes (InternetReadFile, error 12901)" (net/FailureCause.h
+/// has the table of words).
 std::string DescribeFailure(const QueryFailure& failure);
 
 /// Host and port of an API host setting ("host", "host:port", "[v6]:port"); port 80

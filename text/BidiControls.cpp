@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
+#include "text/Hex.h"
+
 namespace vessa {
 
 std::u16string ShowBidiControls(std::u16string_view text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return IsBidiControl(c); }))
     return std::u16string(text);
   std::u16string out;
@@ -17,7 +18,7 @@ std::u16string ShowBidiControls(std::u16string_view text) {
       continue;
     }
     out += u"\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    AppendHex<4>(out, c, HexCase::Lower);
   }
   return out;
 }

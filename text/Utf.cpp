@@ -188,8 +188,20 @@ size_t Utf16Length(const char* in, size_t n) noexcept {
       p += 16, units += 16;
     if (p == end) break;
 #endif
-    if (*p < 0x80) {
+    const unsigned c = *p;
+    if (c < 0x80) {
       ++p, ++units;
+      continue;
+    }
+    // Well-formed two- and three-byte characters (Greek, Cyrillic, CJK) without a call;
+    // E0 and ED, whose second byte has a narrower range, and the rest by DecodeUtf8.
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2, ++units;
+      continue;
+    }
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80) {
+      p += 3, ++units;
       continue;
     }
     const Utf8Char ch = DecodeUtf8(p, end);

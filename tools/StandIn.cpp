@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa::standin {
@@ -61,10 +62,8 @@ std::u16string Quote(std::u16string_view s) {
       out += u'\\';
       out += c;
     } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += u"\\u00";
-      out += static_cast<char16_t>(kHex[c >> 4]);
-      out += static_cast<char16_t>(kHex[c & 15]);
+      AppendHex<2>(out, c, HexCase::Lower);
     } else {
       out += c;
     }
@@ -243,6 +242,7 @@ struct Service::Impl {
   bool stopping = false;
   Options options;
   std::vector<RecordedRequest> requests;
+  std::vector<std::string> queried;  ///< the pick code of each API query, in order
   std::atomic<unsigned> count{0};
 
   std::string Base() const { return "http://" + host + ":" + std::to_string(port); }
@@ -256,6 +256,15 @@ struct Service::Impl {
   bool Pause(int ms) {
     std::unique_lock lock(mutex);
     return !wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping; });
+  }
+
+  void ServeQueries(httplib::Response& res) {
+    std::string lines;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::string& code : queried) lines += code + "\n";
+    }
+    res.set_content(lines, "text/plain");
   }
 
   void Record(const httplib::Request& req) {
@@ -272,6 +281,7 @@ struct Service::Impl {
   }
 
   void Serve(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == kQueriesPath) return ServeQueries(res);
     unsigned n = ++count;
     Record(req);
     Options o;
@@ -293,6 +303,10 @@ struct Service::Impl {
       return;
     }
     std::string pickCode = req.get_param_value("pickcode");
+    {
+      std::lock_guard lock(mutex);
+      queried.push_back(pickCode);
+    }
     std::string expected = "Basic " + Base64(o.Credential + ":" + o.Credential);
     switch (o.Mode) {
       case Fault::Unauthorized401:

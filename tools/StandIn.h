@@ -17,6 +17,10 @@ inline constexpr std::string_view kDemoPickCodes[] = {"vessademo1", "vessademo2"
 /// The "Message" of the failure reply for an unknown pick code.
 inline constexpr std::u16string_view kUnknownCodeMessage = u"提取码不存在或已过期";
 
+/// The page that lists the pick code of every API query served so far, one a line (for
+/// scripts that drive a program against the service); it is no query itself.
+inline constexpr std::string_view kQueriesPath = "/queries";
+
 /// How the service answers an API request.
 enum class Fault {
   None,                   ///< the API as it is

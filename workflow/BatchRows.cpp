@@ -1,29 +1,20 @@
-// Batch rows: splitting inputs, row states and the texts of the rows.
+// Batch rows: row states and the texts of the rows.
 #include "workflow/BatchRows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
 
 #include "adapters/aria2/Aria2Downloads.h"
 #include "json/JSON.h"
+#include "platform/files/AtomicFile.h"
 #include "text/Utf.h"
+#include "workflow/Settings.h"
 
 namespace vessa {
 
 namespace {
-
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v' || c == u'\u3000';
-}
-
-template <typename Take>
-void ForEachPiece(std::u16string_view text, std::size_t maxPieces, std::vector<std::u16string>& out,
-                  Take take) {
-  std::size_t i = 0;
-  while (i < text.size() && out.size() < maxPieces) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start && take(text.substr(start, i - start))) out.emplace_back(text.substr(start, i - start));
-  }
-}
 
 std::string JsonText(std::u16string_view text) {
   std::string out(1, '"');
@@ -40,22 +31,6 @@ std::u16string OneLine(std::u16string text) {
 
 }  // namespace
 
-std::vector<std::u16string> SplitBatchInputs(std::u16string_view text, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [](std::u16string_view) { return true; });
-  return out;
-}
-
-std::vector<std::u16string> ShareLinksIn(std::u16string_view text, std::u16string_view sharePrefix1,
-                                         std::u16string_view sharePrefix2, std::size_t maxInputs) {
-  std::vector<std::u16string> out;
-  ForEachPiece(text, maxInputs, out, [&](std::u16string_view piece) {
-    return (!sharePrefix1.empty() && piece.starts_with(sharePrefix1)) ||
-           (!sharePrefix2.empty() && piece.starts_with(sharePrefix2));
-  });
-  return out;
-}
-
 const char* OutcomeName(const Resolved& r) {
   if (!r.Queried) return "emptyPickCode";
   switch (r.Reply.Outcome) {
@@ -68,8 +43,16 @@ const char* OutcomeName(const Resolved& r) {
   return "";
 }
 
+std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& r) {
+  if (!r.Queried) return std::nullopt;
+  if (r.Reply.Outcome == ReplyOutcome::NoReplyObject)
+    return mGetJson::NoReplyCause(r.Failure, r.Http, r.ApiHost);
+  return mGetJson::CutOffCause(r.Http, r.ApiHost);
+}
+
 std::string ResolvedJsonLine(const Resolved& r) {
   const ExtractionResult& x = r.Reply.Result;
+  const std::optional<mGetJson::FailureCause> cause = NoReplyCauseOf(r);
   return "{\"input\":" + JsonText(r.Input) + ",\"pickCode\":" + JsonText(r.PickCode) + ",\"outcome\":\"" +
          OutcomeName(r) + "\",\"fileName\":" + JsonText(x[ExtractionResult::FileName]) +
          ",\"sha1\":" + JsonText(x[ExtractionResult::Sha1]) +
@@ -77,14 +60,13 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"netcomUrl\":" + JsonText(x[ExtractionResult::NetcomUrl]) +
          ",\"backupUrl\":" + JsonText(x[ExtractionResult::BackupUrl]) +
          ",\"message\":" + JsonText(r.Reply.Message) +
-         ",\"failure\":" + JsonText(ToUtf16(r.Failure.Failed() ? mGetJson::DescribeFailure(r.Failure) : "")) +
-         "}";
+         ",\"failure\":" + JsonText(ToUtf16(cause ? mGetJson::English(*cause) : "")) + "}";
 }
 
 std::u16string FailureText(const Resolved& r) {
   if (!r.Queried) return u"no pick code";
   if (auto box = MessageFor(r.Reply)) return box->Prompt;
-  if (r.Failure.Failed()) return u"no reply: " + ToUtf16(mGetJson::DescribeFailure(r.Failure));
+  if (auto cause = NoReplyCauseOf(r)) return ToUtf16(mGetJson::English(*cause));
   return u"no reply object";
 }
 
@@ -107,6 +89,7 @@ std::size_t BatchRows::Add(const std::vector<std::u16string>& inputs) {
   m_rows.reserve(m_rows.size() + inputs.size());
   for (const std::u16string& input : inputs) {
     BatchRow row;
+    row.Id = m_nextId++;
     row.Input = input;
     m_rows.push_back(std::move(row));
   }
@@ -129,12 +112,56 @@ std::vector<std::size_t> BatchRows::ResetFailed() {
   for (std::size_t i = 0; i < m_rows.size(); ++i) {
     BatchRow& r = m_rows[i];
     if (r.Status != BatchRow::State::Failure) continue;
-    BatchRow fresh;
-    fresh.Input = std::move(r.Input);
-    r = std::move(fresh);
     reset.push_back(i);
   }
+  Reset(reset);
   return reset;
+}
+
+void BatchRows::Reset(const std::vector<std::size_t>& rows) {
+  for (std::size_t i : rows) {
+    BatchRow fresh;
+    fresh.Id = m_rows[i].Id;
+    fresh.Input = std::move(m_rows[i].Input);
+    m_rows[i] = std::move(fresh);
+  }
+}
+
+void BatchRows::Remove(std::vector<std::size_t> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::size_t out = 0, next = 0;
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    if (next < rows.size() && rows[next] == i) {
+      ++next;
+      continue;
+    }
+    if (out != i) m_rows[out] = std::move(m_rows[i]);
+    ++out;
+  }
+  m_rows.resize(out);
+}
+
+std::optional<std::size_t> BatchRows::Find(std::uint64_t id) const {
+  auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
+                             [](const BatchRow& r, std::uint64_t key) { return r.Id < key; });
+  if (it == m_rows.end() || it->Id != id) return std::nullopt;
+  return static_cast<std::size_t>(it - m_rows.begin());
+}
+
+std::vector<std::size_t> BatchRows::Finished() const {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < m_rows.size(); ++i)
+    if (m_rows[i].FetchKnown && m_rows[i].Fetch.Status == Aria2Status::State::Complete) out.push_back(i);
+  return out;
+}
+
+bool BatchRow::HandedOff() const {
+  using S = Aria2Status::State;
+  if (Sending || AnswerLost) return true;
+  if (Gid.empty()) return false;
+  if (!FetchKnown || Fetch.Lost) return true;
+  return Fetch.Status != S::Error && Fetch.Status != S::Removed && Fetch.Status != S::Unknown;
 }
 
 std::u16string BatchRows::Text(std::size_t row, int column) const {
@@ -202,6 +229,188 @@ std::string BatchRows::JsonLines(const std::vector<std::size_t>& rows) const {
     out += '\n';
   }
   return out;
+}
+
+}  // namespace vessa
+
+namespace vessa {
+
+namespace {
+
+constexpr std::pair<Aria2Status::State, std::string_view> kFetchNames[] = {
+    {Aria2Status::State::Waiting, "waiting"}, {Aria2Status::State::Active, "active"},
+    {Aria2Status::State::Paused, "paused"},   {Aria2Status::State::Complete, "complete"},
+    {Aria2Status::State::Error, "error"},     {Aria2Status::State::Removed, "removed"},
+    {Aria2Status::State::Unknown, "unknown"},
+};
+
+// The keys of the five results, as in the resolve --json lines.
+constexpr std::u16string_view kResultKeys[5] = {u"fileName", u"sha1", u"telecomUrl", u"netcomUrl",
+                                                u"backupUrl"};
+
+constexpr std::pair<ReplyOutcome, std::string_view> kOutcomeNames[] = {
+    {ReplyOutcome::NoReplyObject, "noReplyObject"},   {ReplyOutcome::ParseError, "parseError"},
+    {ReplyOutcome::ServiceFailure, "serviceFailure"}, {ReplyOutcome::Result, "result"},
+    {ReplyOutcome::MalformedReply, "malformedReply"},
+};
+
+void Field(std::string& out, std::string_view key, std::u16string_view value) {
+  out += out.empty() ? "{\"" : ",\"";
+  out += key;
+  out += "\":";
+  out += JsonText(value);
+}
+
+void Field(std::string& out, std::string_view key, std::string_view value) {
+  Field(out, key, ToUtf16(value));
+}
+
+// A stored GID is sent back to aria2: only what aria2 itself gives (hexadecimal digits).
+bool PlausibleGid(std::string_view gid) {
+  return !gid.empty() && gid.size() <= 16 && std::all_of(gid.begin(), gid.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c));
+  });
+}
+
+std::int64_t Count(const std::string& text) {
+  std::int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() && n >= 0 ? n : 0;
+}
+
+}  // namespace
+
+std::string BatchRows::StoreLines() const {
+  std::string out;
+  for (const BatchRow& r : m_rows) {
+    std::string line;
+    const bool done = r.Status == BatchRow::State::Result || r.Status == BatchRow::State::Failure;
+    Field(line, "input", r.Input);
+    Field(line, "state",
+          r.Status == BatchRow::State::Result    ? "result"
+          : r.Status == BatchRow::State::Failure ? "failure"
+                                                 : "waiting");
+    if (done && r.Outcome) {
+      const Resolved& x = *r.Outcome;
+      Field(line, "pickCode", x.PickCode);
+      Field(line, "outcome", OutcomeName(x));
+      Field(line, "message", x.Reply.Message);
+      for (int box = 0; box < 5; ++box) Field(line, ToUtf8(kResultKeys[box]), x.Reply.Result[box]);
+    }
+    if (r.Status == BatchRow::State::Failure) Field(line, "failure", r.Failure);
+    if (!r.Gid.empty() || !r.Download.empty()) {
+      Field(line, "gid", r.Gid);
+      Field(line, "checksum", r.ChecksumGiven ? "1" : "");
+      Field(line, "download", r.Download);
+      Field(line, "finished", r.DownloadFinished ? "1" : "");
+      // A hand-off under way at exit may have reached aria2.
+      Field(line, "answerLost", r.Sending || r.AnswerLost ? "1" : "");
+    }
+    if (r.FetchKnown) {
+      for (const auto& [state, name] : kFetchNames)
+        if (state == r.Fetch.Status) Field(line, "fetch", name);
+      Field(line, "total", std::to_string(r.Fetch.TotalLength));
+      Field(line, "completed", std::to_string(r.Fetch.CompletedLength));
+      Field(line, "errorCode", r.Fetch.ErrorCode);
+      Field(line, "errorMessage", r.Fetch.ErrorMessage);
+      Field(line, "verified", r.Fetch.Sha1Verified ? "1" : "");
+      Field(line, "lost", r.Fetch.Lost ? "1" : "");
+      Field(line, "path", r.Fetch.Path);
+    }
+    out += line;
+    out += "}\n";
+  }
+  return out;
+}
+
+std::size_t BatchRows::Restore(std::string_view lines, std::size_t maxRows, std::size_t* skipped) {
+  const std::size_t first = m_rows.size();
+  std::size_t bad = 0;
+  while (!lines.empty() && m_rows.size() - first < maxRows) {
+    std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    Value parsed = ParseJsonUtf8(line);
+    const Dictionary* d = parsed.AsDictionary();
+    auto text = [&](std::u16string_view key) {
+      const Value& v = d->Item(key);
+      return v.IsText() ? std::u16string(v.AsText()) : std::u16string();
+    };
+    auto bytes = [&](std::u16string_view key) { return ToUtf8(text(key)); };
+    const std::string state = d ? bytes(u"state") : std::string();
+    if (!d || text(u"input").empty() || (state != "result" && state != "failure" && state != "waiting")) {
+      ++bad;
+      continue;
+    }
+    BatchRow row;
+    row.Id = m_nextId++;
+    row.Input = text(u"input");
+    if (state != "waiting") {
+      Resolved x;
+      x.Input = row.Input;
+      x.PickCode = text(u"pickCode");
+      const std::string outcome = bytes(u"outcome");
+      x.Queried = outcome != "emptyPickCode";
+      for (const auto& [value, name] : kOutcomeNames)
+        if (outcome == name) x.Reply.Outcome = value;
+      x.Reply.Message = text(u"message");
+      for (int box = 0; box < 5; ++box) x.Reply.Result.Text[box] = text(kResultKeys[box]);
+      row.Status = x.HasResult() ? BatchRow::State::Result : BatchRow::State::Failure;
+      if (row.Status == BatchRow::State::Failure) row.Failure = text(u"failure");
+      row.Outcome = std::move(x);
+    }
+    if (std::string gid = bytes(u"gid"); PlausibleGid(gid)) row.Gid = gid;
+    row.ChecksumGiven = !text(u"checksum").empty();
+    row.Download = text(u"download");
+    row.DownloadFinished = !text(u"finished").empty() || row.Gid.empty();
+    row.AnswerLost = !text(u"answerLost").empty();
+    const std::string fetch = bytes(u"fetch");
+    for (const auto& [value, name] : kFetchNames)
+      if (fetch == name && !row.Gid.empty()) {
+        row.FetchKnown = true;
+        row.Fetch.Gid = row.Gid;
+        row.Fetch.Status = value;
+        row.Fetch.TotalLength = Count(bytes(u"total"));
+        row.Fetch.CompletedLength = Count(bytes(u"completed"));
+        row.Fetch.ErrorCode = bytes(u"errorCode");
+        row.Fetch.ErrorMessage = bytes(u"errorMessage");
+        row.Fetch.Sha1Verified = !text(u"verified").empty();
+        row.Fetch.Lost = !text(u"lost").empty();
+        row.Fetch.Path = bytes(u"path");
+      }
+    m_rows.push_back(std::move(row));
+  }
+  if (skipped) *skipped = bad;
+  return first;
+}
+
+std::string DefaultBatchStorePath() {
+  // A relative XDG_STATE_HOME is invalid by the base-directory rules and is ignored.
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vessa/batch.jsonl";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/state/vessa/batch.jsonl";
+}
+
+std::string SaveBatchRows(const BatchRows& rows, const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return folder.string() + ": cannot be made: " + ec.message();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  }
+  FileWriteResult written = WriteFileAtomically(path, rows.StoreLines(), {.Mode = 0600});
+  return written.Ok ? std::string() : written.Error;
+}
+
+std::string LoadBatchRows(BatchRows& rows, const std::string& path, std::size_t maxRows,
+                          std::size_t* skipped) {
+  BoundedRead read = ReadBoundedFile(path, kMaxBatchStoreBytes, "batch list");
+  if (!read.Bytes) return read.Missing ? std::string() : path + ": " + read.Error;
+  rows.Restore(*read.Bytes, maxRows, skipped);
+  return {};
 }
 
 }  // namespace vessa

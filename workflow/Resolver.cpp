@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace vessa {
 
@@ -41,16 +43,19 @@ Resolved ResolveInput(std::u16string_view input, const Settings& settings, const
                       Dialogs* dialogs, mGetJson::QueryHandles* handles) {
   Resolved r;
   r.Input = input;
-  r.PickCode = NormalizePickCode(input, settings.SharePrefix1, settings.SharePrefix2);
+  r.PickCode = ReadPickCode(input, settings.SharePrefix1, settings.SharePrefix2);
   if (r.PickCode.empty()) return r;
   r.Queried = true;
+  r.ApiHost = query.ApiHost;
   std::u16string reply;
   if (handles) {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs, *handles);
     r.Failure = handles->Failure;
+    r.Http = handles->Reply;
   } else {
     reply = mGetJson::GetPickCodeInfo(r.PickCode, query, dialogs);
     r.Failure = mGetJson::LastFailure();
+    r.Http = mGetJson::LastReplyFacts();
   }
   r.Reply = InterpretReply(reply);  // the parser's error text is the thread's own
   return r;
@@ -119,6 +124,28 @@ std::optional<Resolved> Resolver::Next() {
   }
 }
 
+namespace {
+
+// The input failed by an exception its query threw (in practice, memory running out).
+Resolved FailedByException(std::u16string_view input) {
+  Resolved r;
+  r.Input = input;
+  r.Queried = true;
+  r.Failure.Step = "ResolveInput";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    r.Failure.Error = ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::length_error&) {
+    r.Failure.Error = ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    r.Failure.Error = ERROR_INTERNET_INTERNAL_ERROR;
+  }
+  return r;
+}
+
+}  // namespace
+
 void Resolver::Work() {
   mGetJson::QueryHandles line;
   bool opened = false;
@@ -138,8 +165,14 @@ void Resolver::Work() {
       mGetJson::OpenSession(line);  // a failed opening fails each query with its reason
       opened = true;
     }
-    if (m_options.Started) m_options.Started(job.first);
-    Resolved r = ResolveInput(job.second, m_settings, m_query, m_dialogs.get(), &line);
+    Resolved r;
+    try {
+      if (m_options.Started) m_options.Started(job.first);
+      r = ResolveInput(job.second, m_settings, m_query, m_dialogs.get(), &line);
+    } catch (...) {
+      // An exception leaving a worker would end the program: the input fails instead.
+      r = FailedByException(job.second);
+    }
     r.Index = job.first;
     if (m_options.Done) m_options.Done(r);
     if (m_options.Ordered) {

@@ -29,6 +29,8 @@ struct Resolved {
   bool Queried = false;  ///< false when the input normalised to nothing
   ReplyInterpretation Reply;
   mGetJson::QueryFailure Failure;  ///< why no reply came, when the query step failed
+  mGetJson::ReplyFacts Http;       ///< the answer's status, media type and size
+  std::u16string ApiHost;          ///< the host asked
 
   bool HasResult() const { return Queried && Reply.Outcome == ReplyOutcome::Result; }
 };

@@ -14,7 +14,9 @@
 
 #include "json/JSON.h"
 #include "net/mGetJson.h"
+#include "platform/Compiler.h"
 #include "platform/internet/CodePage.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -41,13 +43,12 @@ constexpr std::size_t kMaxKeyShown = 64;
 // A key from the file, for a message: quoted, at most kMaxKeyShown characters, control
 // characters (C0, DEL, C1) as JSON escapes, so that it shows as plain text anywhere.
 std::string ShownKey(std::u16string_view key) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool cut = key.size() > kMaxKeyShown;
   std::u16string shown;
   for (char16_t c : key.substr(0, kMaxKeyShown)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      for (char e : {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]})
-        shown.push_back(static_cast<char16_t>(e));
+      shown += u"\\u00";
+      AppendHex<2>(shown, c, HexCase::Lower);
     } else {
       shown.push_back(c);
     }
@@ -128,34 +129,8 @@ class SettingsScan {
     return false;
   }
 
-  // Blanks as the parser skips them: spaces, line breaks, tabs, "(" and ")", "//" comments
-  // to the line end and "/*" comments to "*/".
-  void Blanks() {
-    bool inBlock = false, marker = false, inComment = false;
-    for (; i < t.size(); ++i) {
-      const char16_t c = t[i];
-      if (c == u'\r' || c == u'\n') {
-        if (!inBlock) marker = inComment = false;
-      } else if (c == u'\t' || c == u' ' || c == u'(' || c == u')') {
-      } else if (c == u'/') {
-        if (!inBlock) {
-          inComment = marker;
-          marker = !marker;
-        } else if (marker) {
-          inBlock = marker = inComment = false;
-        }
-      } else if (c == u'*') {
-        if (marker) {
-          marker = false;
-          inComment = inBlock = true;
-        } else {
-          marker = true;
-        }
-      } else if (!inComment) {
-        return;
-      }
-    }
-  }
+  // Blanks and comments as the parser passes them.
+  void Blanks() { i = SkipJsonBlanks(t, i); }
 
   bool String(std::u16string* out) {
     const std::size_t open = i;
@@ -356,7 +331,9 @@ bool ReadEndpointObject(const Dictionary& d, const Member* at, DownloadManagerEn
   if (e.Scheme != "http" && e.Scheme != "https")
     return reader.Fail(reader.Find(u"scheme", fields),
                        "\"downloadManager.scheme\" must be \"http\" or \"https\"");
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (!e.Path.starts_with('/')) e.Path.insert(0, "/");
+  VESSA_GCC_FALSE_RESTRICT_END
   return true;
 }
 
@@ -404,11 +381,12 @@ bool ParseEndpointUrl(std::string_view url, DownloadManagerEndpoint& e, std::str
     std::string user;
     for (std::size_t k = scheme + 3; k < at; ++k) {
       const char c = text[k];
-      static constexpr char hex[] = "0123456789ABCDEF";
-      if (c == '/' || c == '?' || c == '#' || c == '@')
-        user += {'%', hex[static_cast<unsigned char>(c) >> 4], hex[c & 0xF]};
-      else
+      if (c == '/' || c == '?' || c == '#' || c == '@') {
+        user += '%';
+        AppendHex<2>(user, static_cast<unsigned char>(c), HexCase::Upper);
+      } else {
         user += c;
+      }
     }
     text = text.substr(0, scheme + 3) + user + text.substr(at);
   }

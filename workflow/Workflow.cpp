@@ -4,6 +4,7 @@
 #include "json/JSON.h"
 #include "platform/forms/Dialogs.h"
 #include "text/RuntimeError.h"
+#include "workflow/LinkFinder.h"
 
 namespace vessa {
 
@@ -111,6 +112,15 @@ std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view s
   return TrimSpaces(RemoveAll(code, sharePrefix2));
 }
 
+std::u16string ReadPickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                            std::u16string_view sharePrefix2) {
+  std::u16string code = NormalizePickCode(text, sharePrefix1, sharePrefix2);
+  if (!CannotBePickCode(code)) return code;
+  const std::vector<FoundLink> links =
+      FindLinks(text, sharePrefix1, sharePrefix2, {.BareCodes = false, .Max = 2});
+  return links.size() == 1 ? links.front().PickCode : code;
+}
+
 ReplyInterpretation InterpretReply(std::u16string_view reply) {
   try {
     return Interpret(ParseJson(reply));
@@ -131,22 +141,13 @@ std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& r) {
   return std::nullopt;
 }
 
-std::optional<ReplyMessage> MessageForQueryFailure(const mGetJson::QueryFailure& failure) {
-  auto digits = [](std::uint64_t n) {
-    const std::string text = std::to_string(n);
-    return std::u16string(text.begin(), text.end());
-  };
-  switch (failure.Error) {
-    case ERROR_INTERNET_REPLY_TOO_LARGE:
-      return ReplyMessage{u"服务器的回复超过 " + digits(failure.Bound) + u" 字节，已停止读取。",
-                          vbExclamation, u""};
-    case ERROR_INTERNET_SEND_DEADLINE: {
-      const std::u16string bound =
-          failure.Bound % 1000 ? digits(failure.Bound) + u" 毫秒" : digits(failure.Bound / 1000) + u" 秒";
-      return ReplyMessage{u"查询在 " + bound + u" 内没有完成，已停止。", vbExclamation, u""};
-    }
-    default: return std::nullopt;
-  }
+std::optional<mGetJson::FailureCause> WindowCauseOfNoReply(const mGetJson::QueryFailure& failure,
+                                                           const mGetJson::ReplyFacts& reply,
+                                                           std::u16string_view apiHost) {
+  if (failure.Step == "InternetOpen" || failure.Error == ERROR_INTERNET_INVALID_CA ||
+      failure.Error == ERROR_INTERNET_OPERATION_CANCELLED)
+    return std::nullopt;
+  return mGetJson::NoReplyCause(failure, reply, apiHost);
 }
 
 }  // namespace vessa

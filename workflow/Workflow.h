@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/FailureCause.h"
 #include "net/mGetJson.h"
 
 namespace vessa {
@@ -47,6 +48,12 @@ std::u16string TrimSpaces(std::u16string_view text);
 std::u16string NormalizePickCode(std::u16string_view text, std::u16string_view sharePrefix1,
                                  std::u16string_view sharePrefix2);
 
+/// The pick code the Read command asks about: NormalizePickCode's result, except where
+/// that cannot be a pick code (CannotBePickCode) and the text holds exactly one share
+/// link (FindLinks, links alone), whose pick code is taken then. Pure.
+std::u16string ReadPickCode(std::u16string_view text, std::u16string_view sharePrefix1,
+                            std::u16string_view sharePrefix2);
+
 /// Parses the reply (ParseJson) and reads it as the service's reply. Never raises;
 /// replies of another shape (top level an array, "State" a text or null, "DownloadUrl"
 /// missing, no array or short, an entry no object, a container or null where a text
@@ -65,10 +72,13 @@ struct ReplyMessage {
 };
 std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& interpretation);
 
-/// The message box for a query that ended because it passed one of its own bounds (the
-/// reply's size or the whole query's deadline), with the bound, under the exclamation
-/// icon and the application's title; none for every other failure, which stays silent
-/// as a missing reply does.
-std::optional<ReplyMessage> MessageForQueryFailure(const mGetJson::QueryFailure& failure);
+/// Why a Read gave no reply object, as the window says it under the exclamation icon and
+/// the application's title (the cause's Chinese template, which the window translates);
+/// none where the window has said so already or says nothing: a query that had no
+/// session (the start-up message came), a certificate refused (the query's own message
+/// came) or a cancelled one (the window is closing).
+std::optional<mGetJson::FailureCause> WindowCauseOfNoReply(const mGetJson::QueryFailure& failure,
+                                                           const mGetJson::ReplyFacts& reply,
+                                                           std::u16string_view apiHost);
 
 }  // namespace vessa

@@ -232,7 +232,7 @@ std::vector<Aria2Status> Aria2StatusAll(const Aria2Endpoint& endpoint, const std
   using S = Aria2Status::State;
   error.clear();
   static const std::string keys =
-      R"(["gid","status","totalLength","completedLength","downloadSpeed","errorCode","errorMessage"])";
+      R"(["gid","status","totalLength","completedLength","downloadSpeed","errorCode","errorMessage","files"])";
   std::vector<Aria2Status> out(gids.size());
   std::vector<std::string> calls;
   calls.reserve(gids.size());
@@ -258,6 +258,8 @@ std::vector<Aria2Status> Aria2StatusAll(const Aria2Endpoint& endpoint, const std
         s.DownloadSpeed = NumberOf(*d, u"downloadSpeed");
         s.ErrorCode = TextOf(*d, u"errorCode");
         s.ErrorMessage = TextOf(*d, u"errorMessage");
+        if (const Collection* files = d->Item(u"files").AsCollection(); files && files->Count() > 0)
+          if (const Dictionary* file = files->Item(1).AsDictionary()) s.Path = TextOf(*file, u"path");
       },
       lose, error);
 

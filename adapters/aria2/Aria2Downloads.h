@@ -56,6 +56,7 @@ struct Aria2Status {
   std::string ErrorCode;                                                 ///< aria2's error code, for Error
   std::string ErrorMessage;  ///< aria2's message for Error, or why the GID is unknown
   bool Lost = false;         ///< its exchange failed: what aria2 holds is not known
+  std::string Path;          ///< the path of its (first) file, as aria2 names it
   /// Complete, and checked against a SHA-1 by aria2 itself: the download's own options
   /// hold a sha-1 checksum and no dry run. Asked only where the caller asks.
   bool Sha1Verified = false;

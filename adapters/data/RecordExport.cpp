@@ -13,6 +13,7 @@
 #include "adapters/data/Recordset.h"
 #include "json/JSON.h"
 #include "json/NumberText.h"
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 #include "text/cStringBuilder.h"
@@ -145,8 +146,9 @@ void PutEscaped(PieceWriter& out, std::string_view text) {
     if (end < n && p[end] >= 0x80)
       while (!CutsCleanly(p, i, end)) --end;
     // Every code unit of the run is above 127: EscapeRecordText writes each as \u and
-    // four upper-case hex digits (the tests hold the two to the same text).
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    // four upper-case hex digits (the tests hold the two to the same text). The shared
+    // digits indexed by hand, as the serializer's hot loop does.
+    constexpr auto& kHex = kHexDigits<char>[static_cast<std::size_t>(HexCase::Upper)];
     const std::u16string units = ToUtf16(text.substr(i, end - i));
     char* o = out.Room(6 * units.size());
     for (const char16_t c : units) {

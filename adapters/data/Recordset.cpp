@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "text/Hex.h"
 #include "text/RuntimeError.h"
 #include "text/Utf.h"
 
@@ -104,12 +105,7 @@ void Recordset::MoveNext() {
 }
 
 void WriteLowerHex(std::string_view bytes, char* out) noexcept {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *out++ = kHex[b >> 4];
-    *out++ = kHex[b & 15];
-  }
+  for (const char c : bytes) out = WriteHex<2>(out, static_cast<unsigned char>(c), HexCase::Lower);
 }
 
 int32_t FieldCollection::Count() const {

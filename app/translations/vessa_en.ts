@@ -15,6 +15,129 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
 </context>
 <context>
+    <name>BatchWindow</name>
+    <message>
+        <source>下载中 · %1</source>
+        <translation>downloading · %1</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2</source>
+        <translation>downloading %1 % · %2</translation>
+    </message>
+    <message>
+        <source>下载中 %1 % · %2 · 剩余 %3</source>
+        <translation>downloading %1 % · %2 · %3 left</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>查询中</source>
+        <translation>querying</translation>
+    </message>
+    <message>
+        <source>已解析</source>
+        <translation>resolved</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>failed: %1</translation>
+    </message>
+    <message>
+        <source>等待下载</source>
+        <translation>waiting to download</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已移除</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>完成，SHA1 已校验</source>
+        <translation>done, SHA1 verified</translation>
+    </message>
+    <message>
+        <source>完成，未校验</source>
+        <translation>done, not verified</translation>
+    </message>
+    <message>
+        <source>SHA1 不符（aria2 错误 32）</source>
+        <translation>the SHA1 does not match (aria2 error 32)</translation>
+    </message>
+    <message>
+        <source>aria2 错误 %1</source>
+        <translation>aria2 error %1</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>download failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个完成 · %2 个失败 · %3 个下载中</source>
+        <translation>%1 done · %2 failed · %3 downloading</translation>
+    </message>
+    <message>
+        <source>下载结束：%1 个完成，%2 个失败</source>
+        <translation>Downloads ended: %1 done, %2 failed</translation>
+    </message>
+    <message>
+        <source>移除(&amp;E)</source>
+        <translation>R&amp;emove</translation>
+    </message>
+    <message>
+        <source>移除选中的行（Delete）；已交给 aria2 的下载仍在 aria2 中</source>
+        <translation>Remove the selected rows (Delete); downloads handed to aria2 stay there</translation>
+    </message>
+    <message>
+        <source>清除已完成(&amp;F)</source>
+        <translation>Clear &amp;finished</translation>
+    </message>
+    <message>
+        <source>移除下载已完成的行</source>
+        <translation>Remove the rows whose download is complete</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>打开文件夹(&amp;O)</source>
+        <translation>Open &amp;folder</translation>
+    </message>
+    <message>
+        <source>打开文件(&amp;P)</source>
+        <translation>Open fi&amp;le</translation>
+    </message>
+    <message>
+        <source>重试(&amp;R)</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>上次的列表无法读回：%1</source>
+        <translation>The list of the last run cannot be read back: %1</translation>
+    </message>
+    <message>
+        <source>列表无法保存：%1</source>
+        <translation>The list cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>这些行都已交给 aria2，没有再发送。</source>
+        <translation>These rows are all with aria2 already; nothing was sent again.</translation>
+    </message>
+    <message>
+        <source>%1 行已交给 aria2，不会再发送。只发送其余 %2 行吗？</source>
+        <translation>%1 of these rows are with aria2 already and are not sent again. Send the other %2?</translation>
+    </message>
+    <message>
+        <source>已移除 %1 行。</source>
+        <translation>Removed %1 rows.</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>初始化失败，程序可能无法正常工作！</source>
@@ -47,6 +170,118 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>未知——请查看 aria2</source>
         <translation>unknown — check aria2</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：连接被拒绝或主机不可达</source>
+        <translation>Cannot reach %1: connection refused or host unreachable</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有回答</source>
+        <translation>No answer from %1 within %2 s</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 毫秒内没有回答</source>
+        <translation>No answer from %1 within %2 ms</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host not found: %1</translation>
+    </message>
+    <message>
+        <source>找不到代理服务器</source>
+        <translation>Proxy not found</translation>
+    </message>
+    <message>
+        <source>无法连接代理服务器：连接被拒绝或不可达</source>
+        <translation>Cannot reach the proxy: connection refused or unreachable</translation>
+    </message>
+    <message>
+        <source>代理服务器不接受凭据（HTTP 407）</source>
+        <translation>The proxy refused the credential (HTTP 407)</translation>
+    </message>
+    <message>
+        <source>%1 不接受凭据（HTTP 401）</source>
+        <translation>%1 refused the credential (HTTP 401)</translation>
+    </message>
+    <message>
+        <source>服务器的回复超过 %2 字节，已停止读取。</source>
+        <translation>The server's reply is longer than %2 bytes; reading stopped.</translation>
+    </message>
+    <message>
+        <source>查询在 %2 秒 内没有完成，已停止。</source>
+        <translation>The query did not finish within %2 s and was stopped.</translation>
+    </message>
+    <message>
+        <source>查询在 %2 毫秒 内没有完成，已停止。</source>
+        <translation>The query did not finish within %2 ms and was stopped.</translation>
+    </message>
+    <message>
+        <source>查询已取消</source>
+        <translation>The query was cancelled</translation>
+    </message>
+    <message>
+        <source>%1 的证书不受信任</source>
+        <translation>The certificate of %1 is not trusted</translation>
+    </message>
+    <message>
+        <source>与 %1 的安全连接失败</source>
+        <translation>The secure connection to %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 提前关闭了连接</source>
+        <translation>%1 closed the connection early</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接被重置</source>
+        <translation>The connection to %1 was reset</translation>
+    </message>
+    <message>
+        <source>%1 没有给出有效的 HTTP 回答</source>
+        <translation>%1 gave no valid HTTP answer</translation>
+    </message>
+    <message>
+        <source>API 主机或请求不是有效的网址</source>
+        <translation>The API host or request is not a valid URL</translation>
+    </message>
+    <message>
+        <source>API 主机的端口不是 1 到 65535 之间的数</source>
+        <translation>The API host's port is not a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>查询失败（错误 %2）</source>
+        <translation>The query failed (error %2)</translation>
+    </message>
+    <message>
+        <source>%1 回答 HTTP %2</source>
+        <translation>HTTP %2 from %1</translation>
+    </message>
+    <message>
+        <source>回复在 %2 字节后中断</source>
+        <translation>The reply was cut off after %2 bytes</translation>
+    </message>
+    <message>
+        <source>%1 的回复是空的</source>
+        <translation>Empty reply from %1</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON（%2）</source>
+        <translation>Not a JSON reply (%2)</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON</source>
+        <translation>Not a JSON reply</translation>
+    </message>
+    <message>
+        <source>交给下载工具失败：%1</source>
+        <translation>The download manager did not take the download: %1</translation>
+    </message>
+    <message>
+        <source>已交给下载工具。</source>
+        <translation>Handed to the download manager.</translation>
     </message>
 </context>
 <context>
@@ -124,7 +359,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>还没有设置文件：请填写服务的 API 主机（host:port）和校验值，然后保存。</source>
-        <translation>There is no settings file yet: enter the service's API host (host:port) and checksum, then save.</translation>
+        <translation>There is no settings file yet: enter the service&apos;s API host (host:port) and checksum, then save.</translation>
     </message>
     <message>
         <source>服务</source>
@@ -216,7 +451,7 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     </message>
     <message>
         <source>代码页（留空则用区域设置的）：</source>
-        <translation>Code page (empty: the locale's):</translation>
+        <translation>Code page (empty: the locale&apos;s):</translation>
     </message>
     <message>
         <source>正在测试……</source>

@@ -1,5 +1,6 @@
 // The peer of "vessa-cli json --compact FILE": parses the file (standard input when
-// none) with RapidJSON and writes it back compact, one line.
+// none) with RapidJSON and writes it back compact, one line, doing the same work:
+// doubles read to full precision, output ASCII with \uXXXX escapes.
 #include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/filewritestream.h>
@@ -16,12 +17,12 @@ int main(int argc, char** argv) {
   char in[65536], out[65536];
   rapidjson::FileReadStream input(file, in, sizeof in);
   rapidjson::Document document;
-  if (document.ParseStream(input).HasParseError()) {
+  if (document.ParseStream<rapidjson::kParseFullPrecisionFlag>(input).HasParseError()) {
     std::fputs("parse error\n", stderr);
     return 1;
   }
   rapidjson::FileWriteStream output(stdout, out, sizeof out);
-  rapidjson::Writer<rapidjson::FileWriteStream> writer(output);
+  rapidjson::Writer<rapidjson::FileWriteStream, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(output);
   document.Accept(writer);
   output.Put('\n');
   output.Flush();

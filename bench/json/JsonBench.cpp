@@ -8,6 +8,8 @@
 //   Whole/    UTF-8 bytes to a tree to UTF-8 bytes, the tree freed: what a
 //             parse-and-rewrite program does in process
 // Every figure is bytes per second of the corpus file's UTF-8 bytes, so phases add up.
+// Beside the corpus, text_heavy.json: 50 MB of CJK, Greek, Cyrillic and emoji texts
+// with escapes, wide objects and deep nesting (bench/json/TextHeavy.cpp).
 // The *Memory benchmarks report the heap held by one parsed tree (glibc's in-use
 // bytes, allocator overhead included) as "tree_bytes".
 //
@@ -42,11 +44,16 @@ struct Corpus {
   std::u16string utf16;
 };
 
+// The text-heavy file is generated into the build tree, the corpus is shared.
+constexpr const char* kTextHeavy = "text_heavy.json";
+
 const Corpus& Load(const std::string& name) {
   static std::map<std::string, Corpus> cache;
   auto [it, added] = cache.try_emplace(name);
   if (added) {
-    std::ifstream f(std::string(VESSA_BENCH_DATA) + "/" + name, std::ios::binary);
+    std::ifstream f(
+        name == kTextHeavy ? std::string(VESSA_TEXT_HEAVY) : std::string(VESSA_BENCH_DATA) + "/" + name,
+        std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     it->second.utf8 = WidenLargeIntegers(s.str());
@@ -356,7 +363,7 @@ void NlohmannMemory(benchmark::State& state, const std::string& name) {
 }
 
 const int kRegistered = [] {
-  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"}) {
+  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json", kTextHeavy}) {
     const std::string f = file;
     using Fn = void (*)(benchmark::State&, const std::string&);
     for (auto [phase, fn] : {std::pair<const char*, Fn>{"Convert/ToUtf16/vessa/", VessaToUtf16},
@@ -396,7 +403,7 @@ const int kRegistered = [] {
         ->Args({1000, 240, colliding})
         ->Unit(benchmark::kMillisecond);
   using Fn = void (*)(benchmark::State&, const std::string&);
-  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json"})
+  for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json", kTextHeavy})
     for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa-utf16/", VessaMemory},
                             {"Memory/vessa-utf8/", VessaMemoryUtf8},
                             {"Memory/rapidjson/", RapidMemory},

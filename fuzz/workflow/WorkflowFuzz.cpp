@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reply.Outcome == vessa::ReplyOutcome::Result && reply.Result.Text.size() != 5) std::abort();
   (void)vessa::MessageFor(reply);
   (void)vessa::NormalizePickCode(text, u"http://share1.example.com/file/", u"");
+  (void)vessa::ReadPickCode(text, u"http://share1.example.com/file/", u"share2.example.com/f/");
   // An error always names the file first.
   const vessa::SettingsResult settings = vessa::ParseSettings(text, "fuzz.json");
   if (!settings.Ok && settings.Error.rfind("fuzz.json:", 0) != 0) std::abort();

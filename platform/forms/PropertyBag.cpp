@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/Compiler.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -177,7 +179,6 @@ std::string ParseEntry(std::string_view line, PropertyBag& bag) {
 }
 
 void AppendQuoted(std::string& out, std::u16string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   out += '"';
   std::size_t run = 0;
   auto flush = [&](std::size_t to) { out += ToUtf8(text.substr(run, to - run)); };
@@ -201,7 +202,7 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
       out += escape;
     } else {
       out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+      AppendHex<4>(out, c, HexCase::Upper);
     }
     run = i + 1;
   }
@@ -409,8 +410,10 @@ std::string PropertySectionsToText(const std::vector<PropertySection>& sections)
   for (const auto& section : sections) {
     // Entries before the first header read back as an unnamed section; an unnamed one
     // without entries needs its header to be read back at all.
+    VESSA_GCC_FALSE_RESTRICT_BEGIN
     if (!section.Name.empty() || &section != &sections.front() || section.Bag.Empty())
       out += "[" + ToUtf8(section.Name) + "]\n";
+    VESSA_GCC_FALSE_RESTRICT_END
     out += EntriesToText(section.Bag);
   }
   return out;

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Compiler.h"
+
 namespace vessa {
 
 namespace {
@@ -84,6 +86,7 @@ struct SessionState {
         return e;
       }
     }
+    GlobalInit();
     return curl_easy_init();
   }
 
@@ -314,7 +317,7 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* l
     return FailHandle(ERROR_INVALID_PARAMETER);
   if (dwAccessType == INTERNET_OPEN_TYPE_PROXY && (!lpszProxy || !*lpszProxy))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  GlobalInit();
+  // libcurl is set up on the first send, so that opening a session loads none of it.
   auto state = std::make_shared<SessionState>();
   state->agent = lpszAgent ? lpszAgent : "";
   state->accessType = dwAccessType;
@@ -367,7 +370,9 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, const char* lpszVerb, const char*
   std::string host = connect->host;
   if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
   h->url = (secure ? "https://" : "http://") + host;
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   if (port != defaultPort) h->url += ":" + std::to_string(port);
+  VESSA_GCC_FALSE_RESTRICT_END
   if (object.front() != '/') h->url += '/';
   h->url += object;
   h->easy = h->session->TakeEasy();

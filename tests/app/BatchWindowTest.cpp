@@ -13,18 +13,23 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTranslator>
 #include <filesystem>
+#include <map>
 
+#include "app/BatchDownloads.h"
 #include "app/BatchWindow.h"
 #include "app/Languages.h"
 #include "app/frmVessa.h"
 #include "json/JSON.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/forms/FormsDialogs.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
 #include "tests/platform/forms/FormsTestApp.h"
@@ -194,8 +199,15 @@ TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessage
   EXPECT_EQ(w->Count->text(), "3 of 3 done, 2 failed");
   EXPECT_EQ(w->Progress->value(), 3);
   EXPECT_EQ(w->Progress->maximum(), 3);
-  EXPECT_EQ(w->Table->model()->data(w->Table->model()->index(1, BatchRows::State)).toString(),
-            forms::ToQString(rows.Text(1, BatchRows::State)));
+  // The table says it in words, a failed row in red with an icon.
+  QAbstractItemModel* model = w->Table->model();
+  EXPECT_EQ(model->data(model->index(1, BatchRows::State)).toString(),
+            "失败：" + forms::ToQString(rows.Text(1, BatchRows::State)));
+  EXPECT_EQ(model->data(model->index(0, BatchRows::State)).toString(), "已解析");
+  EXPECT_TRUE(model->data(model->index(1, BatchRows::State), Qt::DecorationRole).isValid());
+  EXPECT_FALSE(model->data(model->index(0, BatchRows::State), Qt::DecorationRole).isValid());
+  EXPECT_TRUE(model->data(model->index(1, BatchRows::Input), Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model->data(model->index(0, BatchRows::Input), Qt::ForegroundRole).isValid());
 }
 
 TEST_F(BatchWindowTest, OutsideTextIsShownAsTextEvenInTooltips) {
@@ -230,7 +242,7 @@ TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
   auto w = Open();
   w->AddText(kLink1 + u" " + kLink2);
   ASSERT_TRUE(AllDone(*w, 2));
-  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"no reply object");
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"not a JSON reply (text/html)");
   EXPECT_TRUE(w->RetryButton->isEnabled());
 
   SetFault(standin::Fault::None);
@@ -415,7 +427,7 @@ TEST_F(BatchWindowTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Veri
   ASSERT_TRUE(SpinUntil(
       [&] {
         for (std::size_t row : {0, 1, 3})
-          if (w->Rows().Text(row, BatchRows::Download) != u"complete, SHA1 verified") return false;
+          if (w->Rows().Text(row, BatchRows::Download) != u"完成，SHA1 已校验") return false;
         return true;
       },
       30000))
@@ -464,6 +476,260 @@ TEST_F(BatchWindowTest, HandOffWithoutADownloadManagerSaysSo) {
   QTest::mouseClick(w->SendButton, Qt::LeftButton);
   EXPECT_EQ(w->StatusText(), "No download manager is set: give downloadManager in the settings.");
   EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"");
+}
+
+// English texts through the program's translation, as the English UI shows them.
+class EnglishBatchTest : public BatchWindowTest {
+ protected:
+  void SetUp() override {
+    BatchWindowTest::SetUp();
+    m_loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
+    ASSERT_NE(m_loaded.English, nullptr);
+  }
+  void TearDown() override {
+    for (QTranslator* t : {m_loaded.QtStrings, m_loaded.English})
+      if (t) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+      }
+    m_loaded = {};
+  }
+  LoadedTranslations m_loaded;
+};
+
+TEST_F(EnglishBatchTest, DownloadStatesInWordsAndTheirSummary) {
+  using S = Aria2Status::State;
+  auto tracked = [](S state, std::int64_t total = 0, std::int64_t done = 0, std::int64_t speed = 0) {
+    BatchRow row;
+    row.Status = BatchRow::State::Result;
+    row.Gid = "1";
+    row.FetchKnown = true;
+    row.Fetch.Gid = "1";
+    row.Fetch.Status = state;
+    row.Fetch.TotalLength = total;
+    row.Fetch.CompletedLength = done;
+    row.Fetch.DownloadSpeed = speed;
+    return row;
+  };
+  BatchRow verified = tracked(S::Complete), failed = tracked(S::Error), code32 = tracked(S::Error),
+           lost = tracked(S::Active), gone = tracked(S::Unknown), answerLost, refused;
+  verified.Fetch.Sha1Verified = true;
+  failed.Fetch.ErrorMessage = "Resource not found";
+  code32.Fetch.ErrorCode = "32";
+  lost.Fetch.Lost = true;
+  gone.Fetch.ErrorMessage = "GID 1 is not found";
+  answerLost.AnswerLost = true;
+  refused.Download = u"refused: bad URI";
+  struct Case {
+    BatchRow row;
+    QString text;
+    FetchKind kind;
+  } cases[] = {
+      // 35 % of 100 MB at 2.1 MB/s: 65 MB left, 31 s.
+      {tracked(S::Active, 100'000'000, 35'000'000, 2'100'000), "downloading 35 % · 2.1 MB/s · 0:31 left",
+       FetchKind::Downloading},
+      {tracked(S::Active, 10'000'001, 1, 1000), "downloading 0 % · 1.0 kB/s · 2:46:40 left",
+       FetchKind::Downloading},
+      {tracked(S::Active, 1000, 290, 0), "downloading 29 % · 0 bytes/s", FetchKind::Downloading},
+      {tracked(S::Waiting), "waiting to download", FetchKind::Downloading},
+      {verified, "done, SHA1 verified", FetchKind::Done},
+      {tracked(S::Complete), "done, not verified", FetchKind::Done},
+      {failed, "download failed: Resource not found", FetchKind::Failed},
+      {code32, "download failed: the SHA1 does not match (aria2 error 32)", FetchKind::Failed},
+      {lost, "unknown — check aria2", FetchKind::Unknown},
+      {gone, "unknown — check aria2", FetchKind::Unknown},  // a GID aria2 no longer knows
+      {answerLost, "unknown — check aria2", FetchKind::Unknown},
+      {refused, "refused: bad URI", FetchKind::Failed},
+      {BatchRow{}, "", FetchKind::None},
+  };
+  BatchRows rows;
+  for (const Case& c : cases) {
+    EXPECT_EQ(DownloadStateText(c.row), c.text);
+    EXPECT_EQ(static_cast<int>(KindOf(c.row)), static_cast<int>(c.kind)) << c.text.toStdString();
+    rows.Add({u"x"});
+    std::uint64_t id = rows[rows.Size() - 1].Id;
+    rows[rows.Size() - 1] = c.row;
+    rows[rows.Size() - 1].Id = id;
+  }
+  EXPECT_EQ(DownloadSummary(rows), "2 done · 6 failed · 4 downloading");
+  EXPECT_EQ(DownloadsEndedText(rows), "Downloads ended: 2 done, 6 failed");
+  BatchRow failure;
+  failure.Status = BatchRow::State::Failure;
+  failure.Failure = u"no pick code";
+  EXPECT_EQ(RowStateText(failure), "failed: no pick code");
+}
+
+// Every button's and label's mnemonic is its own, and each reaches its control.
+TEST_F(EnglishBatchTest, OneMnemonicPerControl) {
+  for (bool english : {true, false}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    if (!english) TearDown();
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    std::map<QString, QString> owner;
+    for (QWidget* control : w->findChildren<QWidget*>()) {
+      auto* button = qobject_cast<QAbstractButton*>(control);
+      auto* label = qobject_cast<QLabel*>(control);
+      if (!button && !label) continue;
+      const QString text = button ? button->text() : label->text();
+      const QKeySequence key = QKeySequence::mnemonic(text);
+      if (key.isEmpty()) continue;
+      const QString name = key.toString();
+      EXPECT_EQ(owner.count(name), 0u)
+          << name.toStdString() << ": " << text.toStdString() << " and " << owner[name].toStdString();
+      owner[name] = text;
+      if (button) {
+        EXPECT_EQ(button->shortcut(), key) << text.toStdString();  // not replaced by another shortcut
+      } else {
+        ASSERT_NE(label->buddy(), nullptr) << text.toStdString();
+        w->Table->setFocus();
+        QTest::keySequence(w.get(), key);
+        EXPECT_TRUE(label->buddy()->hasFocus()) << text.toStdString();
+      }
+    }
+    EXPECT_GE(owner.size(), 11u);
+  }
+}
+
+TEST_F(EnglishBatchTest, RemoveRowsByKeyAndMenuAndCopyTheSelectionWithCtrlC) {
+  auto w = Open();
+  w->AddInputs({kLink1, kUnknown, kLink2, kLink1});
+  ASSERT_TRUE(AllDone(*w, 4));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->Table->setFocus();
+
+  SelectRows(*w, {1, 2});
+  QTest::keyClick(w->Table, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), forms::ToQString(w->Rows().TabSeparated({1, 2})));
+
+  SelectRows(*w, {1});
+  QTest::keyClick(w->Table, Qt::Key_Delete);
+  ASSERT_EQ(w->Rows().Size(), 3u);
+  EXPECT_EQ(w->Rows().Text(1, BatchRows::Input), kLink2);
+
+  // The rows' menu: without a download, opening is off; remove takes the selection.
+  SelectRows(*w, {0, 2});
+  w->Table->setCurrentIndex(w->Table->model()->index(0, 0));
+  SelectRows(*w, {0, 2});
+  std::unique_ptr<QMenu> menu(w->RowMenu());
+  QStringList names;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) names << a->text();
+  EXPECT_EQ(names, QStringList({"&Copy", "Open &folder", "Open fi&le", "&Retry", "R&emove"}));
+  EXPECT_FALSE(w->OpenFileAction->isEnabled());
+  EXPECT_FALSE(w->RetryAction->isEnabled());  // nothing failed among them
+  w->RemoveAction->trigger();
+  ASSERT_EQ(w->Rows().Size(), 1u);
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::Input), kLink2);
+
+  QSignalSpy closed(w.get(), &QObject::destroyed);
+  for (QKeySequence key : {QKeySequence("Ctrl+W"), QKeySequence(Qt::Key_Escape)}) {
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keySequence(w->Table, key);
+    EXPECT_FALSE(w->isVisible()) << key.toString().toStdString();
+  }
+}
+
+// The rows through aria2 and a restart: hand-off, the summary, the notification, clear
+// finished and open file, no second hand-off, and the list read back and re-attached.
+TEST_F(EnglishBatchTest, DownloadedRowsSurviveARestartAndAreNeverQueuedTwice) {
+  testing::Aria2Daemon daemon;
+  ASSERT_TRUE(daemon.Start()) << "aria2c could not be started";
+  std::string error;
+  ASSERT_TRUE(ParseEndpointUrl(daemon.Endpoint().url, m_settings.DownloadManager, error)) << error;
+  m_settings.DownloadManager.Secret = daemon.Endpoint().secret;
+  const std::string dir = ::testing::TempDir() + "vessa-batch-state-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  const std::string store = dir + "/vessa/batch.jsonl";
+  auto done = [](const BatchWindow& w, std::initializer_list<std::size_t> rows) {
+    return SpinUntil(
+        [&] {
+          for (std::size_t row : rows)
+            if (DownloadStateText(w.Rows()[row]) != "done, SHA1 verified") return false;
+          return true;
+        },
+        30000);
+  };
+  auto tasks = [&] { return testing::KnownDownloads(daemon.Endpoint()).size(); };
+
+  std::vector<QString> told;
+  {
+    auto w = std::make_unique<BatchWindow>(m_settings, 8, nullptr, store);
+    w->Notify = [&](const QString& text) { told.push_back(text); };
+    w->show();
+    w->AddInputs({kLink1, kUnknown, kLink2});
+    ASSERT_TRUE(AllDone(*w, 3));
+    SelectRows(*w, {0});
+    w->HandOff();
+    ASSERT_TRUE(done(*w, {0})) << ToUtf8(w->Rows()[0].Download);
+    ASSERT_TRUE(SpinUntil([&] { return told.size() == 1; }, 10000));
+    EXPECT_EQ(told[0], "Downloads ended: 1 done, 0 failed");
+    EXPECT_EQ(w->Downloads->text(), "1 done · 0 failed · 0 downloading");
+
+    // Opening the file goes to the desktop as a file URL of the downloaded file.
+    std::vector<QUrl> opened;
+    w->OpenUrl = [&](const QUrl& url) { opened.push_back(url); };
+    w->Table->setCurrentIndex(w->Table->model()->index(0, 0));
+    std::unique_ptr<QMenu>(w->RowMenu());
+    ASSERT_TRUE(w->OpenFileAction->isEnabled());
+    w->OpenFileAction->trigger();
+    w->OpenFolderAction->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile()) << opened[0].toString().toStdString();
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QFileInfo(opened[0].toLocalFile()).absolutePath()));
+
+    // All of them again: the one with aria2 is left out, after asking.
+    std::vector<QString> asked;
+    w->Confirm = [&](const QString& q) {
+      asked.push_back(q);
+      return false;
+    };
+    w->Table->clearSelection();
+    w->HandOff();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "1 of these rows are with aria2 already and are not sent again. Send the other 1?");
+    EXPECT_EQ(tasks(), 1u);
+    w->Confirm = [&](const QString&) { return true; };
+    w->HandOff();
+    ASSERT_TRUE(done(*w, {0, 2}));
+    EXPECT_EQ(tasks(), 2u);
+    SelectRows(*w, {0, 2});
+    w->HandOff();  // every one is with aria2: nothing to ask
+    EXPECT_EQ(w->StatusText(), "These rows are all with aria2 already; nothing was sent again.");
+    EXPECT_EQ(tasks(), 2u);
+    ASSERT_TRUE(SpinUntil([&] { return told.size() == 2; }, 10000));
+  }
+
+  // Opened again: the rows come back re-attached to aria2's tasks by GID.
+  {
+    auto w = std::make_unique<BatchWindow>(m_settings, 8, nullptr, store);
+    ASSERT_EQ(w->Rows().Size(), 3u);
+    EXPECT_EQ(w->Rows().Text(1, BatchRows::Input), kUnknown);
+    EXPECT_EQ(w->Rows()[1].Status, BatchRow::State::Failure);
+    EXPECT_TRUE(done(*w, {0, 2}));
+    EXPECT_EQ(w->Rows().Text(0, BatchRows::Sha1), ToUtf16(standin::FindDemoFile("vessademo1")->Sha1));
+    w->ClearFinished();
+    ASSERT_EQ(w->Rows().Size(), 1u);
+    EXPECT_EQ(w->Rows().Text(0, BatchRows::Input), kUnknown);
+  }
+  {
+    // A download aria2 no longer knows (purged) says so once the window asks.
+    auto w = std::make_unique<BatchWindow>(m_settings, 8, nullptr, store);
+    EXPECT_EQ(w->Rows().Size(), 1u);
+  }
+  const std::string purged =
+      R"({"input":"x","state":"result","outcome":"result","fileName":"f","telecomUrl":"http://127.0.0.1:9/f",)"
+      R"("gid":"00000000000000aa","download":"sent","fetch":"active","total":"10","completed":"1"})"
+      "\n";
+  ASSERT_TRUE(WriteFileAtomically(store, purged).Ok);
+  auto w = std::make_unique<BatchWindow>(m_settings, 8, nullptr, store);
+  ASSERT_EQ(w->Rows().Size(), 1u);
+  EXPECT_TRUE(SpinUntil([&] { return DownloadStateText(w->Rows()[0]) == "unknown — check aria2"; }, 10000))
+      << DownloadStateText(w->Rows()[0]).toStdString();
+  w.reset();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

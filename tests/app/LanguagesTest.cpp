@@ -8,6 +8,7 @@
 
 #include "app/Languages.h"
 #include "app/frmVessa.h"
+#include "net/FailureCause.h"
 #include "platform/forms/FormsDialogs.h"
 #include "tests/platform/forms/FormsTestApp.h"
 #include "tests/support/RecordingDialogs.h"
@@ -147,6 +148,14 @@ TEST_F(LanguagesTest, OtherLocalesGetEnglishAndQtSpeaksTheDesktopsLanguage) {
   EXPECT_EQ(texts[10], "Double-click to paste from the clipboard...");
   EXPECT_EQ(messages[0], "msg(64|Error|Error: file gone)");
   EXPECT_EQ(messages[1], "msg(64|Notice|Copied to the clipboard.)");
+  // Every cause the window may give for a Read without a reply object has its English.
+  for (std::u16string_view pattern : mGetJson::CauseTemplates()) {
+    const QByteArray source = forms::ToQString(pattern).toUtf8();
+    const QString english = QCoreApplication::translate("Messages", source.constData());
+    EXPECT_NE(english, QString::fromUtf8(source)) << source.constData();
+    EXPECT_EQ(english.count(QLatin1Char('%')), QString::fromUtf8(source).count(QLatin1Char('%')))
+        << source.constData();
+  }
   TearDown();
 
   // A Chinese desktop: Qt's own buttons in Chinese, from Debian's Qt translations.

@@ -1,18 +1,27 @@
 // The program `vessa` as a user starts it: its own options parsed after Qt's, help and
-// version without a display, usage errors with one line pointing to the help.
+// version without a display, usage errors with one line pointing to the help, and links
+// handed to a vessa already running.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ShellRun.h"
 #include "tests/support/XvfbServer.h"
+#include "tools/StandIn.h"
 
 namespace {
 
@@ -53,8 +62,9 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
       {{"extra"},
        "offscreen",
        2,
-       "vessa: unexpected argument 'extra'\nTry 'vessa --help' for more information.\n",
+       "vessa: 'extra' holds no share link or pick code\nTry 'vessa --help' for more information.\n",
        "Options:"},
+      {{"--batch", "a", "b"}, "offscreen", 2, "vessa: unexpected argument 'b'\n", "Options:"},
       {{"--nosuch"}, "offscreen", 2, "Try 'vessa --help'", "Options:"},
       {{"--settings"}, "offscreen", 2, "Missing value after '--settings'", "Options:"},
       {{"--settings="}, "offscreen", 2, "--settings needs a file name", ""},
@@ -122,6 +132,83 @@ TEST(VessaProgramTest, ConfigureCancelledExitsWithOne) {
   const Outcome run = vessa::test::RunShell("(\n" + command + ") 2>&1");
   EXPECT_EQ(run.out, "status 1\n");
   EXPECT_FALSE(std::filesystem::exists(file)) << "a cancelled dialog writes nothing";
+}
+
+// Polls until done() holds, for up to 30 seconds.
+bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done())
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return true;
+}
+
+// Sends raw bytes to a socket, as any program of the user may.
+void SendRaw(const std::string& path, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    (void)!::write(fd, bytes.data(), bytes.size());
+  ::close(fd);
+}
+
+// `vessa LINK` reads the link in its window; a second `vessa LINK…` hands its links to
+// the window already running and ends: one link
+// is read in that window, several go to its batch window. What reaches the socket from
+// elsewhere is refused without harm.
+TEST(VessaProgramTest, ASecondVessaHandsItsLinksToTheRunningOne) {
+  vessa::standin::Service service;
+  ASSERT_TRUE(service.Start());
+  const std::string dir = ::testing::TempDir() + "vessa-instance-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string settings = dir + "/settings.json";
+  std::ofstream(settings) << "{ \"apiHost\": \"" << service.HostPort() << "\" }\n";
+  const std::string socket = dir + "/vessa-links";
+
+  auto asked = [&](const std::string& code) {
+    for (const auto& request : service.Requests())
+      if (request.Target.find("pickcode=" + code + "&") != std::string::npos) return true;
+    return false;
+  };
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::execl(VESSA_PROGRAM, VESSA_PROGRAM, "--settings", settings.c_str(),
+            "share2.example.com/file/vessademo2", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(socket); }))
+      << "the first vessa does not listen";
+
+  auto second = [&](const std::string& links) {
+    return vessa::test::RunShell("env -u DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir + "' '" +
+                                 VESSA_PROGRAM "' --settings '" + settings + "' '" + links + "' 2>&1");
+  };
+  EXPECT_TRUE(Eventually([&] { return asked("vessademo2"); })) << "the first vessa did not read its link";
+  Outcome one = second("请下载：http://share1.example.com/file/vessademo1。");
+  EXPECT_EQ(one.status, 0) << one.out;
+  EXPECT_TRUE(Eventually([&] { return asked("vessademo1"); })) << "the running window did not read the link";
+
+  // A length past the bound, a text cut short, bytes that are no UTF-8: each connection is
+  // dropped, and the window goes on taking links.
+  SendRaw(socket, std::string("\xff\xff\xff\xff", 4) + "x");
+  SendRaw(socket, std::string("\0\0\0\x40", 4) + "http://share1.example.com/file/");
+  SendRaw(socket, std::string("\0\0\0\x03", 4) + "\xc3\x28\xff");
+  service.ClearRequests();
+  Outcome several = second("http://share1.example.com/file/vessademo2 vessademo1");
+  EXPECT_EQ(several.status, 0) << several.out;
+  EXPECT_TRUE(Eventually([&] { return asked("vessademo2") && asked("vessademo1"); }))
+      << "the batch window of the running vessa did not read both links";
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first vessa ended";
+
+  ::kill(first, SIGTERM);
+  ::waitpid(first, nullptr, 0);
   std::filesystem::remove_all(dir);
 }
 

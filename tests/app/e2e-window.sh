@@ -8,7 +8,7 @@
 # reports it, the window's size hints allow no resize, and a bad settings file is shown
 # in a box before the program ends.
 #   tests/app/e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]
-# vessa-cli and vessa-reply-server are taken from the same build tree.
+# vessa-cli, vessa-standin and vessa-reply-server are taken from the same build tree.
 set -euo pipefail
 
 vessa=${1:?usage: e2e-window.sh PATH/TO/vessa [OUTPUT_DIR]}
@@ -17,6 +17,7 @@ mkdir -p "$out"
 build=$(cd "$(dirname "$vessa")/.." && pwd)
 cli=$build/cli/vessa-cli
 replyserver=$build/tests/app/vessa-reply-server
+standin=$build/tools/vessa-standin
 
 E2E_NAME=e2e-window
 . "$(dirname "$0")/e2e-lib.sh"
@@ -192,6 +193,45 @@ got=$(xclip -o -selection clipboard | od -An -tx1 | tr -d ' \n')
 want=$(printf 'A\xc2\xa0B\xe2\x80\xa8C\r\nD\rE' | od -An -tx1 | tr -d ' \n')
 [ "$got" = "$want" ] || fail "the clipboard holds $got, not $want"
 echo "e2e-window: the odd file name reached the clipboard unchanged"
+kill $pid 2>/dev/null || true
+wait $pid 2>/dev/null || true
+
+# A chat message with one link glued to Chinese punctuation, pasted by a double-click on
+# the input box: Read asks the stand-in about that link's pick code, once, and nothing else.
+[ -x "$standin" ] || fail "$standin is not built"
+rm -f "$out/standin.log"
+"$standin" >"$out/standin.log" 2>&1 &
+spid=$!
+trap 'exec 3>&-; kill $pid $pid2 $server $spid 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+deadline=$((SECONDS + 30))
+until grep -q 'listening on' "$out/standin.log" 2>/dev/null || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+sport=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$out/standin.log")
+[ -n "$sport" ] || fail "the stand-in did not start: $(cat "$out/standin.log")"
+queries() {  # the pick codes the stand-in was asked about, one a line
+  local reply
+  exec 4<>"/dev/tcp/127.0.0.1/$sport"
+  printf 'GET /queries HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&4
+  reply=$(cat <&4)
+  exec 4<&-
+  printf '%s\n' "$reply" | tr -d '\r' | sed '1,/^$/d'
+}
+printf '{ "caption": "Vessa chat", "apiHost": "127.0.0.1:%s" }\n' "$sport" >"$out/chat.json"
+"$vessa" --settings "$out/chat.json" >"$out/chat.log" 2>&1 &
+pid=$!
+win=$(find_window 60 '^Vessa chat$') || fail "the window on the stand-in did not appear"
+printf '快来下载「http://share1.example.com/file/vessademo1」，谢谢！' | xclip -selection clipboard
+# Double-click txtCode (256,8 273x23) to paste, then Read once: no query runs before it,
+# so the click is not dropped, and a second click would be a second query.
+click_at "$win" 392 19 2
+click_at "$win" 586 18
+note=""
+deadline=$((SECONDS + 60))
+until noticed || [ $SECONDS -ge $deadline ]; do sleep 0.5; done
+[ -n "$note" ] || fail "the pasted chat message gave no result"
+xdotool windowfocus --sync "$note" key Return
+asked=$(queries)
+[ "$asked" = vessademo1 ] || fail "the stand-in was asked about: $(printf '%s' "$asked" | tr '\n' ' ')"
+echo "e2e-window: a pasted chat message asked once, about vessademo1"
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 

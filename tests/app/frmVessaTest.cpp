@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <atomic>
 #include <thread>
 
@@ -276,30 +277,44 @@ TEST_F(frmVessaTest, InputWithoutAPickCodeEmptiesTheBoxAndSendsNothing) {
   EXPECT_TRUE(w->Text1->Text().empty());
 }
 
-TEST_F(frmVessaTest, RepliesWithoutAnObjectShowNothingAndKeepTheBoxes) {
+// A Read that gives no reply object because something failed says why in a box with the
+// application's title; the boxes keep their texts and Read is enabled again.
+TEST_F(frmVessaTest, RepliesWithoutAnObjectSayWhyAndKeepTheBoxes) {
+  standin::Service closed;
+  ASSERT_TRUE(closed.Start());
+  const std::u16string deadHost = ToUtf16(closed.HostPort());
+  closed.Stop();  // nothing listens there any more: the connection is refused
+  const std::u16string host = ToUtf16(m_service.HostPort());
   struct Case {
     const char* name;
-    bool reachable;
-  } cases[] = {{"html", true}, {"empty reply", false}};
+    standin::Fault fault;
+    std::u16string apiHost, prompt;
+    bool replied;
+  } cases[] = {
+      {"html", standin::Fault::Html, host, u"回复不是 JSON（text/html）", true},
+      {"500", standin::Fault::ServerError500, host, host + u" 回答 HTTP 500 Internal Server Error", true},
+      {"refused", standin::Fault::None, deadHost, u"无法连接 " + deadHost + u"：连接被拒绝或主机不可达",
+       false},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     frmVessaConfig config = Config();
-    if (!c.reachable) {
-      standin::Service closed;
-      ASSERT_TRUE(closed.Start());
-      config.Query.ApiHost = ToUtf16(closed.HostPort());
-      closed.Stop();  // nothing listens there any more: the query fails and returns empty text
-    }
+    config.Query.ApiHost = c.apiHost;
     standin::Options options;
-    options.Mode = standin::Fault::Html;
+    options.Mode = c.fault;
     m_service.SetOptions(options);
+    m_boxes.clear();
     auto w = Open(config);
     FillBoxes(*w, u"earlier");
     w->txtCode->SetText(u"vessademo1");
     Click(w->cmdGetURL);
-    EXPECT_TRUE(m_boxes.empty()) << c.name;
-    EXPECT_EQ(Boxes(*w)[0], u"earlier") << c.name;
-    EXPECT_TRUE(w->cmdGetURL->Enabled()) << c.name;
-    EXPECT_EQ(w->Text1->Text().empty(), !c.reachable) << c.name;
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].prompt, c.prompt);
+    EXPECT_EQ(m_boxes[0].title, u"Vessa");
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(Boxes(*w)[0], u"earlier");
+    EXPECT_TRUE(w->cmdGetURL->Enabled());
+    EXPECT_EQ(w->Text1->Text().empty(), !c.replied);
   }
 }
 
@@ -549,7 +564,8 @@ TEST_F(frmVessaTest, HandOffPassesTheUntrimmedUrlByReferenceToAFreshAgent) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// The hand-off button with the real agent: the URL of the row reaches a real aria2c.
+// The hand-off button with the real agent: the URL of the row reaches a real aria2c, with
+// the file name as "out" and the SHA1 aria2 checks it against; no box, a short tooltip.
 TEST_F(frmVessaTest, HandOffReachesARealAria2) {
   vessa::testing::Aria2Daemon aria2;
   ASSERT_TRUE(aria2.Start()) << "aria2c could not be started";
@@ -559,11 +575,48 @@ TEST_F(frmVessaTest, HandOffReachesARealAria2) {
   Click(w->cmdGetURL);
   ASSERT_FALSE(w->Text3(3)->Text().empty());
   Click(w->cmdTD2);
-  bool arrived = false;
-  for (const auto& [gid, uri] : vessa::testing::KnownDownloads(aria2.Endpoint()))
-    arrived |= uri == w->Text3(3)->Text();
-  EXPECT_TRUE(arrived) << "aria2 does not know " << ToUtf8(w->Text3(3)->Text());
+  std::u16string gid;
+  for (const auto& [known, uri] : vessa::testing::KnownDownloads(aria2.Endpoint()))
+    if (uri == w->Text3(3)->Text()) gid = known;
+  ASSERT_FALSE(gid.empty()) << "aria2 does not know " << ToUtf8(w->Text3(3)->Text());
+  Aria2Reply options = Aria2Call(aria2.Endpoint(), "aria2.getOption", "[\"" + ToUtf8(gid) + "\"]");
+  ASSERT_TRUE(options.ok) << options.message;
+  const Dictionary* set = options.result.AsDictionary();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Item(u"out").AsText(), w->Text3(0)->Text());
+  EXPECT_EQ(set->Item(u"checksum").AsText(), u"sha-1=6866491876f4ff73702d03e64bd20261e19ebd70");
   EXPECT_TRUE(m_boxes.empty());
+  EXPECT_FALSE(QToolTip::text().isEmpty());
+}
+
+// A configured download manager that refuses the hand-off (a wrong secret, not running)
+// is reported in a box that says why.
+TEST_F(frmVessaTest, AFailedHandOffSaysSo) {
+  vessa::testing::Aria2Daemon aria2;
+  ASSERT_TRUE(aria2.Start()) << "aria2c could not be started";
+  struct Case {
+    const char* name;
+    Aria2Endpoint endpoint;
+  } cases[] = {
+      {"refused secret", {aria2.Endpoint().url, "wrong"}},
+      {"not running",
+       {"http://127.0.0.1:" + std::to_string(vessa::testing::FreeLoopbackPort()) + "/jsonrpc", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisterAria2Agent(m_registry, c.endpoint);
+    m_boxes.clear();
+    auto w = Open();
+    w->Text3(2)->SetText(u"http://127.0.0.1:9/file");
+    Click(w->cmdTD1);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].prompt.rfind(u"交给下载工具失败：", 0), 0u) << ToUtf8(m_boxes[0].prompt);
+    EXPECT_GT(m_boxes[0].prompt.size(), 10u) << "the box says why";
+    EXPECT_EQ(m_boxes[0].title, u"Vessa");
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(w->cmdTD1->Enabled());
+  }
+  EXPECT_TRUE(vessa::testing::KnownDownloads(aria2.Endpoint()).empty());
 }
 
 TEST_F(frmVessaTest, HandOffWithoutADownloadManagerDoesNothingVisible) {

@@ -70,7 +70,7 @@ TEST_F(ResolveCliTest, DemoResolvesTheDemoLinkInProcess) {
 TEST_F(ResolveCliTest, PrintsResultsAndTheWindowsMessages) {
   std::string host = m_service.HostPort();
   auto r = RunCli({"resolve", "--api-host", host, "vessademo1", "http://share2.example.com/file/vessademo2",
-                   "nosuchcode", " http://share1.example.com/file/ "});
+                   "nosuch1234", " http://share1.example.com/file/ "});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, DemoResult(m_service.BaseUrl(), "vessademo1", "演示文件一.txt",
                               "1F0A797B72AB78079C3DC95771E0C30C4DBD610E") +
@@ -78,7 +78,7 @@ TEST_F(ResolveCliTest, PrintsResultsAndTheWindowsMessages) {
                        DemoResult(m_service.BaseUrl(), "vessademo2", "演示文件二.txt",
                                   "6866491876F4FF73702D03E64BD20261E19EBD70"));
   EXPECT_EQ(r.err,
-            "vessa-cli resolve: \"nosuchcode\": 出错信息：提取码不存在或已过期\n"
+            "vessa-cli resolve: \"nosuch1234\": 出错信息：提取码不存在或已过期\n"
             "vessa-cli resolve: \" http://share1.example.com/file/ \" holds no pick code\n");
   EXPECT_EQ(m_service.Requests().size(), 3u) << "no query for an empty pick code";
 }
@@ -99,7 +99,7 @@ TEST_F(ResolveCliTest, JsonLinesNameEachOutcome) {
     std::string input, outcome;
   } cases[] = {
       {standin::Fault::None, "vessademo1", "result"},
-      {standin::Fault::None, "nosuchcode", "serviceFailure"},
+      {standin::Fault::None, "nosuch1234", "serviceFailure"},
       {standin::Fault::None, "  ", "emptyPickCode"},
       {standin::Fault::Html, "vessademo1", "noReplyObject"},
       {standin::Fault::CutOff, "vessademo1", "parseError"},
@@ -143,6 +143,14 @@ TEST_F(ResolveCliTest, TheCredentialAnswers401AndIsNeverPrinted) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("credential = (set)"), std::string::npos) << r.err;
   EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos);
+  // The request as sent, and the status of each answer: the 401, then the resend's 200.
+  EXPECT_NE(r.err.find("vessa-cli resolve: GET http://" + m_service.HostPort() +
+                       "/?ct=upload_api&ac=get_pick_code_info&pickcode=vessademo1&checksum="),
+            std::string::npos)
+      << r.err;
+  const std::size_t unauthorized = r.err.find("vessa-cli resolve: HTTP 401 ");
+  EXPECT_NE(unauthorized, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vessa-cli resolve: HTTP 200 OK\n", unauthorized), std::string::npos) << r.err;
 }
 
 // Without --verbose, a failure names its input and says why in words.
@@ -152,11 +160,31 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   auto html =
       RunCli({"resolve", "--api-host", host, "vessademo1", "http://share1.example.com/file/vessademo2"});
   EXPECT_EQ(html.status, 1);
-  EXPECT_EQ(html.err,
-            "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
-                "\n"
-                "vessa-cli resolve: \"http://share1.example.com/file/vessademo2\": no reply object from " +
-                host + "\n");
+  EXPECT_EQ(
+      html.err,
+      "vessa-cli resolve: \"vessademo1\": not a JSON reply (text/html)\n"
+      "vessa-cli resolve: \"http://share1.example.com/file/vessademo2\": not a JSON reply (text/html)\n");
+  // An error status with its reason; a body that broke off by its size, not by what the
+  // parser made of its half.
+  struct Case {
+    standin::Fault fault;
+    std::string err;
+  } cases[] = {
+      {standin::Fault::ServerError500, "HTTP 500 Internal Server Error from " + host},
+      {standin::Fault::NotFound404, "HTTP 404 Not Found from " + host},
+      {standin::Fault::CloseMidBody, "reply cut off after "},
+  };
+  for (const Case& c : cases) {
+    SetFault(c.fault);
+    auto r = RunCli({"resolve", "--api-host", host, "vessademo1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vessa-cli resolve: \"vessademo1\": " + c.err, 0), 0u) << r.err;
+    auto json = RunCli({"resolve", "--json", "--api-host", host, "vessademo1"});
+    EXPECT_NE(json.out.find("\"failure\":\"" + c.err), std::string::npos) << json.out;
+  }
+  SetFault(standin::Fault::CloseMidBody);
+  auto cut = RunCli({"resolve", "--api-host", host, "vessademo1"});
+  EXPECT_NE(cut.err.find(" bytes\n"), std::string::npos) << cut.err;
   SetFault(standin::Fault::Endless);
   auto endless = RunCli({"resolve", "--api-host", host, "vessademo1"});
   EXPECT_EQ(endless.status, 1);
@@ -172,9 +200,9 @@ TEST_F(ResolveCliTest, FailuresNameTheirInputAndCause) {
   EXPECT_EQ(r.err, "vessa-cli resolve: \"vessademo1\": no reply object from " + host +
                        ": connection refused or host unreachable (HttpSendRequest, error 12029)\n");
   auto json = RunCli({"resolve", "--json", "--api-host", host, "vessademo1"});
-  EXPECT_NE(
-      json.out.find("\"failure\":\"connection refused or host unreachable (HttpSendRequest, error 12029)\""),
-      std::string::npos)
+  EXPECT_NE(json.out.find("\"failure\":\"no reply object from " + host +
+                          ": connection refused or host unreachable (HttpSendRequest, error 12029)\""),
+            std::string::npos)
       << json.out;
 }
 
@@ -217,21 +245,37 @@ std::vector<std::string> PickCodes(const std::vector<standin::RecordedRequest>& 
   return codes;
 }
 
+// An argument or line of prose asks only about the links in it; the words never reach
+// the service.
+TEST_F(ResolveCliTest, ChatMessagesGiveTheirLinksAlone) {
+  const std::string host = m_service.HostPort();
+  auto r = RunCli(
+      {"resolve", "--api-host", host, "请下载 https://SHARE1.example.com/file/vessademo1，谢谢 thanks"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto lines =
+      RunCli({"resolve", "--api-host", host, "-"},
+             "链接：share2.example.com/file/vessademo2/?from=qq。 vessademo1\nthanks for everything\n");
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.err, "vessa-cli resolve: \"thanks for everything\" holds no pick code\n");
+  EXPECT_EQ(PickCodes(m_service.Requests()),
+            (std::vector<std::string>{"vessademo1", "vessademo2", "vessademo1"}));
+}
+
 // "-" stands for the lines of standard input where it stands among the links; with
 // --demo, piped links are resolved and the demo link only stands in for none.
 TEST_F(ResolveCliTest, StandardInputByDashAndWithDemo) {
   const std::string host = m_service.HostPort();
-  auto r = RunCli({"resolve", "--api-host", host, "vessademo2", "-", "nosuchcode"}, "vessademo1\n\n");
+  auto r = RunCli({"resolve", "--api-host", host, "vessademo2", "-", "nosuch1234"}, "vessademo1\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(PickCodes(m_service.Requests()),
-            (std::vector<std::string>{"vessademo2", "vessademo1", "nosuchcode"}));
+            (std::vector<std::string>{"vessademo2", "vessademo1", "nosuch1234"}));
   EXPECT_EQ(r.out, Demo2(m_service.BaseUrl()) + "\n" + Demo1(m_service.BaseUrl()));
 
-  auto demo = RunCli({"resolve", "--demo"}, "http://share1.example.com/file/vessademo2\nnosuchcode\n");
+  auto demo = RunCli({"resolve", "--demo"}, "http://share1.example.com/file/vessademo2\nnosuch1234\n");
   EXPECT_EQ(demo.status, 1);
   EXPECT_EQ(demo.out.rfind("文件名：演示文件二.txt\n", 0), 0u) << demo.out;
   EXPECT_EQ(demo.out.find("演示文件一"), std::string::npos) << "the demo link stands in for no input only";
-  EXPECT_EQ(demo.err, "vessa-cli resolve: \"nosuchcode\": 出错信息：提取码不存在或已过期\n");
+  EXPECT_EQ(demo.err, "vessa-cli resolve: \"nosuch1234\": 出错信息：提取码不存在或已过期\n");
   auto demoDash = RunCli({"resolve", "--demo", "-"}, "vessademo2\n");
   EXPECT_EQ(demoDash.status, 0);
   EXPECT_EQ(demoDash.out.rfind("文件名：演示文件二.txt\n", 0), 0u) << demoDash.out;
@@ -245,8 +289,8 @@ TEST_F(ResolveCliTest, ExitStatusReflectsEveryInput) {
     int status;
   } cases[] = {
       {{"vessademo1", "vessademo2"}, 0},
-      {{"nosuchcode", "vessademo1"}, 1},
-      {{"vessademo1", "nosuchcode"}, 1},
+      {{"nosuch1234", "vessademo1"}, 1},
+      {{"vessademo1", "nosuch1234"}, 1},
       {{"vessademo1", "  ", "vessademo2"}, 1},
   };
   for (const Case& c : cases) {
@@ -262,8 +306,7 @@ TEST_F(ResolveCliTest, ExitStatusReflectsEveryInput) {
   auto dashed = RunCli({"resolve", "--api-host", host, "--", "--json"});
   EXPECT_EQ(dashed.status, 1);
   EXPECT_EQ(dashed.out, "") << "--json after -- is an input, not the option";
-  EXPECT_EQ(dashed.err, "vessa-cli resolve: \"--json\": 出错信息：提取码不存在或已过期\n");
-  EXPECT_EQ(PickCodes(m_service.Requests()).back(), "%2D%2Djson");
+  EXPECT_EQ(dashed.err, "vessa-cli resolve: \"--json\" holds no pick code\n");
 }
 
 // A line of standard input up to the bound is taken (spaces around a pick code are
@@ -315,7 +358,7 @@ TEST_F(ResolveCliTest, JobsKeepInputOrder) {
   std::string input, expectedOut, expectedErr;
   for (int i = 0; i < 12; ++i) {
     const bool ok = i % 3 != 1;
-    const std::string code = ok ? (i % 2 ? "vessademo2" : "vessademo1") : "nosuch" + std::to_string(i);
+    const std::string code = ok ? (i % 2 ? "vessademo2" : "vessademo1") : "nosuch" + std::to_string(1000 + i);
     input += code + "\n";
     if (ok)
       expectedOut += (expectedOut.empty() ? "" : "\n") +
@@ -336,7 +379,7 @@ TEST_F(ResolveCliTest, JobsKeepInputOrder) {
   EXPECT_EQ(text.out, expectedOut);
   std::string errs;
   for (int i = 1; i < 12; i += 3)
-    errs += "vessa-cli resolve: \"nosuch" + std::to_string(i) + "\": 出错信息：提取码不存在或已过期\n";
+    errs += "vessa-cli resolve: \"nosuch" + std::to_string(1000 + i) + "\": 出错信息：提取码不存在或已过期\n";
   EXPECT_EQ(text.err, errs);
 }
 
@@ -348,11 +391,11 @@ TEST_F(ResolveCliTest, ResultsStreamWhileTheInputIsOpen) {
     test::CliProcess cli({"resolve", "--jobs", jobs, "--api-host", m_service.HostPort()});
     cli.Write("vessademo1\n");
     EXPECT_EQ(cli.ReadLines(5), Demo1(m_service.BaseUrl()));
-    cli.Write("nosuchcode\nhttp://share2.example.com/file/vessademo2\n");
+    cli.Write("nosuch1234\nhttp://share2.example.com/file/vessademo2\n");
     EXPECT_EQ(cli.ReadLines(11), Demo1(m_service.BaseUrl()) + "\n" + Demo2(m_service.BaseUrl()));
     cli.CloseInput();
     EXPECT_EQ(cli.Wait(), 1);
-    EXPECT_EQ(cli.Errors(), "vessa-cli resolve: \"nosuchcode\": 出错信息：提取码不存在或已过期\n");
+    EXPECT_EQ(cli.Errors(), "vessa-cli resolve: \"nosuch1234\": 出错信息：提取码不存在或已过期\n");
   }
 }
 
@@ -390,18 +433,21 @@ class CannedReplyTest : public ResolveCliTest {
 TEST_F(CannedReplyTest, ControlCharactersOfTheReplyAreShownEscaped) {
   Reply(R"({"State":true,"FileName":"a\u001b]0;owned\u0007b\rc\nd","Sha1":"\u009b2J",)"
         R"("DownloadUrl":[{"Url":"http://x/\u001b[2J"},{"Url":"u2"},{"Url":"u3"}]})");
-  auto r = RunCli({"resolve", "--api-host", Host(), "code\x1b[1m"});
+  auto r = RunCli({"resolve", "--api-host", Host(), "abcde12345"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "文件名：a\\x1b]0;owned\\x07b\\x0dc\\x0ad\nSHA1值：\\u009b2J\n"
             "电信链接：http://x/\\x1b[2J\n网通链接：u2\n备份链接：u3\n");
-  auto json = RunCli({"resolve", "--json", "--api-host", Host(), "code"});
+  auto json = RunCli({"resolve", "--json", "--api-host", Host(), "abcde12345"});
   EXPECT_NE(json.out.find(R"("fileName":"a\u001B]0;owned\u0007b\rc\nd")"), std::string::npos) << json.out;
 
   Reply(R"({"State":false,"Message":"gone\u001b[31m\r\nsecond line"})");
-  auto failed = RunCli({"resolve", "--api-host", Host(), "code\x07"});
+  auto failed = RunCli({"resolve", "--api-host", Host(), "abcde12345"});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "vessa-cli resolve: \"code\\x07\": 出错信息：gone\\x1b[31m\n  second line\n");
+  EXPECT_EQ(failed.err, "vessa-cli resolve: \"abcde12345\": 出错信息：gone\\x1b[31m\n  second line\n");
+  // An input is shown escaped as well.
+  auto unlinked = RunCli({"resolve", "--api-host", Host(), "code\x07\x1b[1m"});
+  EXPECT_EQ(unlinked.err, "vessa-cli resolve: \"code\\x07\\x1b[1m\" holds no pick code\n");
 }
 
 // A blank mirror cannot be handed off: the input fails before aria2 is asked. Every
@@ -418,9 +464,9 @@ TEST_F(CannedReplyTest, SendingABlankMirrorFails) {
                  (i == n ? "  " : "http://x/" + std::to_string(i)) + "\"}";
     Reply(R"({"State":true,"FileName":"f","Sha1":"s","DownloadUrl":[)" + mirrors + "]}");
     auto r = RunCli(
-        {"resolve", "--settings", settings, "--api-host", Host(), "--send", std::to_string(n), "code"});
+        {"resolve", "--settings", settings, "--api-host", Host(), "--send", std::to_string(n), "abcde12345"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vessa-cli resolve: \"code\": mirror " + std::to_string(n) + " is empty\n");
+    EXPECT_EQ(r.err, "vessa-cli resolve: \"abcde12345\": mirror " + std::to_string(n) + " is empty\n");
     EXPECT_EQ(r.out.rfind("文件名：f\n", 0), 0u) << "the result itself is printed";
   }
 }

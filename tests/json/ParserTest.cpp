@@ -335,6 +335,7 @@ struct SkipCase {
   int32_t end;  // 1-based position SkipBlanks stops at
 };
 
+// The reader and the entry the settings scan uses.
 TEST(Readers, SkipBlanksFollowsItsCommentRules) {
   const SkipCase cases[] = {
       {u"  x", 3},        {u"\t\r\n( )x", 7},        {u"// c\nx", 6}, {u"/* a\n b */x", 11}, {u"/x", 2},
@@ -346,7 +347,9 @@ TEST(Readers, SkipBlanksFollowsItsCommentRules) {
     int32_t pos = 1;
     jsonreaders::SkipBlanks(c.text, pos);
     EXPECT_EQ(pos, c.end) << ToUtf8(c.text);
+    EXPECT_EQ(SkipJsonBlanks(c.text, 0) + 1, static_cast<size_t>(c.end)) << ToUtf8(c.text);
   }
+  EXPECT_EQ(SkipJsonBlanks(u"ab /* c */ d", 2), 11u);
 }
 
 TEST(Readers, MovePastWhatTheyRead) {

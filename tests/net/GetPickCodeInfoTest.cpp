@@ -182,6 +182,38 @@ TEST_F(GetPickCodeInfoTest, ErrorStatusBodiesAndOtherPagesAreReturnedAsTheyAre) 
   }
 }
 
+// Beside the body the query keeps the status line, the media type, the size and whether
+// the body broke off.
+TEST_F(GetPickCodeInfoTest, AnswersKeepTheirStatusTypeSizeAndCut) {
+  struct Case {
+    Fault fault;
+    DWORD status;
+    std::string reason, type;
+    bool cut;
+  } cases[] = {
+      {Fault::None, 200, "OK", "application/json", false},
+      {Fault::ServerError500, 500, "Internal Server Error", "text/plain", false},
+      {Fault::NotFound404, 404, "Not Found", "text/plain", false},
+      {Fault::Html, 200, "OK", "text/html", false},
+      {Fault::CloseMidBody, 200, "OK", "application/json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + std::to_string(c.status));
+    SetFault(c.fault);
+    const std::string reply = Reply();
+    const ReplyFacts& facts = LastReplyFacts();
+    EXPECT_EQ(facts.Status, c.status);
+    EXPECT_EQ(facts.Reason, c.reason);
+    EXPECT_EQ(facts.ContentType, c.type);
+    EXPECT_EQ(facts.CutOff, c.cut);
+    EXPECT_EQ(facts.Bytes, reply.size());
+    EXPECT_FALSE(LastFailure().Failed());
+  }
+  m_service.Stop();
+  EXPECT_EQ(Reply(), "");
+  EXPECT_EQ(LastReplyFacts().Status, 0u) << "a failed query keeps nothing of the one before";
+}
+
 TEST_F(GetPickCodeInfoTest, PickCodeIsPercentEncoded) {
   // Only ASCII letters and digits pass unencoded; the marks a URL would leave alone too.
   Reply(u"a&b c/é-_.~Z9");
@@ -385,7 +417,7 @@ TEST_F(GetPickCodeInfoTest, FailuresSayWhy) {
          m_config.TimeoutMs = 500;
          m_config.DeadlineMs = 20000;
        },
-       "timed out (HttpSendRequest, error 12002)"},
+       "no answer within 500 ms (HttpSendRequest, error 12002)"},
       {"proxy refused",
        [&] {
          ::setenv("http_proxy", ("http://" + closed).c_str(), 1);

@@ -1,5 +1,5 @@
-// The stand-in service itself: its demo URLs serve their files, and stopping it never
-// waits on a silent answer.
+// The stand-in service itself: its demo URLs serve their files, its queries page lists
+// what was asked, and stopping it never waits on a silent answer.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -61,6 +61,20 @@ TEST(StandInTest, DemoRepliesPointAtFilesItServes) {
   }
   EXPECT_EQ(Get(service, "/files/backup/nosuch/nosuch.txt").first, 404u);
   EXPECT_EQ(Get(service, "/?ct=other").first, 404u);
+}
+
+// The queries page lists the pick codes of the API queries alone, itself and the files
+// not among them.
+TEST(StandInTest, TheQueriesPageListsThePickCodesAsked) {
+  Service service;
+  ASSERT_TRUE(service.Start());
+  EXPECT_EQ(Get(service, std::string(kQueriesPath)), (std::pair<DWORD, std::string>{200, ""}));
+  Get(service, "/?ct=upload_api&ac=get_pick_code_info&pickcode=vessademo2");
+  Get(service, "/?ct=upload_api&ac=get_pick_code_info&pickcode=nosuch");
+  Get(service, "/?ct=other&pickcode=x");
+  Get(service, "/files/backup/nosuch/nosuch.txt");
+  EXPECT_EQ(Get(service, std::string(kQueriesPath)).second, "vessademo2\nnosuch\n");
+  EXPECT_EQ(service.Requests().size(), 4u) << "the page itself is no request of the API";
 }
 
 TEST(StandInTest, StopWakesASilentAnswer) {

@@ -1,7 +1,9 @@
-// The batch rows without a window: splitting inputs, share links of copied text, the
-// row texts and exports, failure texts of real queries and the JSON line of the CLI.
+// The batch rows without a window: the row texts and exports, failure texts of real
+// queries and the JSON line of the CLI.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tests/cli/ScriptCliRunner.h"
@@ -12,44 +14,6 @@
 
 namespace vessa {
 namespace {
-
-using Pieces = std::vector<std::u16string>;
-
-TEST(SplitBatchInputs, PiecesBetweenBlanks) {
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-    std::size_t max = 100;
-  } cases[] = {
-      {u"a b", {u"a", u"b"}},
-      {u"a\nb\r\nc\n", {u"a", u"b", u"c"}},
-      {u"  a\t\tb  ", {u"a", u"b"}},
-      {u"a\u3000b", {u"a", u"b"}},  // the ideographic space
-      {u"one", {u"one"}},
-      {u" \n\t ", {}},
-      {u"", {}},
-      {u"a b c d", {u"a", u"b"}, 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitBatchInputs(c.text, c.max), c.expected) << ToUtf8(c.text);
-}
-
-TEST(ShareLinksIn, OnlyPiecesStartingWithASharePrefix) {
-  const std::u16string p1 = u"http://share1.example.com/file/", p2 = u"http://share2.example.com/file/";
-  struct Case {
-    std::u16string_view text;
-    Pieces expected;
-  } cases[] = {
-      {u"http://share1.example.com/file/abc\nhttp://share2.example.com/file/def",
-       {u"http://share1.example.com/file/abc", u"http://share2.example.com/file/def"}},
-      {u"see http://share1.example.com/file/abc, thanks", {u"http://share1.example.com/file/abc,"}},
-      {u"http://other.example.org/file/abc https://share1.example.com/file/abc", {}},
-      {u"HTTP://SHARE1.EXAMPLE.COM/FILE/abc", {}},  // prefixes match case-sensitively
-      {u"abcde12345", {}},                          // a bare pick code is any word: never taken
-      {u"x:http://share1.example.com/file/abc", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShareLinksIn(c.text, p1, p2), c.expected) << ToUtf8(c.text);
-  EXPECT_EQ(ShareLinksIn(u"anything at all", u"", u""), Pieces{});
-}
 
 Resolved FromReply(std::u16string input, std::u16string_view reply) {
   Resolved r;
@@ -111,6 +75,113 @@ TEST(BatchRows, CopiesAndSavesOfChosenRows) {
   EXPECT_NE(json.find("\"outcome\":\"serviceFailure\""), std::string::npos) << json;
 }
 
+TEST(BatchRows, RemovalKeepsOrderAndIdsAndFindFollowsThem) {
+  BatchRows rows;
+  rows.Add({u"a", u"b", u"c", u"d", u"e"});
+  const std::uint64_t idD = rows[3].Id;
+  rows.Remove({3, 0, 3});
+  ASSERT_EQ(rows.Size(), 3u);
+  EXPECT_EQ(rows.ColumnLines({0, 1, 2}, BatchRows::Input), u"b\nc\ne\n");
+  EXPECT_EQ(rows.Find(idD), std::nullopt);
+  EXPECT_EQ(rows.Find(rows[2].Id), std::optional<std::size_t>(2));
+  rows.Add({u"f"});
+  EXPECT_GT(rows[3].Id, rows[2].Id);  // ids keep rising after a removal
+  EXPECT_EQ(rows.Find(rows[3].Id), std::optional<std::size_t>(3));
+}
+
+// A row of each kind through the store and back: results, failure texts and downloads.
+TEST(BatchRows, StoredRowsReadBackAsTheyWere) {
+  BatchRows rows = Fixture();
+  rows[0].Gid = "2089b05ecca3d829";
+  rows[0].ChecksumGiven = true;
+  rows[0].Download = u"下载中";
+  rows[0].FetchKnown = true;
+  rows[0].Fetch.Gid = rows[0].Gid;
+  rows[0].Fetch.Status = Aria2Status::State::Active;
+  rows[0].Fetch.TotalLength = std::int64_t{5} << 32;  // past 32 bits
+  rows[0].Fetch.CompletedLength = 7;
+  rows[1].Download = u"未知——请查看 aria2";  // a hand-off whose answer was lost
+  rows[1].AnswerLost = true;
+
+  BatchRows back;
+  std::size_t skipped = 9;
+  back.Restore(rows.StoreLines(), 100, &skipped);
+  EXPECT_EQ(skipped, 0u);
+  ASSERT_EQ(back.Size(), 3u);
+  const std::vector<std::size_t> all{0, 1, 2};
+  // The querying row comes back waiting, to be asked again; the rest as they were.
+  EXPECT_EQ(back.Text(2, BatchRows::State), u"waiting");
+  EXPECT_EQ(back.TabSeparated({0, 1}), rows.TabSeparated({0, 1}));
+  EXPECT_EQ(back.JsonLines(all), rows.JsonLines(all));
+  EXPECT_EQ(back[0].Gid, "2089b05ecca3d829");
+  EXPECT_TRUE(back[0].ChecksumGiven && back[0].FetchKnown && !back[0].DownloadFinished);
+  EXPECT_EQ(back[0].Fetch.TotalLength, std::int64_t{5} << 32);
+  EXPECT_EQ(back[0].Fetch.CompletedLength, 7);
+  EXPECT_EQ(back[0].Fetch.Status, Aria2Status::State::Active);
+  EXPECT_TRUE(back[0].HandedOff());
+  EXPECT_TRUE(back[1].HandedOff());  // aria2 may hold it
+  EXPECT_FALSE(back[2].HandedOff());
+}
+
+TEST(BatchRows, AStoreOfHostileLinesGivesOnlyRowsAndCountsTheRest) {
+  const std::string good = R"({"input":"x","state":"waiting"})";
+  struct Case {
+    std::string line;
+    std::size_t rows, skipped;
+  } cases[] = {
+      {good, 1, 0},
+      {"not json", 0, 1},
+      {"[1,2]", 0, 1},
+      {R"({"input":"","state":"waiting"})", 0, 1},
+      {R"({"input":"x","state":"exploded"})", 0, 1},
+      {R"({"input":"x","state":"result"})", 1, 0},  // a result without results: a failure row
+      {R"({"input":"x","state":"waiting")", 1, 0},  // cut off: the lenient parser reads what is there
+      {R"({"input":"x","state":"waiting","gid":"../../etc"})", 1, 0},
+      {std::string(1 << 16, '{'), 0, 1},  // nested past the parser's depth
+      {good + "\n" + good + "\r\n\n  \n" + good, 3, 0},
+  };
+  for (const Case& c : cases) {
+    BatchRows rows;
+    std::size_t skipped = 0;
+    rows.Restore(c.line, 100, &skipped);
+    EXPECT_EQ(rows.Size(), c.rows) << c.line.substr(0, 80);
+    EXPECT_EQ(skipped, c.skipped) << c.line.substr(0, 80);
+    for (std::size_t i = 0; i < rows.Size(); ++i) EXPECT_EQ(rows[i].Gid, "") << c.line.substr(0, 80);
+  }
+  BatchRows bounded;
+  bounded.Restore(good + "\n" + good + "\n" + good, 2);
+  EXPECT_EQ(bounded.Size(), 2u);
+  BatchRows failed;
+  failed.Restore(R"({"input":"x","state":"result"})", 10);
+  EXPECT_EQ(failed[0].Status, BatchRow::State::Failure);
+}
+
+TEST(BatchStore, SavedInAFolderOfItsOwnAndReadBackWithABound) {
+  const std::string dir = ::testing::TempDir() + "vessa-batch-store-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+  const std::string path = DefaultBatchStorePath();
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(path, dir + "/vessa/batch.jsonl");
+
+  BatchRows none;
+  EXPECT_EQ(LoadBatchRows(none, path, 100), "");  // no file yet: no rows, no error
+  EXPECT_EQ(none.Size(), 0u);
+  ASSERT_EQ(SaveBatchRows(Fixture(), path), "");
+  EXPECT_EQ(std::filesystem::status(dir + "/vessa").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  BatchRows back;
+  EXPECT_EQ(LoadBatchRows(back, path, 100), "");
+  EXPECT_EQ(back.Size(), 3u);
+
+  std::filesystem::resize_file(path, kMaxBatchStoreBytes + 1);
+  BatchRows big;
+  EXPECT_NE(LoadBatchRows(big, path, 100), "");
+  EXPECT_EQ(big.Size(), 0u);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HandOffTask, TrimmedUrlFileNameAndChecksumForAFortyDigitSha1) {
   Resolved r = FromReply(u"x", kResult);
   Aria2Task backup = HandOffTask(r.Reply.Result, 2);
@@ -159,7 +230,8 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   } cases[] = {
       {standin::Fault::None, u"unknowncode", u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
       {standin::Fault::None, u"http://share1.example.com/file/", u"no pick code"},
-      {standin::Fault::Html, u"vessademo1", u"no reply object"},
+      {standin::Fault::Html, u"vessademo1", u"not a JSON reply (text/html)"},
+      {standin::Fault::ServerError500, u"vessademo1", u"HTTP 500 Internal Server Error from "},
       {standin::Fault::CutOff, u"vessademo1", u""},  // the parser's text: checked below
   };
   for (const Case& c : cases) {
@@ -174,12 +246,12 @@ TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
   }
   m_service.Stop();
   std::u16string refused = FailureText(Resolve(u"vessademo1"));
-  EXPECT_EQ(refused.substr(0, 10), u"no reply: ") << ToUtf8(refused);
+  EXPECT_EQ(refused.rfind(u"no reply object from ", 0), 0u) << ToUtf8(refused);
   EXPECT_NE(refused.find(u"12029"), std::u16string::npos) << ToUtf8(refused);
 }
 
 TEST_F(BatchQueryTest, JsonLinesAreTheLinesOfResolveJson) {
-  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknowncode",
+  const std::string inputs[] = {"http://share1.example.com/file/vessademo2", "unknown123",
                                 "http://share2.example.com/file/"};
   for (const std::string& input : inputs) {
     test::CliResult cli = test::RunCli({"resolve", "--json", "--api-host", m_service.HostPort(), input});

@@ -1,6 +1,8 @@
 // Resolver: many inputs on parallel query lines against the stand-in service.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -69,6 +71,27 @@ TEST_F(ResolverTest, AFailedQueryNamesItsStepAndError) {
   EXPECT_EQ(r->Reply.Outcome, ReplyOutcome::NoReplyObject);
   EXPECT_EQ(r->Failure.Step, "HttpSendRequest");
   EXPECT_EQ(r->Failure.Error, ERROR_INTERNET_CANNOT_CONNECT);
+}
+
+// An exception inside a worker fails its input alone; the program and the other inputs go on.
+TEST_F(ResolverTest, AnExceptionInAWorkerFailsItsInputAlone) {
+  Resolver::Options options;
+  options.Jobs = 2;
+  options.Started = [](std::size_t index) {
+    if (index == 1) throw std::bad_alloc();
+  };
+  Resolver resolver(m_settings, QueryConfigFor(m_settings), options);
+  for (int i = 0; i < 3; ++i) resolver.Submit(Demo(i % 2));
+  resolver.Finish();
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::optional<Resolved> r = resolver.Next();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Index, i);
+    EXPECT_EQ(r->HasResult(), i != 1);
+    if (i == 1) {
+      EXPECT_EQ(r->Failure.Error, ERROR_NOT_ENOUGH_MEMORY);
+    }
+  }
 }
 
 TEST_F(ResolverTest, CancelledInputsAreSkippedByNext) {

@@ -1,4 +1,4 @@
-// NormalizePickCode and InterpretReply on plain values.
+// NormalizePickCode, ReadPickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +41,34 @@ TEST(NormalizePickCodeTest, RemovesPrefixesAndSpaces) {
 
 TEST(NormalizePickCodeTest, EmptyPrefixRemovesNothing) {
   EXPECT_EQ(NormalizePickCode(u" ab ", u"", u""), u"ab");
+}
+
+TEST(ReadPickCodeTest, OneLinkWhereThePrefixesLeaveNoPossiblePickCode) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      // What the prefixes handle, or text that could be a pick code, is NormalizePickCode's.
+      {u"http://share1.example.com/file/abcde12345", u"abcde12345"},
+      {u" abcde12345 ", u"abcde12345"},
+      {u"abc-de", u"abc-de"},
+      {u"abc\t", u"abc\t"},
+      {u"   ", u""},
+      {u"http://share2.example.com/file/", u""},
+      // It cannot be a pick code, and there is exactly one link: that link's.
+      {u"https://share1.example.com/file/abcde12345", u"abcde12345"},
+      {u"HTTP://share1.example.com/file/ab", u"ab"},
+      {u"http://share1.example.com/file/abcde12345/", u"abcde12345"},
+      {u"http://share1.example.com/file/abcde12345?from=qq", u"abcde12345"},
+      {u"请下载 http://share1.example.com/file/abc 谢谢", u"abc"},
+      {u"链接：share2.example.com/file/abc。", u"abc"},
+      // No link, or two: NormalizePickCode's text, as the window always sent it.
+      {u"请下载 谢谢", u"请下载 谢谢"},
+      {u"https://other.example.org/file/abc", u"https://other.example.org/file/abc"},
+      {u"http://share1.example.com/file/a http://share2.example.com/file/b", u"a b"},
+      {u"https://share1.example.com/file/a https://share2.example.com/file/b",
+       u"https://share1.example.com/file/a https://share2.example.com/file/b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadPickCode(c.in, kPrefix1, kPrefix2), c.out) << ToUtf8(c.in);
 }
 
 std::u16string Reply(std::string_view utf8) {

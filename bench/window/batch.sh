@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The whole process of `vessa --batch FILE` beside `vessa-cli resolve --jobs 8` on the
+# same 1,000 links, both asking the stand-in service, pinned to one core, in alternating
+# rounds (bench/alternate.py); prints the medians and their ratio.
+# Usage: bench/window/batch.sh [BUILD] [LINKS]   (default: build 1000)
+# ROUNDS (default 11) sets the rounds, CORE (default 2) the core both are pinned to; the
+# stand-in runs on the other cores.
+set -euo pipefail
+
+build=${1:-build}
+links=${2:-1000}
+rounds=${ROUNDS:-11}
+core=${CORE:-2}
+vessa=${VESSA:-$build/app/vessa}
+cli=$build/cli/vessa-cli
+for p in "$vessa" "$cli" "$build/tools/vessa-standin"; do [ -x "$p" ] || { echo "batch.sh: no $p" >&2; exit 2; }; done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vessa-batch-bench-XXXXXX")
+standin=
+trap '[ -z "$standin" ] || kill "$standin"; rm -rf "$dir"' EXIT
+export XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen
+
+taskset -c "$(( (core + 1) % $(nproc) ))" "$build/tools/vessa-standin" >"$dir/standin.txt" &
+standin=$!
+for _ in $(seq 100); do grep -q listening "$dir/standin.txt" 2>/dev/null && break; sleep 0.05; done
+host=$(sed -n 's|^vessa-standin: listening on http://||p' "$dir/standin.txt")
+[ -n "$host" ] || { echo "batch.sh: the stand-in did not start" >&2; exit 2; }
+printf '{ "apiHost": "%s" }\n' "$host" >"$dir/settings.json"
+for i in $(seq "$links"); do echo "vessademo$((i % 2 + 1))"; done >"$dir/links"
+
+# resolve reads the links from standard input; vessa --batch from the file.
+"$(dirname "$0")/../alternate.py" --rounds "$rounds" --core "$core" --stdin "$dir/links" \
+  "vessa --batch=$vessa --settings $dir/settings.json --batch $dir/links --batch-report" \
+  "vessa-cli resolve -j8=$cli resolve --settings $dir/settings.json --jobs 8"

@@ -1,0 +1,127 @@
+// Scans over the text's code units (char16_t for UTF-16, unsigned char for UTF-8): the
+// blank and comment scanner, and the block and word tricks of the string and number
+// readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vessa::json_detail {
+
+// Blanks, "(", ")", "*" and "/": the characters SkipBlanks may pass over.
+inline constexpr uint64_t kSkippable = (uint64_t{1} << '\t') | (uint64_t{1} << '\n') | (uint64_t{1} << '\r') |
+                                       (uint64_t{1} << ' ') | (uint64_t{1} << '(') | (uint64_t{1} << ')') |
+                                       (uint64_t{1} << '*') | (uint64_t{1} << '/');
+
+constexpr bool MaySkip(unsigned c) noexcept {
+  return c < 64 && ((kSkippable >> c) & 1);
+}
+
+// The first index from p on that is neither blank nor in a comment (n when none).
+// "//" comments run to the line end, "/*" ones to "*/"; single "/" and "*", "(" and
+// ")" pass as blanks. The state table is the format's: "**" clears the marker, so
+// "/** c */" does not close.
+template <class Unit>
+[[gnu::always_inline]] inline size_t SkipBlanksFrom(const Unit* s, size_t n, size_t p) noexcept {
+  // Runs of blanks (indentation) are the common case and change no flag: pass them
+  // a word of spaces at a time before the comment rules.
+  constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+  constexpr uint64_t kSpaces = sizeof(Unit) == 2 ? 0x0020002000200020ull : 0x2020202020202020ull;
+  for (;;) {
+    while (p + kPerWord <= n) {
+      uint64_t word;
+      std::memcpy(&word, s + p, sizeof word);
+      if (word != kSpaces) break;
+      p += kPerWord;
+    }
+    if (p < n && (s[p] == u' ' || s[p] == u'\n' || s[p] == u'\r' || s[p] == u'\t'))
+      ++p;
+    else
+      break;
+  }
+  if (p >= n || !MaySkip(s[p])) return p;
+  bool inBlock = false, marker = false, inComment = false;
+  for (; p < n; ++p) {
+    switch (s[p]) {
+      case u'\r':
+      case u'\n':
+        if (!inBlock) marker = inComment = false;
+        break;
+      case u'\t':
+      case u' ':
+      case u'(':
+      case u')': break;
+      case u'/':
+        if (!inBlock) {
+          inComment = marker;
+          marker = !marker;
+        } else if (marker) {
+          inBlock = marker = inComment = false;
+        }
+        break;
+      case u'*':
+        if (marker) {
+          marker = false;
+          inComment = inBlock = true;
+        } else {
+          marker = true;
+        }
+        break;
+      default:
+        if (!inComment) return p;
+    }
+  }
+  return p;
+}
+
+// The first index from i on (below n) that holds q or a backslash, or where fewer than
+// a block's worth of units are left; a block of 16 bytes at a time.
+template <class Unit>
+size_t SkipPlain(const Unit* s, size_t n, size_t i, Unit q) noexcept {
+#if defined(__SSE2__)
+  constexpr size_t kBlock = 16 / sizeof(Unit);
+  if constexpr (sizeof(Unit) == 2) {
+    const __m128i quote = _mm_set1_epi16(static_cast<short>(q)), slash = _mm_set1_epi16('\\');
+    for (; i + kBlock <= n; i += kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
+      if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit))) / 2;
+    }
+  } else {
+    const __m128i quote = _mm_set1_epi8(static_cast<char>(q)), slash = _mm_set1_epi8('\\');
+    for (; i + kBlock <= n; i += kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)));
+      if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+    }
+  }
+#endif
+  (void)s, (void)n, (void)q;
+  return i;
+}
+
+// Eight units as the bytes of a word: UTF-16 units above 0xFF become bytes that are
+// not digits either (0 or 0xFF).
+template <class Unit>
+uint64_t EightUnits(const Unit* a) noexcept {
+  uint64_t word = 0;
+  if constexpr (sizeof(Unit) == 1) {
+    std::memcpy(&word, a, sizeof word);
+  } else {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    word = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+#else
+    for (size_t i = 0; i < 8; ++i) word |= uint64_t{a[i] > 0xFF ? 0xFFu : a[i]} << (8 * i);
+#endif
+  }
+  return word;
+}
+
+}  // namespace vessa::json_detail
