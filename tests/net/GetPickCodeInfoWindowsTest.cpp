@@ -1,9 +1,8 @@
 // GetPickCodeInfo over the real WinINet against stand-in services on loopback, one per
 // fault, started by the test fixture (standin-fixture.sh) and named in the file that
 // VESSA_STANDIN_ADDRESSES gives.
-#include <winsock2.h>
-
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <chrono>
@@ -136,11 +135,8 @@ TEST_F(GetPickCodeInfoWindowsTest, RepliesComeBackAsTheServerSentThem) {
     std::string service, start;
   } cases[] = {
       {"401", "{\"State\":true,"},  // answered with the credential
-      {"404", "404 not found: vessademo1"},
-      {"500", "500 internal error"},
-      {"html", "<!DOCTYPE html>"},
-      {"cut-off", "{\"State\":true,"},
-      {"slow", "{\"State\":true,"},
+      {"404", "404 not found: vessademo1"}, {"500", "500 internal error"}, {"html", "<!DOCTYPE html>"},
+      {"cut-off", "{\"State\":true,"},      {"slow", "{\"State\":true,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.service);
@@ -176,7 +172,8 @@ TEST_F(GetPickCodeInfoWindowsTest, RepliesPastTheBoundFailTheQuery) {
   for (const char* service : {"size-10001", "endless"}) {
     SCOPED_TRACE(service);
     EXPECT_EQ(Reply(service), "");
-    EXPECT_EQ(DescribeFailure(LastFailure()), "reply larger than 10000 bytes (InternetReadFile, error 12901)");
+    EXPECT_EQ(DescribeFailure(LastFailure()),
+              "reply larger than 10000 bytes (InternetReadFile, error 12901)");
     // Closing what was cut off waits for no more of it.
     const auto closing = std::chrono::steady_clock::now();
     CloseHandles();
@@ -236,7 +233,7 @@ TEST_F(GetPickCodeInfoWindowsTest, FailuresSayWhy) {
          m_config.TimeoutMs = 500;
          m_config.DeadlineMs = 20000;
        },
-       "timed out (HttpSendRequest, error 12002)", false},
+       "no answer within 500 ms (HttpSendRequest, error 12002)", false},
       {"server refused the credential", [&] { m_config.ApiHost = Host("401-always"); },
        "server refused the credential (HTTP 401) (HttpSendRequest, error 12905)", true},
   };
