@@ -178,35 +178,102 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
   return static_cast<size_t>(out - start);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Unsigned byte comparison a >= b, by the unsigned maximum.
+inline __m128i AtLeast(__m128i a, unsigned char b) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(a, _mm_set1_epi8(static_cast<char>(b))), a);
+}
+
+inline __m128i Is(__m128i a, unsigned char b) {
+  return _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(b)));
+}
+
+// The 16 bytes at p, which start at a character, when well-formed up to their last
+// character that ends inside them: the bytes up to the end of that one, and the UTF-16
+// units they give; {0, 0} when any byte is malformed (or may be: a block is judged on
+// its own bytes).
+struct Counted {
+  unsigned bytes, units;
+};
+inline Counted CountBlock(const unsigned char* p) {
+  const __m128i x = Load(p);
+  if (!_mm_movemask_epi8(x)) return {16, 16};
+  const __m128i lead2 = AtLeast(x, 0xC0), lead3 = AtLeast(x, 0xE0), lead4 = AtLeast(x, 0xF0);
+  const __m128i cont = _mm_andnot_si128(lead2, AtLeast(x, 0x80));
+  // Each byte is a continuation byte exactly where a lead before it needs one...
+  const __m128i wanted = _mm_or_si128(_mm_or_si128(_mm_slli_si128(lead2, 1), _mm_slli_si128(lead3, 2)),
+                                      _mm_slli_si128(lead4, 3));
+  __m128i bad = _mm_xor_si128(wanted, cont);
+  // ...no lead is C0, C1 or F5 and above...
+  bad = _mm_or_si128(bad, _mm_or_si128(AtLeast(x, 0xF5), _mm_or_si128(Is(x, 0xC0), Is(x, 0xC1))));
+  // ...and the second bytes after E0, ED, F0 and F4 keep to their narrower ranges.
+  const __m128i a0 = AtLeast(x, 0xA0), b90 = AtLeast(x, 0x90);
+  const __m128i low = _mm_or_si128(_mm_andnot_si128(a0, _mm_slli_si128(Is(x, 0xE0), 1)),
+                                   _mm_andnot_si128(b90, _mm_slli_si128(Is(x, 0xF0), 1)));
+  const __m128i high = _mm_or_si128(_mm_and_si128(a0, _mm_slli_si128(Is(x, 0xED), 1)),
+                                    _mm_and_si128(b90, _mm_slli_si128(Is(x, 0xF4), 1)));
+  bad = _mm_or_si128(bad, _mm_or_si128(low, high));
+  if (_mm_movemask_epi8(bad)) return {0, 0};
+  // A unit for each byte but continuation bytes, two for a four-byte lead, summed
+  // across the block...
+  const __m128i each = _mm_sub_epi8(_mm_andnot_si128(cont, _mm_set1_epi8(1)), lead4);
+  const __m128i sums = _mm_sad_epu8(each, _mm_setzero_si128());
+  const auto units = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  // ...less the character the block cuts, which is left for the next one.
+  const unsigned l2 = static_cast<unsigned>(_mm_movemask_epi8(lead2));
+  const unsigned l3 = static_cast<unsigned>(_mm_movemask_epi8(lead3));
+  const unsigned l4 = static_cast<unsigned>(_mm_movemask_epi8(lead4));
+  if (l2 & 0x8000) return {15, units - 1 - (l4 >> 15)};
+  if (l3 & 0x4000) return {14, units - 1 - ((l4 >> 14) & 1)};
+  if (l4 & 0x2000) return {13, units - 2};
+  return {16, units};
+}
+
+}  // namespace
+#endif
+
 size_t Utf16Length(const char* in, size_t n) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   const auto* end = p + n;
   size_t units = 0;
   while (p < end) {
 #if defined(__SSE2__)
-    while (end - p >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
-      p += 16, units += 16;
+    // Blocks of 16 bytes that are well-formed, each from where the one before ended.
+    while (end - p >= 16) {
+      const Counted block = CountBlock(p);
+      if (!block.bytes) break;
+      p += block.bytes, units += block.units;
+    }
     if (p == end) break;
+    // Then, for a malformed block or the last bytes, character by character for 16
+    // bytes at least.
+    const unsigned char* const stop = p + 16;
+#else
+    const unsigned char* const stop = end;
 #endif
-    const unsigned c = *p;
-    if (c < 0x80) {
-      ++p, ++units;
-      continue;
+    while (p < end && p < stop) {
+      const unsigned c = *p;
+      if (c < 0x80) {
+        ++p, ++units;
+        continue;
+      }
+      // Well-formed two- and three-byte characters without a call; E0 and ED, whose
+      // second byte has a narrower range, and the rest by DecodeUtf8.
+      if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        p += 2, ++units;
+        continue;
+      }
+      if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+          (p[2] & 0xC0) == 0x80) {
+        p += 3, ++units;
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(p, end);
+      p += ch.bytes;
+      units += ch.units;
     }
-    // Well-formed two- and three-byte characters (Greek, Cyrillic, CJK) without a call;
-    // E0 and ED, whose second byte has a narrower range, and the rest by DecodeUtf8.
-    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      p += 2, ++units;
-      continue;
-    }
-    if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-        (p[2] & 0xC0) == 0x80) {
-      p += 3, ++units;
-      continue;
-    }
-    const Utf8Char ch = DecodeUtf8(p, end);
-    p += ch.bytes;
-    units += ch.units;
   }
   return units;
 }
