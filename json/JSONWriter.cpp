@@ -2,6 +2,7 @@
 // One output buffer per call; nested values are written into it in place, which gives
 // the same text as writing each nested value on its own and appending it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,10 +63,25 @@ constexpr auto kRecordEscape = [] {
   return t;
 }();
 
-// Escapes text into out, which has room for 6 code units per input code unit. Every
-// unit written is ASCII, so out may be UTF-8 as well as UTF-16.
+// Each byte's two hex digits, the first in the low byte.
+constexpr auto kHexPairs = [] {
+  struct Table {
+    uint16_t pair[256] = {};
+  } t;
+  for (unsigned b = 0; b < 256; ++b) t.pair[b] = static_cast<uint16_t>(kHex[b >> 4] | kHex[b & 15] << 8);
+  return t;
+}();
+
+// The room Escape needs past the six units per input unit: two, for its 8-byte stores.
+constexpr size_t kEscapeSlack = 2;
+
+// Escapes text into out, which has room for 6 code units per input code unit and
+// kEscapeSlack more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
 template <const auto& Table, class Out>
 Out* Escape(std::u16string_view text, Out* out) noexcept {
+  // Into bytes, a \u form is one 8-byte store of "\u", four digits and two units that
+  // what follows overwrites.
+  constexpr bool kWord = sizeof(Out) == 1 && std::endian::native == std::endian::little;
   for (const char16_t c : text) {
     const char16_t e = c < 128 ? Table.e[c] : 0;
     if (e == 1) {
@@ -73,6 +89,11 @@ Out* Escape(std::u16string_view text, Out* out) noexcept {
     } else if (e) {
       *out++ = u'\\';
       *out++ = e;
+    } else if constexpr (kWord) {
+      const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
+                            uint64_t{kHexPairs.pair[c & 255]} << 32;
+      std::memcpy(out, &word, 8);
+      out += 6;
     } else {
       out[0] = u'\\';
       out[1] = u'u';
@@ -88,7 +109,7 @@ Out* Escape(std::u16string_view text, Out* out) noexcept {
 
 template <const auto& Table>
 std::u16string EscapeText(std::u16string_view text) {
-  std::u16string out(text.size() * 6, u'\0');
+  std::u16string out(text.size() * 6 + kEscapeSlack, u'\0');
   out.resize(Escape<Table>(text, out.data()) - out.data());
   return out;
 }
@@ -245,7 +266,7 @@ class Writer {
   }
 
   void WriteText(std::u16string_view text) {
-    Room(text.size() * 6 + 2);
+    Room(text.size() * 6 + 2 + kEscapeSlack);
     Put(u'"');
     m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
     Put(u'"');
