@@ -123,7 +123,7 @@ class Writer {
   using Sink = std::function<void(std::string_view)>;
 
   /// With a sink (UTF-8 only), the text goes out in pieces of about kPiece bytes.
-  explicit Writer(const Sink* sink = nullptr) : m_sink(sink) { m_out.resize(sink ? kPiece : 256); }
+  explicit Writer(const Sink* sink = nullptr) : m_sink(sink) { Resize(sink ? kPiece : 256); }
 
   std::basic_string<Out> Take() {
     m_out.resize(m_len);
@@ -285,10 +285,21 @@ class Writer {
       Flush();
       if (m_len + n <= m_out.size()) return;
     }
-    m_out.resize(std::max(m_out.size() * 2, m_len + n));
+    Resize(std::max(m_out.size() * 2, m_len + n));
+  }
+  // Sizes m_out to n units; with C++23's resize_and_overwrite those past m_len are left
+  // unwritten (not zero-filled), as they are written before they are read.
+  void Resize(size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    m_out.resize_and_overwrite(n, [](Out*, size_t size) { return size; });
+#else
+    m_out.resize(n);
+#endif
   }
   // Only ASCII (and, for UTF-16, any unit).
-  void Put(char16_t c) noexcept { m_out[m_len++] = static_cast<Out>(c); }
+  void Put(char16_t c) noexcept {
+    m_out[m_len++] = static_cast<Out>(c);
+  }
   void Put(std::u16string_view t) noexcept {
     Out* out = m_out.data() + m_len;
     if (t.size() <= 16) {  // dates and the like: a loop beats a call to memmove
