@@ -160,8 +160,9 @@ TEST(Utf, BlocksReadAsOneCharacterAtATime) {
 }
 
 // Pieces well-formed and not, mixed at random so that a 16-byte block holds several and
-// cuts them at every place: each block must count as the character-wise reader does.
-TEST(Utf, MixedBlocksCountAsOneCharacterAtATime) {
+// cuts them at every place: each block must convert and count as the character-wise
+// reader does.
+TEST(Utf, MixedBlocksReadAsOneCharacterAtATime) {
   // The well-formed first: one to four bytes, E0, ED and F4 at the edges of their ranges.
   const std::string_view pieces[] = {
       "a",
@@ -191,7 +192,9 @@ TEST(Utf, MixedBlocksCountAsOneCharacterAtATime) {
     // Every other text only well-formed pieces, whose blocks all pass; the rest mixes in faults.
     const bool clean = round % 2;
     for (size_t k = next() % 40; k > 0; --k) bytes += pieces[clean ? next() % 7 : next() % std::size(pieces)];
-    ASSERT_EQ(Utf16Length(bytes.data(), bytes.size()), DecodeOneByOne(bytes).size()) << "round " << round;
+    const std::u16string expected = DecodeOneByOne(bytes);
+    ASSERT_EQ(ToUtf16(bytes), expected) << "round " << round;
+    ASSERT_EQ(Utf16Length(bytes.data(), bytes.size()), expected.size()) << "round " << round;
   }
 }
 
