@@ -53,6 +53,20 @@ FetchKind KindOf(const BatchRow& row) {
   }
 }
 
+QString ColumnTitle(int column) {
+  switch (column) {
+    case BatchRows::Input: return QCoreApplication::translate("BatchWindow", "输入");
+    case BatchRows::State: return QCoreApplication::translate("BatchWindow", "状态");
+    case BatchRows::FileName: return QCoreApplication::translate("BatchWindow", "文件名");
+    case BatchRows::Sha1: return QStringLiteral("SHA1");
+    case BatchRows::TelecomUrl: return QCoreApplication::translate("BatchWindow", "电信链接");
+    case BatchRows::NetcomUrl: return QCoreApplication::translate("BatchWindow", "网通链接");
+    case BatchRows::BackupUrl: return QCoreApplication::translate("BatchWindow", "备份链接");
+    case BatchRows::Download: return QCoreApplication::translate("BatchWindow", "下载");
+    default: return {};
+  }
+}
+
 QString RowStateText(const BatchRow& row) {
   switch (row.Status) {
     case BatchRow::State::Waiting: return QCoreApplication::translate("BatchWindow", "等待中");

@@ -21,6 +21,8 @@ namespace vessa {
 enum class FetchKind { None, Downloading, Done, Failed, Unknown };
 FetchKind KindOf(const BatchRow& row);
 
+/// A column's title in the window's language.
+QString ColumnTitle(int column);
 /// A row's resolving state in the window's language: waiting, querying, "resolved",
 /// "failed: " and the row's failure text.
 QString RowStateText(const BatchRow& row);

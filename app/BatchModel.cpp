@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "app/BatchDownloads.h"
+#include "app/frmVessa.h"
 #include "forms/Forms.h"
 #include "text/BidiControls.h"
 
@@ -49,7 +50,7 @@ QVariant BatchModel::data(const QModelIndex& index, int role) const {
 QVariant BatchModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  return forms::ToQString(BatchRows::Header(section));
+  return ColumnTitle(section);
 }
 
 std::size_t BatchModel::Add(const std::vector<std::u16string>& inputs) {
@@ -69,7 +70,10 @@ void BatchModel::SetQuerying(std::size_t row) {
 void BatchModel::SetResolved(std::size_t row, Resolved resolved) {
   m_rows.SetResolved(row, std::move(resolved));
   BatchRow& r = m_rows[row];
-  if (TranslateMessage && r.Status == BatchRow::State::Failure) r.Failure = TranslateMessage(r.Failure);
+  if (r.Status == BatchRow::State::Failure) {
+    const TextTemplate words = FailureWords(*r.Outcome);
+    r.Failure = TranslatedMessage(words.Pattern, words.Args);
+  }
   RowChanged(row);
 }
 
@@ -83,7 +87,7 @@ void BatchModel::SetDownload(std::size_t row, std::string gid, bool checksumGive
   BatchRow& r = m_rows[row];
   r.Gid = std::move(gid);
   r.ChecksumGiven = checksumGiven;
-  r.Download = TranslateMessage ? TranslateMessage(text) : std::move(text);
+  r.Download = std::move(text);
   r.DownloadFinished = r.Gid.empty();
   r.Sending = false;
   r.FetchKnown = false;
@@ -93,7 +97,6 @@ void BatchModel::SetDownload(std::size_t row, std::string gid, bool checksumGive
 
 void BatchModel::SetDownloadText(std::size_t row, std::u16string text, bool finished) {
   m_rows[row].DownloadFinished = finished;
-  if (TranslateMessage) text = TranslateMessage(text);
   if (m_rows[row].Download == text) return;
   m_rows[row].Download = std::move(text);
   RowChanged(row);
@@ -102,7 +105,7 @@ void BatchModel::SetDownloadText(std::size_t row, std::u16string text, bool fini
 void BatchModel::SetSending(std::size_t row) {
   m_rows[row].Sending = true;
   m_rows[row].AnswerLost = false;
-  SetDownloadText(row, u"sending", true);
+  SetDownloadText(row, forms::FromQString(QCoreApplication::translate("BatchWindow", "发送中")), true);
 }
 
 void BatchModel::SetAnswerLost(std::size_t row) {

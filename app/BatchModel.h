@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <functional>
 
 #include "workflow/BatchRows.h"
 
@@ -18,15 +17,14 @@ class BatchModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   const BatchRows& Rows() const { return m_rows; }
-  /// Puts a failed row's message text and the download texts through the installed
-  /// translation, as the main window's message boxes are; none: the text as it is.
-  std::function<std::u16string(std::u16string_view)> TranslateMessage;
   /// Appends waiting rows; returns the first new row.
   std::size_t Add(const std::vector<std::u16string>& inputs);
   void SetQuerying(std::size_t row);
+  /// A failed row's text in the window's language, as the main window would say it.
   void SetResolved(std::size_t row, Resolved resolved);
   std::vector<std::size_t> ResetFailed();
-  /// A row's download: its GID once handed off, and its state in words.
+  /// A row's download: its GID once handed off, and its state in words (in the window's
+  /// language).
   void SetDownload(std::size_t row, std::string gid, bool checksumGiven, std::u16string text);
   void SetDownloadText(std::size_t row, std::u16string text, bool finished = false);
   /// A hand-off under way, or one whose answer was lost (aria2 may hold it).

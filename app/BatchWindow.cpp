@@ -71,7 +71,7 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent, std::stri
       m_storePath(std::move(storePath)),
       m_engine(std::move(engine)) {
   setObjectName("BatchWindow");
-  setWindowTitle(Q(m_settings.Caption) + " — batch");
+  setWindowTitle(QCoreApplication::translate("BatchWindow", "%1 — 批量").arg(Q(m_settings.Caption)));
   Confirm = [this](const QString& question) {
     return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
   };
@@ -88,19 +88,6 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent, std::stri
 
 void BatchWindow::BuildTable() {
   m_model = new BatchModel(this);
-  m_model->TranslateMessage = [](std::u16string_view text) {
-    // The main window's boxes go through TranslatedDialogs; a row's text takes the same road.
-    struct Capture : Dialogs {
-      std::u16string Text;
-      void MsgBox(std::u16string_view prompt, int, std::u16string_view) override { Text = prompt; }
-      std::u16string InputBox(std::u16string_view, std::u16string_view, std::u16string_view) override {
-        return {};
-      }
-      void SetHourglass(bool) override {}
-    } capture;
-    TranslatedDialogs(capture).MsgBox(text);
-    return capture.Text;
-  };
   Table = new QTableView(this);
   Table->setObjectName("rows");
   Table->setModel(m_model);
@@ -145,25 +132,29 @@ void BatchWindow::BuildCommands() {
     b->setAutoDefault(false);
     return b;
   };
-  PasteButton = button("paste", "&Paste links");
-  RetryButton = button("retryFailed", "&Retry failed");
+  PasteButton = button("paste", QCoreApplication::translate("BatchWindow", "粘贴链接(&P)"));
+  RetryButton = button("retryFailed", QCoreApplication::translate("BatchWindow", "重试失败的(&R)"));
   ColumnBox = new QComboBox(this);
   ColumnBox->setObjectName("column");
-  for (int c = 0; c < BatchRows::ColumnCount; ++c) ColumnBox->addItem(Q(BatchRows::Header(c)));
+  for (int c = 0; c < BatchRows::ColumnCount; ++c) ColumnBox->addItem(ColumnTitle(c));
   ColumnBox->setCurrentIndex(BatchRows::TelecomUrl);
-  CopyColumnButton = button("copyColumn", "C&opy column");
-  CopyColumnButton->setToolTip("Copy the chosen column of the selected rows, or of all (Ctrl+Shift+C)");
-  CopyRowsButton = button("copyRows", "Cop&y rows");
-  CopyRowsButton->setToolTip("Copy the selected rows, or all, as tab-separated text");
-  SaveButton = button("save", "&Save…");
+  CopyColumnButton = button("copyColumn", QCoreApplication::translate("BatchWindow", "复制列(&O)"));
+  CopyColumnButton->setToolTip(
+      QCoreApplication::translate("BatchWindow", "复制选中的行（没有选中的则全部）的所选列（Ctrl+Shift+C）"));
+  CopyRowsButton = button("copyRows", QCoreApplication::translate("BatchWindow", "复制行(&Y)"));
+  CopyRowsButton->setToolTip(
+      QCoreApplication::translate("BatchWindow", "把选中的行（没有选中的则全部）复制为以制表符分隔的文本"));
+  SaveButton = button("save", QCoreApplication::translate("BatchWindow", "保存(&S)…"));
   MirrorBox = new QComboBox(this);
   MirrorBox->setObjectName("mirror");
-  for (int m = 0; m < 3; ++m) MirrorBox->addItem(Q(BatchRows::Header(BatchRows::TelecomUrl + m)));
-  MirrorBox->addItem("All mirrors");  // one download from every mirror that answers
+  for (int m = 0; m < 3; ++m) MirrorBox->addItem(ColumnTitle(BatchRows::TelecomUrl + m));
+  // One download from every mirror that answers.
+  MirrorBox->addItem(QCoreApplication::translate("BatchWindow", "全部镜像"));
   MirrorBox->setCurrentIndex(kAllMirrors);
-  SendButton = button("sendToAria2", "Sen&d to aria2");
-  SendButton->setToolTip("Hand the chosen mirror of the selected rows, or of all, to the download manager");
-  WatchBox = new QCheckBox("&Watch clipboard", this);
+  SendButton = button("sendToAria2", QCoreApplication::translate("BatchWindow", "发送到 aria2(&D)"));
+  SendButton->setToolTip(
+      QCoreApplication::translate("BatchWindow", "把选中的行（没有选中的则全部）的所选镜像交给下载管理器"));
+  WatchBox = new QCheckBox(QCoreApplication::translate("BatchWindow", "监视剪贴板(&W)"), this);
   WatchBox->setObjectName("watchClipboard");
   RemoveButton = button("remove", QCoreApplication::translate("BatchWindow", "移除(&E)"));
   RemoveButton->setToolTip(
@@ -211,10 +202,11 @@ void BatchWindow::BuildLayout() {
     return l;
   };
   auto* commands = new QHBoxLayout;
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{PasteButton, RetryButton, label("&Column:", ColumnBox), ColumnBox,
-                                       CopyColumnButton, CopyRowsButton, label("&Mirror:", MirrorBox),
-                                       MirrorBox, SaveButton, SendButton, RemoveButton, ClearButton})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           PasteButton, RetryButton, label(QCoreApplication::translate("BatchWindow", "列(&C)："), ColumnBox),
+           ColumnBox, CopyColumnButton, CopyRowsButton,
+           label(QCoreApplication::translate("BatchWindow", "镜像(&M)："), MirrorBox), MirrorBox, SaveButton,
+           SendButton, RemoveButton, ClearButton})
     commands->addWidget(w);
   commands->addStretch(1);
   commands->addWidget(WatchBox);
@@ -354,7 +346,8 @@ BatchWindow::~BatchWindow() {
 
 void BatchWindow::AddText(std::u16string_view text) {
   if (text.size() > kMaxText) {
-    SetStatus(QString("The text is too long to take (more than %1 characters).").arg(kMaxText));
+    SetStatus(
+        QCoreApplication::translate("BatchWindow", "文本太长，没有接收（超过 %1 个字符）。").arg(kMaxText));
     return;
   }
   AddInputs(FindLinkTexts(text, m_settings.SharePrefix1, m_settings.SharePrefix2, {.Max = kMaxRows}));
@@ -364,7 +357,7 @@ void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
   std::size_t room = kMaxRows - std::min(kMaxRows, Rows().Size());
   std::vector<std::u16string> taken(inputs.begin(), inputs.begin() + std::min(room, inputs.size()));
   if (taken.size() < inputs.size())
-    SetStatus(QString("Only %1 rows fit in one window; %2 inputs were left out.")
+    SetStatus(QCoreApplication::translate("BatchWindow", "一个窗口最多容纳 %1 行；有 %2 项输入没有加入。")
                   .arg(kMaxRows)
                   .arg(inputs.size() - taken.size()));
   if (taken.empty()) return;
@@ -412,7 +405,10 @@ void BatchWindow::UpdateCount() {
   std::size_t done = rows.Done(), failed = rows.CountIn(BatchRow::State::Failure);
   Progress->setRange(0, std::max<int>(1, static_cast<int>(rows.Size())));
   Progress->setValue(static_cast<int>(done));
-  Count->setText(QString("%1 of %2 done, %3 failed").arg(done).arg(rows.Size()).arg(failed));
+  Count->setText(QCoreApplication::translate("BatchWindow", "已完成 %1 / %2，失败 %3")
+                     .arg(done)
+                     .arg(rows.Size())
+                     .arg(failed));
   RetryButton->setEnabled(failed > 0);
   Downloads->setText(DownloadSummary(rows));
 }
@@ -431,25 +427,29 @@ void BatchWindow::RetryFailed() {
   std::vector<std::size_t> rows = m_model->ResetFailed();
   for (std::size_t row : rows) Submit(row);
   UpdateCount();
-  SetStatus(QString("%1 failed rows asked again.").arg(rows.size()));
+  SetStatus(QCoreApplication::translate("BatchWindow", "已重新查询 %1 个失败的行。").arg(rows.size()));
 }
 
 void BatchWindow::CopyColumn(int column) {
   std::vector<std::size_t> rows = ChosenRows();
   std::u16string text = Rows().ColumnLines(rows, column);
   if (text.empty()) {
-    SetStatus(QString("No values in the column %1 to copy.").arg(Q(BatchRows::Header(column))));
+    SetStatus(
+        QCoreApplication::translate("BatchWindow", "列“%1”中没有可复制的值。").arg(ColumnTitle(column)));
     return;
   }
   m_watch->SetOwnText(text);
-  SetStatus(QString("Copied the column %1 of %2 rows.").arg(Q(BatchRows::Header(column))).arg(rows.size()));
+  SetStatus(QCoreApplication::translate("BatchWindow", "已复制 %2 行的列“%1”。")
+                .arg(ColumnTitle(column))
+                .arg(rows.size()));
 }
 
 void BatchWindow::CopyRows() {
   std::vector<std::size_t> rows = ChosenRows();
   if (rows.empty()) return;
   m_watch->SetOwnText(Rows().TabSeparated(rows));
-  SetStatus(QString("Copied %1 rows as tab-separated text.").arg(rows.size()));
+  SetStatus(
+      QCoreApplication::translate("BatchWindow", "已把 %1 行复制为以制表符分隔的文本。").arg(rows.size()));
 }
 
 bool BatchWindow::SaveTo(const QString& path, SaveFormat format) {
@@ -461,18 +461,21 @@ bool BatchWindow::SaveTo(const QString& path, SaveFormat format) {
     bytes = QByteArray::fromStdString(Rows().JsonLines(rows));
   FileWriteResult written = WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes.toStdString());
   if (!written.Ok) {
-    SetStatus("Cannot write " + QString::fromLocal8Bit(written.Error));
+    SetStatus(
+        QCoreApplication::translate("BatchWindow", "无法写入 %1").arg(QString::fromLocal8Bit(written.Error)));
     return false;
   }
-  SetStatus(QString("Saved to %1.").arg(path));
+  SetStatus(QCoreApplication::translate("BatchWindow", "已保存到 %1。").arg(path));
   return true;
 }
 
 void BatchWindow::ChooseFileAndSave() {
-  const QString urls = "URLs of the chosen mirror, one per line (*.txt)";
-  const QString json = "JSON lines, as vessa-cli resolve --json (*.jsonl)";
+  const QString urls = QCoreApplication::translate("BatchWindow", "所选镜像的链接，每行一个 (*.txt)");
+  const QString json =
+      QCoreApplication::translate("BatchWindow", "JSON 行，与 vessa-cli resolve --json 的相同 (*.jsonl)");
   QString filter;
-  QString path = QFileDialog::getSaveFileName(this, "Save rows", QString(), urls + ";;" + json, &filter);
+  QString path = QFileDialog::getSaveFileName(this, QCoreApplication::translate("BatchWindow", "保存行"),
+                                              QString(), urls + ";;" + json, &filter);
   if (path.isEmpty()) return;
   SaveTo(path, filter == json ? SaveFormat::JsonLines : SaveFormat::UrlLines);
 }
@@ -508,16 +511,21 @@ void BatchWindow::HandOffRows(std::vector<std::size_t> chosen) {
     const BatchRow& r = Rows()[row];
     Aria2Task task = HandOffTask(r.Outcome->Reply.Result, mirror);
     if (task.url.empty()) {
-      m_model->SetDownloadText(row, u"not sent: the mirror is empty", true);
+      m_model->SetDownloadText(
+          row, forms::FromQString(QCoreApplication::translate("BatchWindow", "未发送：这个镜像是空的")),
+          true);
     } else if (!HandOffAllowed(task)) {
-      m_model->SetDownloadText(row, u"not sent: only http, https and ftp URLs are handed off", true);
+      m_model->SetDownloadText(row,
+                               forms::FromQString(QCoreApplication::translate(
+                                   "BatchWindow", "未发送：只交出 http、https 和 ftp 链接")),
+                               true);
     } else {
       rows.push_back(row);
       tasks.push_back(std::move(task));
     }
   }
   if (tasks.empty()) {
-    SetStatus("No result rows to hand off.");
+    SetStatus(QCoreApplication::translate("BatchWindow", "没有可以交出的结果行。"));
     return;
   }
   std::vector<bool> checked;
@@ -538,20 +546,35 @@ void BatchWindow::HandOffRows(std::vector<std::size_t> chosen) {
           std::optional<std::size_t> row = Rows().Find(ids[i]);
           if (!row) continue;  // removed meanwhile; aria2 keeps the download
           switch (added[i].What) {
-            case Fate::Added: m_model->SetDownload(*row, added[i].Gid, checked[i], u"sent"); break;
-            case Fate::Refused:
-              m_model->SetDownload(*row, {}, false, u"refused: " + ToUtf16(added[i].Message));
+            case Fate::Added:
+              m_model->SetDownload(*row, added[i].Gid, checked[i],
+                                   forms::FromQString(QCoreApplication::translate("BatchWindow", "已发送")));
               break;
-            case Fate::NotSent: m_model->SetDownload(*row, {}, false, u"not sent"); break;
+            case Fate::Refused:
+              m_model->SetDownload(*row, {}, false,
+                                   forms::FromQString(QCoreApplication::translate("BatchWindow", "被拒绝：%1")
+                                                          .arg(QString::fromStdString(added[i].Message))));
+              break;
+            case Fate::NotSent:
+              m_model->SetDownload(*row, {}, false,
+                                   forms::FromQString(QCoreApplication::translate("BatchWindow", "未发送")));
+              break;
             // aria2 may hold it: sending it again could make it twice.
             case Fate::Unknown:
-              m_model->SetDownload(*row, {}, false, std::u16string(kAria2StateUnknown));
+              m_model->SetDownload(*row, {}, false, TranslatedMessage(kAria2StateUnknown));
               m_model->SetAnswerLost(*row);
               break;
           }
         }
-        QString handed = QString("Handed %1 of %2 downloads to aria2.").arg(sent).arg(ids.size());
-        SetStatus(error.empty() ? handed : handed + " The hand-off failed: " + QString::fromStdString(error));
+        SetStatus(error.empty()
+                      ? QCoreApplication::translate("BatchWindow", "已把 %2 个下载中的 %1 个交给 aria2。")
+                            .arg(sent)
+                            .arg(ids.size())
+                      : QCoreApplication::translate("BatchWindow",
+                                                    "已把 %2 个下载中的 %1 个交给 aria2。交出失败：%3")
+                            .arg(sent)
+                            .arg(ids.size())
+                            .arg(QString::fromStdString(error)));
         UpdateCount();
         if (sent) {
           m_notifyPending = true;
@@ -582,21 +605,22 @@ void BatchWindow::Poll() {
     return;
   }
   m_pollInFlight = true;
-  m_downloads->StatusAll(
-      std::move(gids), std::move(checkSha1), [this, ids](std::vector<Aria2Status> status, std::string error) {
-        m_pollInFlight = false;
-        if (!error.empty())
-          SetStatus(QString("Download states unknown: %1").arg(QString::fromStdString(error)));
-        for (std::size_t i = 0; i < ids.size() && i < status.size(); ++i) {
-          std::optional<std::size_t> row = Rows().Find(ids[i]);
-          // Removed, or handed off again meanwhile.
-          if (!row || Rows()[*row].Gid != status[i].Gid) continue;
-          const bool ended = DownloadEnded(status[i]);
-          m_model->SetFetch(*row, std::move(status[i]), ended);
-        }
-        UpdateCount();
-        // The end of a batch is told by the next poll, which finds nothing left to ask.
-      });
+  m_downloads->StatusAll(std::move(gids), std::move(checkSha1),
+                         [this, ids](std::vector<Aria2Status> status, std::string error) {
+                           m_pollInFlight = false;
+                           if (!error.empty())
+                             SetStatus(QCoreApplication::translate("BatchWindow", "下载状态未知：%1")
+                                           .arg(QString::fromStdString(error)));
+                           for (std::size_t i = 0; i < ids.size() && i < status.size(); ++i) {
+                             std::optional<std::size_t> row = Rows().Find(ids[i]);
+                             // Removed, or handed off again meanwhile.
+                             if (!row || Rows()[*row].Gid != status[i].Gid) continue;
+                             const bool ended = DownloadEnded(status[i]);
+                             m_model->SetFetch(*row, std::move(status[i]), ended);
+                           }
+                           UpdateCount();
+                           // The end of a batch is told by the next poll, which finds nothing left to ask.
+                         });
 }
 
 void BatchWindow::RemoveRows(const std::vector<std::size_t>& rows) {

@@ -1,16 +1,12 @@
 // The hand-over socket, both ends, and where handed links go.
 #include "app/LinkHandOver.h"
 
-#include <QDir>
-#include <QLocalSocket>
 #include <QTimer>
-#include <QtEndian>
-#include <memory>
+#include <cstdio>
 
 #include "app/BatchWindow.h"
 #include "app/frmVessa.h"
 #include "forms/Forms.h"
-#include "platform/os/Process.h"
 #include "text/Utf.h"
 #include "workflow/LinkFinder.h"
 
@@ -20,37 +16,16 @@ namespace {
 
 constexpr char kTaken = 'k';
 
-// Whether a window answers on the socket.
-bool Answers(const QString& name) {
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  return probe.waitForConnected(500);
-}
-
 }  // namespace
 
-QString LinkSocketName() {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
-    return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("vessa-links"));
-  return QDir::temp().filePath(QStringLiteral("vessa-links-%1").arg(CurrentUserNumber()));
+std::string LinkSocketName() {
+  return ipc::UserSocketPath("vessa-links");
 }
 
 bool HandToRunningInstance(std::u16string_view text, int timeoutMs) {
   const std::string bytes = ToUtf8(text);
-  if (static_cast<qint64>(bytes.size()) > kMaxHandOverBytes) return false;
-  QLocalSocket socket;
-  socket.connectToServer(LinkSocketName());
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  char length[4];
-  qToBigEndian(static_cast<quint32>(bytes.size()), length);
-  socket.write(length, sizeof length);
-  socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  char answer = 0;
-  while (socket.bytesAvailable() < 1)
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
-  return socket.read(&answer, 1) == 1 && answer == kTaken;
+  if (bytes.size() > kMaxHandOverBytes) return false;
+  return ipc::ExchangeLocal(LinkSocketName(), bytes, timeoutMs) == kTaken;
 }
 
 void OpenLinks(frmVessa& window, BatchLauncher& batch, std::u16string_view text) {
@@ -67,47 +42,76 @@ void OpenLinks(frmVessa& window, BatchLauncher& batch, std::u16string_view text)
   batch.OpenWith(text);
 }
 
-LinkServer::LinkServer(TextFn taken, QObject* parent) : QObject(parent), m_taken(std::move(taken)) {
-  m_server.setSocketOptions(QLocalServer::UserAccessOption);
-  m_server.setMaxPendingConnections(8);
-  connect(&m_server, &QLocalServer::newConnection, this, &LinkServer::Accept);
+// One connection being read: its socket, the notifier that says it has bytes and the
+// deadline; the notifier goes before the socket it watches.
+class LinkServer::Connection : public QObject {
+ public:
+  Connection(ipc::UniqueFd fd, QObject* parent)
+      : QObject(parent),
+        Fd(std::move(fd)),
+        Readable(Fd.Get(), QSocketNotifier::Read, this),
+        Reader(kMaxHandOverBytes) {}
+
+  ipc::UniqueFd Fd;
+  QSocketNotifier Readable;
+  QTimer Deadline;
+  ipc::MessageReader Reader;
+};
+
+LinkServer::LinkServer(TextFn taken, QObject* parent, int timeoutMs)
+    : QObject(parent), m_timeoutMs(timeoutMs), m_taken(std::move(taken)) {}
+
+LinkServer::~LinkServer() {
+  ipc::RemoveLocal(m_path, m_listener);
 }
 
-bool LinkServer::Listen() {
-  const QString name = LinkSocketName();
-  if (m_server.listen(name)) return true;
-  if (m_server.serverError() != QAbstractSocket::AddressInUseError || Answers(name)) return false;
-  QLocalServer::removeServer(name);  // left by a window that ended without closing it
-  return m_server.listen(name);
+bool LinkServer::Listen(const std::string& path) {
+  ipc::Listener listener = ipc::ListenLocal(path, kMaxConnections);
+  if (!listener.Fd.Valid()) {
+    if (!listener.InUseByPeer) std::fprintf(stderr, "vessa: %s\n", listener.Error.c_str());
+    return false;
+  }
+  m_path = path;
+  m_listener = std::move(listener);
+  m_accepting = std::make_unique<QSocketNotifier>(m_listener.Fd.Get(), QSocketNotifier::Read);
+  connect(m_accepting.get(), &QSocketNotifier::activated, this, &LinkServer::Accept);
+  return true;
 }
 
 void LinkServer::Accept() {
-  while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto* deadline = new QTimer(socket);
-    deadline->setSingleShot(true);
-    auto drop = [socket] {
-      socket->abort();
-      socket->deleteLater();
-    };
-    connect(deadline, &QTimer::timeout, socket, drop);
-    deadline->start(kHandOverTimeoutMs);
-    auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, drop] {
-      buffer->append(socket->read(4 + kMaxHandOverBytes + 1 - buffer->size()));
-      if (buffer->size() < 4) return;
-      const qint64 length = qFromBigEndian<quint32>(buffer->constData());
-      if (length > kMaxHandOverBytes || buffer->size() > 4 + length) return drop();
-      if (buffer->size() < 4 + length) return;
-      std::u16string text =
-          ToUtf16(std::string_view(buffer->constData() + 4, static_cast<std::size_t>(length)));
-      buffer->clear();
-      socket->write(&kTaken, 1);
-      socket->flush();
-      socket->disconnectFromServer();
-      if (m_taken) m_taken(std::move(text));
+  while (m_open < kMaxConnections) {
+    auto [accepted, fd] = ipc::AcceptLocal(m_listener.Fd.Get());
+    if (accepted == ipc::Accepted::None) return;
+    if (accepted == ipc::Accepted::Refused) continue;
+    auto* connection = new Connection(std::move(fd), this);
+    ++m_open;
+    connection->Deadline.setSingleShot(true);
+    connect(&connection->Deadline, &QTimer::timeout, this, [this, connection] { Finish(connection); });
+    connection->Deadline.start(m_timeoutMs);
+    connect(&connection->Readable, &QSocketNotifier::activated, this, [this, connection] {
+      if (connection->Reader.ReadFrom(connection->Fd.Get()) == ipc::MessageReader::State::More) return;
+      std::u16string text;
+      const bool taken = connection->Reader.Current() == ipc::MessageReader::State::Done;
+      if (taken) {
+        text = ToUtf16(connection->Reader.Text());
+        ipc::SendByte(connection->Fd.Get(), kTaken);
+      }
+      Finish(connection);
+      if (taken && m_taken) m_taken(std::move(text));
     });
   }
+  // Full: the rest wait in the backlog until a connection ends.
+  m_accepting->setEnabled(false);
+}
+
+void LinkServer::Finish(Connection* connection) {
+  if (!connection->Readable.isEnabled()) return;  // finished already
+  connection->Readable.setEnabled(false);
+  connection->Deadline.stop();
+  connection->Fd = ipc::UniqueFd();
+  connection->deleteLater();
+  --m_open;
+  m_accepting->setEnabled(true);
 }
 
 }  // namespace vessa

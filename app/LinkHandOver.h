@@ -3,12 +3,14 @@
 // instead of opening a second window.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
-#include <QString>
+#include <QSocketNotifier>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/ipc/LocalSocket.h"
 
 namespace vessa {
 
@@ -17,10 +19,10 @@ class frmVessa;
 
 /// The socket the running window listens on: $XDG_RUNTIME_DIR/vessa-links, else
 /// vessa-links-<uid> in the temporary folder.
-QString LinkSocketName();
+std::string LinkSocketName();
 
 /// The longest text handed over, in bytes of UTF-8; a longer one is refused.
-inline constexpr qint64 kMaxHandOverBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHandOverBytes = 64 * 1024;
 /// How long a connection may take to hand its text over before it is dropped.
 inline constexpr int kHandOverTimeoutMs = 5000;
 
@@ -36,20 +38,30 @@ void OpenLinks(frmVessa& window, BatchLauncher& batch, std::u16string_view text)
 /// The running window's end of the socket. Each connection sends a 4-byte big-endian
 /// length and that many bytes of UTF-8 and gets one byte back once the text is taken.
 /// Whatever a connection sends is outside input: a length past kMaxHandOverBytes, a
-/// connection that takes longer than kHandOverTimeoutMs, or bytes after the text end
-/// it, and the text is only ever searched for links.
+/// connection that takes longer than timeoutMs, or bytes after the text end it, and the
+/// text is only ever searched for links. Connections are read as they come, on the
+/// thread of the server, without blocking it; at most kMaxConnections at a time.
 class LinkServer : public QObject {
  public:
   using TextFn = std::function<void(std::u16string)>;
-  explicit LinkServer(TextFn taken, QObject* parent = nullptr);
-  /// Listens on LinkSocketName(); false when another window listens there already. A
+  static constexpr int kMaxConnections = 8;
+  explicit LinkServer(TextFn taken, QObject* parent = nullptr, int timeoutMs = kHandOverTimeoutMs);
+  ~LinkServer() override;
+  /// Listens on path; false when another window listens there already, or the path holds
+  /// something else than a socket of this user's (then why is on standard error). A
   /// socket left behind by a window that ended is taken over.
-  bool Listen();
+  bool Listen(const std::string& path = LinkSocketName());
 
  private:
+  class Connection;
   void Accept();
+  void Finish(Connection* connection);
 
-  QLocalServer m_server;
+  std::string m_path;
+  ipc::Listener m_listener;
+  std::unique_ptr<QSocketNotifier> m_accepting;
+  int m_open = 0;
+  int m_timeoutMs;
   TextFn m_taken;
 };
 

@@ -16,8 +16,10 @@
 #include <optional>
 
 #include "adapters/aria2/Aria2Agent.h"
+#include "app/frmVessa.h"
 #include "forms/Forms.h"
 #include "json/Dictionary.h"
+#include "net/FailureCause.h"
 #include "net/mGetJson.h"
 #include "platform/internet/CodePage.h"
 #include "text/Utf.h"
@@ -430,20 +432,24 @@ void SettingsDialog::TestService() {
     std::u16string reply;
     if (mGetJson::OpenSession(line)) reply = mGetJson::GetPickCodeInfo(pickCode, config, nullptr, line);
     mGetJson::CloseHandles(line);
-    std::string failure = line.Failure.Failed() ? mGetJson::DescribeFailure(line.Failure) : std::string();
-    if (line.Session == 0 && failure.empty())
-      failure = "InternetOpen, error " + std::to_string(line.OpenError);
+    std::optional<mGetJson::FailureCause> cause;
+    if (line.Failure.Failed()) cause = mGetJson::CauseOfFailure(line.Failure, config.ApiHost);
+    const bool noSession = line.Session == 0 && !cause;
+    const unsigned long openError = line.OpenError;
     // The reply is read on the window's thread: the parser's error text is shared.
-    return [reply, failure]() -> QString {
+    return [reply, cause, noSession, openError]() -> QString {
       ReplyInterpretation outcome = InterpretReply(reply);
       switch (outcome.Outcome) {
         case ReplyOutcome::Result: return tr("成功：%1").arg(Shown(Q(outcome.Result[0])));
         case ReplyOutcome::ServiceFailure: return tr("服务报告失败：%1").arg(Shown(Q(outcome.Message)));
         case ReplyOutcome::ParseError: return tr("回复无法解析：%1").arg(Shown(Q(outcome.Message)));
-        case ReplyOutcome::MalformedReply: return tr("回复的结构不对：%1").arg(Shown(Q(outcome.Message)));
+        case ReplyOutcome::MalformedReply:
+          return tr("回复的结构不对：%1")
+              .arg(Shown(Q(TranslatedMessage(outcome.Malformation.Pattern, outcome.Malformation.Args))));
         default: break;
       }
-      if (!failure.empty()) return tr("没有回复：%1").arg(Shown(Q(failure)));
+      if (cause) return tr("没有回复：%1").arg(Shown(Q(TranslatedMessage(cause->Chinese, cause->Args))));
+      if (noSession) return tr("没有回复：%1").arg(tr("无法打开网络会话（错误 %1）").arg(openError));
       return tr("回复不是 JSON 对象（%1 个字符）。").arg(reply.size());
     };
   });

@@ -49,13 +49,6 @@ constexpr std::u16string_view kBrowser = u"InternetExplorer.Application";
 /// A failed hand-off; %1 is what the download manager said.
 constexpr std::u16string_view kHandOffFailed = u"交给下载工具失败：%1";
 
-// A message template of the window through its translation, then filled.
-std::u16string Translated(std::u16string_view pattern, const std::vector<std::u16string>& args) {
-  const QString text =
-      QCoreApplication::translate("Messages", forms::ToQString(pattern).toUtf8().constData());
-  return mGetJson::FillTemplate(forms::FromQString(text), args);
-}
-
 // Colours of the feedback label (0x00BBGGRR).
 constexpr std::u16string_view kSettingsNotFilledIn =
     u"设置还没有填写：请在设置中填写服务的 API 主机和校验值。";
@@ -135,6 +128,12 @@ std::pair<std::u16string, int> SplitIndex(const std::u16string& name) {
 }
 
 }  // namespace
+
+std::u16string TranslatedMessage(std::u16string_view pattern, const std::vector<std::u16string>& args) {
+  const QString text =
+      QCoreApplication::translate("Messages", forms::ToQString(pattern).toUtf8().constData());
+  return mGetJson::FillTemplate(forms::FromQString(text), args);
+}
 
 frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -351,7 +350,7 @@ void frmVessa::RunCommand(const std::function<void()>& work, const std::function
   if (RunBusy(work))
     finish();
   else if (!m_closePending)
-    m_dialogs.MsgBox(Translated(u"内存不足", {}), vbExclamation);
+    m_dialogs.MsgBox(TranslatedMessage(u"内存不足"), vbExclamation);
   // Input that arrived during the command is dropped before the window takes input again.
   QCoreApplication::processEvents();
   qApp->removeEventFilter(this);
@@ -468,9 +467,10 @@ void frmVessa::cmdGetURL_Click() {
             Text3(i)->SetText(i == ExtractionResult::FileName ? ShowBidiControls(outcome.Result[i])
                                                               : outcome.Result[i]);
         } else if (auto message = MessageFor(outcome)) {
-          m_dialogs.MsgBox(message->Prompt, message->Style, message->Title);
+          m_dialogs.MsgBox(TranslatedMessage(message->Text.Pattern, message->Text.Args), message->Style,
+                           message->Title);
         } else if (auto cause = WindowCauseOfNoReply(failure, facts, query.ApiHost)) {
-          m_dialogs.MsgBox(Translated(cause->Chinese, cause->Args), vbExclamation);
+          m_dialogs.MsgBox(TranslatedMessage(cause->Chinese, cause->Args), vbExclamation);
         }
       });
 }
@@ -543,7 +543,7 @@ void frmVessa::HandOff(int index, std::u16string_view comment) {
         if (m_closePending) return;
         GoldButton* button = index == 2 ? cmdTD1 : index == 3 ? cmdTD2 : cmdTD3;
         if (!failed.empty())
-          m_dialogs.MsgBox(Translated(kHandOffFailed, {ToUtf16(failed)}), vbExclamation);
+          m_dialogs.MsgBox(TranslatedMessage(kHandOffFailed, {ToUtf16(failed)}), vbExclamation);
         else
           QToolTip::showText(button->mapToGlobal(button->rect().bottomLeft()),
                              QCoreApplication::translate("Messages", "已交给下载工具。"), button);

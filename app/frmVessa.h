@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "controls/GoldButton.h"
 #include "forms/Dialogs.h"
@@ -20,6 +21,11 @@
 class QGroupBox;
 
 namespace vessa {
+
+/// A message template of the core or the windows (context "Messages", Chinese, %1 to %9)
+/// through the installed translation, then filled with args; untranslated it is the
+/// template filled as it is.
+std::u16string TranslatedMessage(std::u16string_view pattern, const std::vector<std::u16string>& args = {});
 
 /// What the window takes from the settings.
 struct frmVessaConfig {

@@ -29,7 +29,7 @@ void Stop(void* service) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const vessa::demo::DemoTable* vessa_demo_table() {
+extern "C" __attribute__((visibility("default"))) const void* vessa_demo_table() {
   static const vessa::demo::DemoTable table{vessa::demo::kDemoTableVersion, &Start, &HostPort, &Stop};
   return &table;
 }

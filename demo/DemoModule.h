@@ -41,5 +41,6 @@ class DemoModule {
 
 }  // namespace vessa::demo
 
-/// The module's one entry point.
-extern "C" const vessa::demo::DemoTable* vessa_demo_table();
+/// The module's one entry point: its table, typed as every entry point is, so that the
+/// loader calls it through the type it was defined with.
+extern "C" const void* vessa_demo_table();

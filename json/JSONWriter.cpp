@@ -2,6 +2,7 @@
 // One output buffer per call; nested values are written into it in place, which gives
 // the same text as writing each nested value on its own and appending it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,10 +63,25 @@ constexpr auto kRecordEscape = [] {
   return t;
 }();
 
-// Escapes text into out, which has room for 6 code units per input code unit. Every
-// unit written is ASCII, so out may be UTF-8 as well as UTF-16.
+// Each byte's two hex digits, the first in the low byte.
+constexpr auto kHexPairs = [] {
+  struct Table {
+    uint16_t pair[256] = {};
+  } t;
+  for (unsigned b = 0; b < 256; ++b) t.pair[b] = static_cast<uint16_t>(kHex[b >> 4] | kHex[b & 15] << 8);
+  return t;
+}();
+
+// The room Escape needs past the six units per input unit: two, for its 8-byte stores.
+constexpr size_t kEscapeSlack = 2;
+
+// Escapes text into out, which has room for 6 code units per input code unit and
+// kEscapeSlack more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
 template <const auto& Table, class Out>
 Out* Escape(std::u16string_view text, Out* out) noexcept {
+  // Into bytes, a \u form is one 8-byte store of "\u", four digits and two units that
+  // what follows overwrites.
+  constexpr bool kWord = sizeof(Out) == 1 && std::endian::native == std::endian::little;
   for (const char16_t c : text) {
     const char16_t e = c < 128 ? Table.e[c] : 0;
     if (e == 1) {
@@ -73,6 +89,11 @@ Out* Escape(std::u16string_view text, Out* out) noexcept {
     } else if (e) {
       *out++ = u'\\';
       *out++ = e;
+    } else if constexpr (kWord) {
+      const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
+                            uint64_t{kHexPairs.pair[c & 255]} << 32;
+      std::memcpy(out, &word, 8);
+      out += 6;
     } else {
       out[0] = u'\\';
       out[1] = u'u';
@@ -88,7 +109,7 @@ Out* Escape(std::u16string_view text, Out* out) noexcept {
 
 template <const auto& Table>
 std::u16string EscapeText(std::u16string_view text) {
-  std::u16string out(text.size() * 6, u'\0');
+  std::u16string out(text.size() * 6 + kEscapeSlack, u'\0');
   out.resize(Escape<Table>(text, out.data()) - out.data());
   return out;
 }
@@ -102,7 +123,7 @@ class Writer {
   using Sink = std::function<void(std::string_view)>;
 
   /// With a sink (UTF-8 only), the text goes out in pieces of about kPiece bytes.
-  explicit Writer(const Sink* sink = nullptr) : m_sink(sink) { m_out.resize(sink ? kPiece : 256); }
+  explicit Writer(const Sink* sink = nullptr) : m_sink(sink) { Resize(sink ? kPiece : 256); }
 
   std::basic_string<Out> Take() {
     m_out.resize(m_len);
@@ -245,7 +266,7 @@ class Writer {
   }
 
   void WriteText(std::u16string_view text) {
-    Room(text.size() * 6 + 2);
+    Room(text.size() * 6 + 2 + kEscapeSlack);
     Put(u'"');
     m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
     Put(u'"');
@@ -264,10 +285,21 @@ class Writer {
       Flush();
       if (m_len + n <= m_out.size()) return;
     }
-    m_out.resize(std::max(m_out.size() * 2, m_len + n));
+    Resize(std::max(m_out.size() * 2, m_len + n));
+  }
+  // Sizes m_out to n units; with C++23's resize_and_overwrite those past m_len are left
+  // unwritten (not zero-filled), as they are written before they are read.
+  void Resize(size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    m_out.resize_and_overwrite(n, [](Out*, size_t size) { return size; });
+#else
+    m_out.resize(n);
+#endif
   }
   // Only ASCII (and, for UTF-16, any unit).
-  void Put(char16_t c) noexcept { m_out[m_len++] = static_cast<Out>(c); }
+  void Put(char16_t c) noexcept {
+    m_out[m_len++] = static_cast<Out>(c);
+  }
   void Put(std::u16string_view t) noexcept {
     Out* out = m_out.data() + m_len;
     if (t.size() <= 16) {  // dates and the like: a loop beats a call to memmove

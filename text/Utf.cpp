@@ -7,6 +7,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__SSSE3__) || defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 #endif
 
 #include "text/RuntimeError.h"
@@ -68,6 +71,158 @@ inline size_t ThreeByteUnits(const char16_t* p, char* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), Compact(_mm_unpackhi_epi16(b01, b2)));
   return static_cast<size_t>(__builtin_ctz(other)) / 2;
 }
+
+// Unsigned byte comparison a >= b, by the unsigned maximum.
+inline __m128i AtLeast(__m128i a, unsigned char b) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(a, _mm_set1_epi8(static_cast<char>(b))), a);
+}
+
+inline __m128i Is(__m128i a, unsigned char b) {
+  return _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(b)));
+}
+
+// The 16 bytes at p, which start at a character, when well-formed up to their last
+// character that ends inside them: the bytes up to the end of that one, and the UTF-16
+// units they give; {0, 0} when any byte is malformed (or may be: a block is judged on
+// its own bytes).
+struct Counted {
+  unsigned bytes, units;
+};
+inline Counted CountBlock(const unsigned char* p) {
+  const __m128i x = Load(p);
+  if (!_mm_movemask_epi8(x)) return {16, 16};
+  const __m128i lead2 = AtLeast(x, 0xC0), lead3 = AtLeast(x, 0xE0), lead4 = AtLeast(x, 0xF0);
+  const __m128i cont = _mm_andnot_si128(lead2, AtLeast(x, 0x80));
+  // Each byte is a continuation byte exactly where a lead before it needs one...
+  const __m128i wanted = _mm_or_si128(_mm_or_si128(_mm_slli_si128(lead2, 1), _mm_slli_si128(lead3, 2)),
+                                      _mm_slli_si128(lead4, 3));
+  __m128i bad = _mm_xor_si128(wanted, cont);
+  // ...no lead is C0, C1 or F5 and above...
+  bad = _mm_or_si128(bad, _mm_or_si128(AtLeast(x, 0xF5), _mm_or_si128(Is(x, 0xC0), Is(x, 0xC1))));
+  // ...and the second bytes after E0, ED, F0 and F4 keep to their narrower ranges.
+  const __m128i a0 = AtLeast(x, 0xA0), b90 = AtLeast(x, 0x90);
+  const __m128i low = _mm_or_si128(_mm_andnot_si128(a0, _mm_slli_si128(Is(x, 0xE0), 1)),
+                                   _mm_andnot_si128(b90, _mm_slli_si128(Is(x, 0xF0), 1)));
+  const __m128i high = _mm_or_si128(_mm_and_si128(a0, _mm_slli_si128(Is(x, 0xED), 1)),
+                                    _mm_and_si128(b90, _mm_slli_si128(Is(x, 0xF4), 1)));
+  bad = _mm_or_si128(bad, _mm_or_si128(low, high));
+  if (_mm_movemask_epi8(bad)) return {0, 0};
+  // A unit for each byte but continuation bytes, two for a four-byte lead, summed
+  // across the block...
+  const __m128i each = _mm_sub_epi8(_mm_andnot_si128(cont, _mm_set1_epi8(1)), lead4);
+  const __m128i sums = _mm_sad_epu8(each, _mm_setzero_si128());
+  const auto units = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  // ...less the character the block cuts, which is left for the next one.
+  const unsigned l2 = static_cast<unsigned>(_mm_movemask_epi8(lead2));
+  const unsigned l3 = static_cast<unsigned>(_mm_movemask_epi8(lead3));
+  const unsigned l4 = static_cast<unsigned>(_mm_movemask_epi8(lead4));
+  if (l2 & 0x8000) return {15, units - 1 - (l4 >> 15)};
+  if (l3 & 0x4000) return {14, units - 1 - ((l4 >> 14) & 1)};
+  if (l4 & 0x2000) return {13, units - 2};
+  return {16, units};
+}
+
+// Which SSSE3 is there for: the runtime check, or none when the build assumes it.
+#if defined(__SSSE3__)
+constexpr bool kSsse3 = true;
+#define VESSA_SSSE3
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+const bool kSsse3 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#define VESSA_SSSE3 [[gnu::target("ssse3")]]
+#endif
+
+#if defined(VESSA_SSSE3)
+// For each set of the eight 16-bit lanes to keep (bit i for lane i), the shuffle that
+// gathers them to the front, and how many they are.
+struct Gather {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t count[256];
+};
+constexpr Gather kGather = [] {
+  Gather g{};
+  for (unsigned keep = 0; keep < 256; ++keep) {
+    unsigned k = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if (!(keep >> lane & 1)) continue;
+      g.shuffle[keep][2 * k] = static_cast<uint8_t>(2 * lane);
+      g.shuffle[keep][2 * k + 1] = static_cast<uint8_t>(2 * lane + 1);
+      ++k;
+    }
+    g.count[keep] = static_cast<uint8_t>(k);
+    for (; k < 8; ++k) g.shuffle[keep][2 * k] = g.shuffle[keep][2 * k + 1] = 0x80;
+  }
+  return g;
+}();
+
+// The 16-bit lanes of one half of a block: the character starting at each byte, of one
+// to three bytes b0, b1, b2; all ones where it is a lead of two or three bytes whose
+// character is overlong or a surrogate.
+struct Lanes {
+  __m128i units, bad;
+};
+inline Lanes Decode(__m128i b0, __m128i b1, __m128i b2) {
+  const __m128i six = _mm_set1_epi16(0x3F);
+  const __m128i is2 = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xBF)),
+                is3 = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF));
+  const __m128i tail = _mm_and_si128(b1, six);
+  const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), tail);
+  const __m128i three =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(tail, 6)), _mm_and_si128(b2, six));
+  const __m128i top = _mm_and_si128(three, _mm_set1_epi16(static_cast<short>(0xF800)));
+  // C0 and C1 give two-byte units below 0x80; E0 overlong ones below 0x800.
+  const __m128i bad2 = _mm_andnot_si128(is3, _mm_and_si128(is2, _mm_cmplt_epi16(two, _mm_set1_epi16(0x80))));
+  const __m128i bad3 =
+      _mm_and_si128(is3, _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                      _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)))));
+  const __m128i units =
+      _mm_or_si128(_mm_and_si128(is3, three),
+                   _mm_andnot_si128(is3, _mm_or_si128(_mm_and_si128(is2, two), _mm_andnot_si128(is2, b0))));
+  return {units, _mm_or_si128(bad2, bad3)};
+}
+
+// Converts blocks of 16 bytes from p, each starting at a character and holding only
+// well-formed characters of one to three bytes, while 18 bytes remain (a block reads the
+// two past it, where its last character may end); stops at the first other block. Each
+// block stores 16 units at out, of which those of its characters count.
+VESSA_SSSE3 void WidenBlocks(const unsigned char*& p, const unsigned char* end, char16_t*& out) {
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 18) {
+    const __m128i x0 = Load(p), x1 = Load(p + 1), x2 = Load(p + 2);
+    const __m128i lead = AtLeast(x0, 0xC0), lead3 = AtLeast(x0, 0xE0);
+    const __m128i cont0 = _mm_andnot_si128(lead, AtLeast(x0, 0x80));
+    const __m128i cont1 = _mm_andnot_si128(AtLeast(x1, 0xC0), AtLeast(x1, 0x80));
+    const __m128i cont2 = _mm_andnot_si128(AtLeast(x2, 0xC0), AtLeast(x2, 0x80));
+    // No four-byte lead (nor F5 and above); each lead followed by its continuation
+    // bytes, and each continuation byte one that a lead before it wants.
+    __m128i bad = _mm_or_si128(AtLeast(x0, 0xF0), _mm_andnot_si128(cont1, lead));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(cont2, lead3));
+    bad = _mm_or_si128(
+        bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_si128(lead, 1), _mm_slli_si128(lead3, 2)), cont0));
+    if (_mm_movemask_epi8(bad)) return;
+    const Lanes low =
+        Decode(_mm_unpacklo_epi8(x0, zero), _mm_unpacklo_epi8(x1, zero), _mm_unpacklo_epi8(x2, zero));
+    const Lanes high =
+        Decode(_mm_unpackhi_epi8(x0, zero), _mm_unpackhi_epi8(x1, zero), _mm_unpackhi_epi8(x2, zero));
+    if (_mm_movemask_epi8(_mm_or_si128(low.bad, high.bad))) return;
+    const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(cont0));
+    const unsigned keepLow = keep & 0xFF, keepHigh = keep >> 8 & 0xFF;
+    const auto* const shuffle = reinterpret_cast<const __m128i*>(kGather.shuffle);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(low.units, _mm_load_si128(shuffle + keepLow)));
+    out += kGather.count[keepLow];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(high.units, _mm_load_si128(shuffle + keepHigh)));
+    out += kGather.count[keepHigh];
+    // The last character may end one or two bytes past the block.
+    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(lead)),
+                   l3 = static_cast<unsigned>(_mm_movemask_epi8(lead3));
+    p += 16 + (l >> 15) + (l3 >> 14 & 1) + (l3 >> 15);
+  }
+}
+#endif
 
 }  // namespace
 #endif
@@ -138,6 +293,14 @@ size_t Utf8ToUtf16(const char* in, size_t n, char16_t* out) noexcept {
       // The ASCII bytes before the first other one.
       const int ascii = __builtin_ctz(static_cast<unsigned>(high));
       p += ascii, out += ascii;
+#if defined(VESSA_SSSE3)
+      // Then blocks of characters of up to three bytes, as long as they come.
+      if (kSsse3) {
+        const unsigned char* const from = p;
+        WidenBlocks(p, end, out);
+        if (p != from) continue;
+      }
+#endif
     }
 #endif
     // Then character by character (without SSE2, to the end), for at least 16 bytes
@@ -184,29 +347,40 @@ size_t Utf16Length(const char* in, size_t n) noexcept {
   size_t units = 0;
   while (p < end) {
 #if defined(__SSE2__)
-    while (end - p >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
-      p += 16, units += 16;
+    // Blocks of 16 bytes that are well-formed, each from where the one before ended.
+    while (end - p >= 16) {
+      const Counted block = CountBlock(p);
+      if (!block.bytes) break;
+      p += block.bytes, units += block.units;
+    }
     if (p == end) break;
+    // Then, for a malformed block or the last bytes, character by character for 16
+    // bytes at least.
+    const unsigned char* const stop = p + 16;
+#else
+    const unsigned char* const stop = end;
 #endif
-    const unsigned c = *p;
-    if (c < 0x80) {
-      ++p, ++units;
-      continue;
+    while (p < end && p < stop) {
+      const unsigned c = *p;
+      if (c < 0x80) {
+        ++p, ++units;
+        continue;
+      }
+      // Well-formed two- and three-byte characters without a call; E0 and ED, whose
+      // second byte has a narrower range, and the rest by DecodeUtf8.
+      if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        p += 2, ++units;
+        continue;
+      }
+      if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+          (p[2] & 0xC0) == 0x80) {
+        p += 3, ++units;
+        continue;
+      }
+      const Utf8Char ch = DecodeUtf8(p, end);
+      p += ch.bytes;
+      units += ch.units;
     }
-    // Well-formed two- and three-byte characters (Greek, Cyrillic, CJK) without a call;
-    // E0 and ED, whose second byte has a narrower range, and the rest by DecodeUtf8.
-    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      p += 2, ++units;
-      continue;
-    }
-    if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-        (p[2] & 0xC0) == 0x80) {
-      p += 3, ++units;
-      continue;
-    }
-    const Utf8Char ch = DecodeUtf8(p, end);
-    p += ch.bytes;
-    units += ch.units;
   }
   return units;
 }

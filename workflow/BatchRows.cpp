@@ -65,11 +65,22 @@ std::string ResolvedJsonLine(const Resolved& r) {
          ",\"failure\":" + JsonText(ToUtf16(cause ? mGetJson::English(*cause) : "")) + "}";
 }
 
+constexpr std::u16string_view kNoPickCode = u"没有提取码";
+constexpr std::u16string_view kNoReplyObject = u"没有回复对象";
+
+TextTemplate FailureWords(const Resolved& r) {
+  if (!r.Queried) return {kNoPickCode, {}};
+  if (auto box = MessageFor(r.Reply)) return std::move(box->Text);
+  if (auto cause = NoReplyCauseOf(r)) return {cause->Chinese, std::move(cause->Args)};
+  return {kNoReplyObject, {}};
+}
+
 std::u16string FailureText(const Resolved& r) {
-  if (!r.Queried) return u"no pick code";
-  if (auto box = MessageFor(r.Reply)) return box->Prompt;
-  if (auto cause = NoReplyCauseOf(r)) return ToUtf16(mGetJson::English(*cause));
-  return u"no reply object";
+  return FailureWords(r).Filled();
+}
+
+std::vector<std::u16string_view> FailureTemplates() {
+  return {kNoPickCode, kNoReplyObject};
 }
 
 Aria2Task HandOffTask(const ExtractionResult& result, int mirror) {
@@ -91,12 +102,6 @@ Aria2Task HandOffTask(const ExtractionResult& result, int mirror) {
   task.out = result[ExtractionResult::FileName];
   task.checksum = Aria2Sha1Checksum(result[ExtractionResult::Sha1]);
   return task;
-}
-
-std::u16string_view BatchRows::Header(int column) {
-  static constexpr std::u16string_view kHeaders[ColumnCount] = {
-      u"Input", u"State", u"File name", u"SHA1", u"Telecom URL", u"Netcom URL", u"Backup URL", u"Download"};
-  return column >= 0 && column < ColumnCount ? kHeaders[column] : std::u16string_view();
 }
 
 std::size_t BatchRows::Add(const std::vector<std::u16string>& inputs) {

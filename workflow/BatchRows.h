@@ -24,9 +24,14 @@ std::optional<mGetJson::FailureCause> NoReplyCauseOf(const Resolved& resolved);
 /// outcome, the five results, the message and why no reply object came or why the reply
 /// broke off (failure, NoReplyCauseOf in English).
 std::string ResolvedJsonLine(const Resolved& resolved);
-/// What the main window would say of an input that gave no result: its message box text,
-/// or why no reply object came.
+/// What the main window would say of an input that gave no result, as a template: its
+/// message box text, why no reply object came, or that there was no pick code.
+TextTemplate FailureWords(const Resolved& resolved);
+/// FailureWords filled in (Chinese).
 std::u16string FailureText(const Resolved& resolved);
+/// Every template FailureWords can have besides the message boxes' and the causes' (for
+/// the window's translation).
+std::vector<std::u16string_view> FailureTemplates();
 /// The mirror choice that hands off every mirror of a result in one download.
 inline constexpr int kAllMirrors = 3;
 /// The download of mirror 0 (telecom) to 2 (backup) of a result, or of kAllMirrors (all
@@ -60,7 +65,6 @@ struct BatchRow {
 class BatchRows {
  public:
   enum Column { Input, State, FileName, Sha1, TelecomUrl, NetcomUrl, BackupUrl, Download, ColumnCount };
-  static std::u16string_view Header(int column);
 
   std::size_t Size() const { return m_rows.size(); }
   const BatchRow& operator[](std::size_t row) const { return m_rows[row]; }

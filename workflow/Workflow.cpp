@@ -10,7 +10,32 @@ namespace vessa {
 
 namespace {
 
-constexpr std::u16string_view kMalformed = u"回复格式不对：";
+// What is wrong with a reply of another shape; %1 a member's name or an entry's number.
+enum Malformation {
+  TopArray,
+  NotTruth,
+  NotText,
+  Missing,
+  NotArray,
+  TooShort,
+  EntryNotObject,
+  EntryUrlNotText,
+  Unreadable,
+  MalformationCount
+};
+constexpr std::u16string_view kMalformed[MalformationCount] = {
+    u"回复格式不对：顶层是数组，不是对象",
+    u"回复格式不对：\"%1\" 不是真假值",
+    u"回复格式不对：\"%1\" 不是文本",
+    u"回复格式不对：缺少 \"%1\"",
+    u"回复格式不对：\"%1\" 不是数组",
+    u"回复格式不对：\"%1\" 不足三项",
+    u"回复格式不对：\"DownloadUrl\" 第 %1 项不是对象",
+    u"回复格式不对：\"DownloadUrl\" 第 %1 项的 \"Url\" 不是文本",
+    u"回复格式不对：无法读取",
+};
+
+constexpr std::u16string_view kServiceFailure = u"出错信息：%1";
 
 std::u16string RemoveAll(std::u16string_view text, std::u16string_view what) {
   if (what.empty()) return std::u16string(text);
@@ -41,10 +66,12 @@ bool TextOf(const Value& v, std::u16string& out) {
   return false;
 }
 
-ReplyInterpretation Malformed(std::u16string_view what) {
+ReplyInterpretation Malformed(Malformation what, std::u16string arg = {}) {
   ReplyInterpretation r;
   r.Outcome = ReplyOutcome::MalformedReply;
-  r.Message = std::u16string(kMalformed) + std::u16string(what);
+  r.Malformation.Pattern = kMalformed[what];
+  if (!arg.empty()) r.Malformation.Args.push_back(std::move(arg));
+  r.Message = r.Malformation.Filled();
   return r;
 }
 
@@ -61,7 +88,7 @@ ReplyInterpretation Interpret(const Value& parsed) {
     return r;
   }
   const Dictionary* reply = parsed.AsDictionary();
-  if (!reply) return Malformed(u"顶层是数组，不是对象");
+  if (!reply) return Malformed(TopArray);
 
   const Value& state = reply->Item(u"State");
   bool failed;
@@ -70,29 +97,28 @@ ReplyInterpretation Interpret(const Value& parsed) {
   else if (state.IsBool() || state.IsNumber())
     failed = ToNumber(state) == 0;
   else
-    return Malformed(u"\"State\" 不是真假值");
+    return Malformed(NotTruth, u"State");
 
   if (failed) {
     r.Outcome = ReplyOutcome::ServiceFailure;
-    if (!TextOf(reply->Item(u"Message"), r.Message)) return Malformed(u"\"Message\" 不是文本");
+    if (!TextOf(reply->Item(u"Message"), r.Message)) return Malformed(NotText, u"Message");
     return r;
   }
 
   ExtractionResult& result = r.Result;
   if (!TextOf(reply->Item(u"FileName"), result.Text[ExtractionResult::FileName]))
-    return Malformed(u"\"FileName\" 不是文本");
-  if (!TextOf(reply->Item(u"Sha1"), result.Text[ExtractionResult::Sha1]))
-    return Malformed(u"\"Sha1\" 不是文本");
+    return Malformed(NotText, u"FileName");
+  if (!TextOf(reply->Item(u"Sha1"), result.Text[ExtractionResult::Sha1])) return Malformed(NotText, u"Sha1");
   const Value& urls = reply->Item(u"DownloadUrl");
-  if (urls.IsEmpty()) return Malformed(u"缺少 \"DownloadUrl\"");
+  if (urls.IsEmpty()) return Malformed(Missing, u"DownloadUrl");
   const Collection* list = urls.AsCollection();
-  if (!list) return Malformed(u"\"DownloadUrl\" 不是数组");
-  if (list->Count() < 3) return Malformed(u"\"DownloadUrl\" 不足三项");
+  if (!list) return Malformed(NotArray, u"DownloadUrl");
+  if (list->Count() < 3) return Malformed(TooShort, u"DownloadUrl");
   for (int i = 1; i <= 3; ++i) {
     const Dictionary* entry = list->Item(i).AsDictionary();
-    if (!entry) return Malformed(u"\"DownloadUrl\" 第 " + Number(i) + u" 项不是对象");
+    if (!entry) return Malformed(EntryNotObject, Number(i));
     if (!TextOf(entry->Item(u"Url"), result.Text[ExtractionResult::TelecomUrl + i - 1]))
-      return Malformed(u"\"DownloadUrl\" 第 " + Number(i) + u" 项的 \"Url\" 不是文本");
+      return Malformed(EntryUrlNotText, Number(i));
   }
   r.Outcome = ReplyOutcome::Result;
   return r;
@@ -126,19 +152,30 @@ ReplyInterpretation InterpretReply(std::u16string_view reply) {
     return Interpret(ParseJson(reply));
   } catch (const RuntimeError&) {
     // The checks above leave nothing that raises; this keeps the promise regardless.
-    return Malformed(u"无法读取");
+    return Malformed(Unreadable);
   }
 }
 
 std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& r) {
   switch (r.Outcome) {
     case ReplyOutcome::ParseError:
-    case ReplyOutcome::MalformedReply: return ReplyMessage{r.Message, vbInformation, u"解析出错"};
-    case ReplyOutcome::ServiceFailure: return ReplyMessage{u"出错信息：" + r.Message, vbInformation, u"错误"};
+      return ReplyMessage{r.Message, vbInformation, u"解析出错", {u"%1", {r.Message}}};
+    case ReplyOutcome::MalformedReply:
+      return ReplyMessage{r.Message, vbInformation, u"解析出错", r.Malformation};
+    case ReplyOutcome::ServiceFailure: {
+      TextTemplate text{kServiceFailure, {r.Message}};
+      return ReplyMessage{text.Filled(), vbInformation, u"错误", std::move(text)};
+    }
     case ReplyOutcome::NoReplyObject:
     case ReplyOutcome::Result: break;
   }
   return std::nullopt;
+}
+
+std::vector<std::u16string_view> ReplyMessageTemplates() {
+  std::vector<std::u16string_view> out(std::begin(kMalformed), std::end(kMalformed));
+  out.push_back(kServiceFailure);
+  return out;
 }
 
 std::optional<mGetJson::FailureCause> WindowCauseOfNoReply(const mGetJson::QueryFailure& failure,

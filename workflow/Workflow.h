@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
@@ -33,9 +34,19 @@ enum class ReplyOutcome {
   MalformedReply,  ///< parsed, but not shaped like a reply; Message says what is wrong
 };
 
+/// A text a window shows, as a Chinese template whose %1 to %9 are the arguments: the
+/// window translates the template and fills it; the command line fills it as it is.
+struct TextTemplate {
+  std::u16string_view Pattern;
+  std::vector<std::u16string> Args;
+  std::u16string Filled() const { return mGetJson::FillTemplate(Pattern, Args); }
+};
+
 struct ReplyInterpretation {
   ReplyOutcome Outcome = ReplyOutcome::NoReplyObject;
   std::u16string Message;
+  /// A malformed reply's Message as a template (%1 a member's name or an entry's number).
+  TextTemplate Malformation;
   ExtractionResult Result;
 };
 
@@ -69,8 +80,13 @@ struct ReplyMessage {
   std::u16string Prompt;
   int Style;
   std::u16string Title;
+  TextTemplate Text;  ///< Prompt as a template
 };
 std::optional<ReplyMessage> MessageFor(const ReplyInterpretation& interpretation);
+
+/// Every template a ReplyMessage's Text can have besides "%1" (for the window's
+/// translation).
+std::vector<std::u16string_view> ReplyMessageTemplates();
 
 /// Why a Read gave no reply object, as the window says it under the exclamation icon and
 /// the application's title (the cause's Chinese template, which the window translates);

@@ -136,6 +136,178 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <source>已移除 %1 行。</source>
         <translation>Removed %1 rows.</translation>
     </message>
+    <message>
+        <source>输入</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>电信链接</source>
+        <translation>Telecom URL</translation>
+    </message>
+    <message>
+        <source>网通链接</source>
+        <translation>Netcom URL</translation>
+    </message>
+    <message>
+        <source>备份链接</source>
+        <translation>Backup URL</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>发送中</source>
+        <translation>sending</translation>
+    </message>
+    <message>
+        <source>%1 — 批量</source>
+        <translation>%1 — batch</translation>
+    </message>
+    <message>
+        <source>粘贴链接(&amp;P)</source>
+        <translation>&amp;Paste links</translation>
+    </message>
+    <message>
+        <source>重试失败的(&amp;R)</source>
+        <translation>&amp;Retry failed</translation>
+    </message>
+    <message>
+        <source>复制列(&amp;O)</source>
+        <translation>C&amp;opy column</translation>
+    </message>
+    <message>
+        <source>复制选中的行（没有选中的则全部）的所选列（Ctrl+Shift+C）</source>
+        <translation>Copy the chosen column of the selected rows, or of all (Ctrl+Shift+C)</translation>
+    </message>
+    <message>
+        <source>复制行(&amp;Y)</source>
+        <translation>Cop&amp;y rows</translation>
+    </message>
+    <message>
+        <source>把选中的行（没有选中的则全部）复制为以制表符分隔的文本</source>
+        <translation>Copy the selected rows, or all, as tab-separated text</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)…</source>
+        <translation>&amp;Save…</translation>
+    </message>
+    <message>
+        <source>发送到 aria2(&amp;D)</source>
+        <translation>Sen&amp;d to aria2</translation>
+    </message>
+    <message>
+        <source>把选中的行（没有选中的则全部）的所选镜像交给下载管理器</source>
+        <translation>Hand the chosen mirror of the selected rows, or of all, to the download manager</translation>
+    </message>
+    <message>
+        <source>监视剪贴板(&amp;W)</source>
+        <translation>&amp;Watch clipboard</translation>
+    </message>
+    <message>
+        <source>列(&amp;C)：</source>
+        <translation>&amp;Column:</translation>
+    </message>
+    <message>
+        <source>镜像(&amp;M)：</source>
+        <translation>&amp;Mirror:</translation>
+    </message>
+    <message>
+        <source>文本太长，没有接收（超过 %1 个字符）。</source>
+        <translation>The text is too long to take (more than %1 characters).</translation>
+    </message>
+    <message>
+        <source>一个窗口最多容纳 %1 行；有 %2 项输入没有加入。</source>
+        <translation>Only %1 rows fit in one window; %2 inputs were left out.</translation>
+    </message>
+    <message>
+        <source>已完成 %1 / %2，失败 %3</source>
+        <translation>%1 of %2 done, %3 failed</translation>
+    </message>
+    <message>
+        <source>已重新查询 %1 个失败的行。</source>
+        <translation>%1 failed rows asked again.</translation>
+    </message>
+    <message>
+        <source>列“%1”中没有可复制的值。</source>
+        <translation>No values in the column %1 to copy.</translation>
+    </message>
+    <message>
+        <source>已复制 %2 行的列“%1”。</source>
+        <translation>Copied the column %1 of %2 rows.</translation>
+    </message>
+    <message>
+        <source>已把 %1 行复制为以制表符分隔的文本。</source>
+        <translation>Copied %1 rows as tab-separated text.</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>已保存到 %1。</source>
+        <translation>Saved to %1.</translation>
+    </message>
+    <message>
+        <source>所选镜像的链接，每行一个 (*.txt)</source>
+        <translation>URLs of the chosen mirror, one per line (*.txt)</translation>
+    </message>
+    <message>
+        <source>JSON 行，与 vessa-cli resolve --json 的相同 (*.jsonl)</source>
+        <translation>JSON lines, as vessa-cli resolve --json (*.jsonl)</translation>
+    </message>
+    <message>
+        <source>保存行</source>
+        <translation>Save rows</translation>
+    </message>
+    <message>
+        <source>未发送：这个镜像是空的</source>
+        <translation>not sent: the mirror is empty</translation>
+    </message>
+    <message>
+        <source>未发送：只交出 http、https 和 ftp 链接</source>
+        <translation>not sent: only http, https and ftp URLs are handed off</translation>
+    </message>
+    <message>
+        <source>没有可以交出的结果行。</source>
+        <translation>No result rows to hand off.</translation>
+    </message>
+    <message>
+        <source>已发送</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>被拒绝：%1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>已把 %2 个下载中的 %1 个交给 aria2。</source>
+        <translation>Handed %1 of %2 downloads to aria2.</translation>
+    </message>
+    <message>
+        <source>已把 %2 个下载中的 %1 个交给 aria2。交出失败：%3</source>
+        <translation>Handed %1 of %2 downloads to aria2. The hand-off failed: %3</translation>
+    </message>
+    <message>
+        <source>下载状态未知：%1</source>
+        <translation>Download states unknown: %1</translation>
+    </message>
+    <message>
+        <source>全部镜像</source>
+        <translation>All mirrors</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>
@@ -286,6 +458,54 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>设置还没有填写：请在设置中填写服务的 API 主机和校验值。</source>
         <translation>The settings are not filled in yet: enter the service’s API host and checksum in the settings.</translation>
+    </message>
+    <message>
+        <source>出错信息：%1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>回复格式不对：顶层是数组，不是对象</source>
+        <translation>The reply is not shaped right: its top level is an array, not an object</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;%1&quot; 不是真假值</source>
+        <translation>The reply is not shaped right: &quot;%1&quot; is not true or false</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;%1&quot; 不是文本</source>
+        <translation>The reply is not shaped right: &quot;%1&quot; is not a text</translation>
+    </message>
+    <message>
+        <source>回复格式不对：缺少 &quot;%1&quot;</source>
+        <translation>The reply is not shaped right: &quot;%1&quot; is missing</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;%1&quot; 不是数组</source>
+        <translation>The reply is not shaped right: &quot;%1&quot; is not an array</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;%1&quot; 不足三项</source>
+        <translation>The reply is not shaped right: &quot;%1&quot; has fewer than three entries</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;DownloadUrl&quot; 第 %1 项不是对象</source>
+        <translation>The reply is not shaped right: entry %1 of &quot;DownloadUrl&quot; is not an object</translation>
+    </message>
+    <message>
+        <source>回复格式不对：&quot;DownloadUrl&quot; 第 %1 项的 &quot;Url&quot; 不是文本</source>
+        <translation>The reply is not shaped right: the &quot;Url&quot; of entry %1 of &quot;DownloadUrl&quot; is not a text</translation>
+    </message>
+    <message>
+        <source>回复格式不对：无法读取</source>
+        <translation>The reply is not shaped right: it cannot be read</translation>
+    </message>
+    <message>
+        <source>没有提取码</source>
+        <translation>no pick code</translation>
+    </message>
+    <message>
+        <source>没有回复对象</source>
+        <translation>no reply object</translation>
     </message>
 </context>
 <context>
@@ -576,6 +796,10 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
     <message>
         <source>退出</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>无法打开网络会话（错误 %1）</source>
+        <translation>the network session did not open (error %1)</translation>
     </message>
 </context>
 <context>

@@ -17,8 +17,12 @@ std::string UserPath(const char* variable, std::string_view underHome, std::stri
 
 }  // namespace
 
-std::string UserConfigPath(std::string_view relative) { return UserPath("XDG_CONFIG_HOME", ".config", relative); }
+std::string UserConfigPath(std::string_view relative) {
+  return UserPath("XDG_CONFIG_HOME", ".config", relative);
+}
 
-std::string UserStatePath(std::string_view relative) { return UserPath("XDG_STATE_HOME", ".local/state", relative); }
+std::string UserStatePath(std::string_view relative) {
+  return UserPath("XDG_STATE_HOME", ".local/state", relative);
+}
 
 }  // namespace vessa

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,44 @@ struct Entry {
 
 std::mutex g_mutex;
 std::unordered_map<HINTERNET, Entry> g_handles;
+
+// WinINet under Wine reads what is left of a body when its request is closed, to keep
+// the connection: from a server that never stops sending, for as long as it sends. Such
+// a close runs on a thread of its own, and every close after it waits its turn there, so
+// no handle is closed twice or after its parent, and none is reused while one is open.
+struct Closer {
+  std::mutex mutex;
+  std::deque<HINTERNET> queue;
+  bool running = false;
+};
+Closer g_closer;
+
+// Queues the real close when it must not hold up the caller (mustDefer) or a queued one
+// is still under way; false when the caller closes it now.
+bool CloseInOrder(HINTERNET h, bool mustDefer) {
+  std::lock_guard lock(g_closer.mutex);
+  if (!mustDefer && !g_closer.running) return false;
+  g_closer.queue.push_back(h);
+  if (!g_closer.running) {
+    g_closer.running = true;
+    std::thread([] {
+      for (;;) {
+        HINTERNET next;
+        {
+          std::lock_guard lock(g_closer.mutex);
+          if (g_closer.queue.empty()) {
+            g_closer.running = false;
+            return;
+          }
+          next = g_closer.queue.front();
+          g_closer.queue.pop_front();
+        }
+        ::InternetCloseHandle(next);
+      }
+    }).detach();
+  }
+  return true;
+}
 
 BOOL Fail(DWORD error) {
   ::SetLastError(error);
@@ -267,14 +306,21 @@ BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRe
 
 BOOL InternetCloseHandle(HINTERNET hInternet) {
   DWORD broken = 0;
+  bool bodyLeft = false;
   {
     std::lock_guard lock(g_mutex);
     auto it = g_handles.find(hInternet);
     if (it == g_handles.end()) return Fail(ERROR_INVALID_HANDLE);
     broken = it->second.brokenError;
+    const auto& t = it->second.transfer;
+    bodyLeft = t && t->pendingError == ERROR_INTERNET_REPLY_TOO_LARGE;
     g_handles.erase(it);
   }
   if (broken) {  // closed already when its send was given up
+    ::SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  if (CloseInOrder(hInternet, bodyLeft)) {
     ::SetLastError(ERROR_SUCCESS);
     return TRUE;
   }

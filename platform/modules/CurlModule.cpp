@@ -2,7 +2,7 @@
 // IDN, ...) and hands the program the functions of CurlTable.h.
 #include "platform/modules/CurlTable.h"
 
-extern "C" __attribute__((visibility("default"))) const vessa::CurlTable* vessa_curl_table() {
+extern "C" __attribute__((visibility("default"))) const void* vessa_curl_table() {
   static const vessa::CurlTable table{
       vessa::kCurlTableVersion,
       &curl_easy_init,

@@ -38,5 +38,6 @@ struct CurlTable {
 
 }  // namespace vessa
 
-/// The module's one entry point.
-extern "C" const vessa::CurlTable* vessa_curl_table();
+/// The module's one entry point: its table, typed as every entry point is, so that the
+/// loader calls it through the type it was defined with.
+extern "C" const void* vessa_curl_table();

@@ -2,7 +2,7 @@
 // of SqliteTable.h.
 #include "platform/modules/SqliteTable.h"
 
-extern "C" __attribute__((visibility("default"))) const vessa::SqliteTable* vessa_sqlite_table() {
+extern "C" __attribute__((visibility("default"))) const void* vessa_sqlite_table() {
   static const vessa::SqliteTable table{
       vessa::kSqliteTableVersion,
       &sqlite3_close_v2,

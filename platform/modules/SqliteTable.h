@@ -39,5 +39,6 @@ struct SqliteTable {
 
 }  // namespace vessa
 
-/// The module's one entry point.
-extern "C" const vessa::SqliteTable* vessa_sqlite_table();
+/// The module's one entry point: its table, typed as every entry point is, so that the
+/// loader calls it through the type it was defined with.
+extern "C" const void* vessa_sqlite_table();

@@ -85,6 +85,25 @@ class BatchWindowTest : public ::testing::Test {
   Settings m_settings;
 };
 
+// English texts through the program's translation, as the English UI shows them.
+class EnglishBatchTest : public BatchWindowTest {
+ protected:
+  void SetUp() override {
+    BatchWindowTest::SetUp();
+    m_loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
+    ASSERT_NE(m_loaded.English, nullptr);
+  }
+  void TearDown() override {
+    for (QTranslator* t : {m_loaded.QtStrings, m_loaded.English})
+      if (t) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+      }
+    m_loaded = {};
+  }
+  LoadedTranslations m_loaded;
+};
+
 // The three ways text reaches the main window; each with three links opens the batch window.
 enum class Paste { CtrlV, DoubleClick, DropOnInput, DropOnWindow };
 
@@ -195,8 +214,8 @@ TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessage
   EXPECT_EQ(rows.Text(0, BatchRows::FileName), standin::FindDemoFile("vessademo1")->FileName);
   EXPECT_EQ(rows.Text(0, BatchRows::Sha1), ToUtf16(standin::FindDemoFile("vessademo1")->Sha1));
   EXPECT_EQ(rows.Text(1, BatchRows::State), u"出错信息：" + std::u16string(standin::kUnknownCodeMessage));
-  EXPECT_EQ(rows.Text(2, BatchRows::State), u"no pick code");
-  EXPECT_EQ(w->Count->text(), "3 of 3 done, 2 failed");
+  EXPECT_EQ(rows.Text(2, BatchRows::State), u"没有提取码");
+  EXPECT_EQ(w->Count->text(), "已完成 3 / 3，失败 2");
   EXPECT_EQ(w->Progress->value(), 3);
   EXPECT_EQ(w->Progress->maximum(), 3);
   // The table says it in words, a failed row in red with an icon.
@@ -223,18 +242,17 @@ TEST_F(BatchWindowTest, OutsideTextIsShownAsTextEvenInTooltips) {
   EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
 }
 
-TEST_F(BatchWindowTest, AFailedRowsMessageIsTranslatedAsTheMainWindowsBox) {
-  LoadedTranslations loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
-  ASSERT_NE(loaded.English, nullptr);
+TEST_F(EnglishBatchTest, AFailedRowsTextIsInTheWindowsLanguageAsTheMainWindowsBox) {
   auto w = Open();
-  w->AddInputs({kUnknown});
-  ASSERT_TRUE(AllDone(*w, 1));
-  for (QTranslator* t : {loaded.QtStrings, loaded.English})
-    if (t) {
-      QCoreApplication::removeTranslator(t);
-      delete t;
-    }
+  w->AddInputs({kUnknown, u"http://share2.example.com/file/"});
+  ASSERT_TRUE(AllDone(*w, 2));
+  SetFault(standin::Fault::Html);
+  w->AddInputs({kLink1});
+  ASSERT_TRUE(AllDone(*w, 3));
   EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"Error: " + std::u16string(standin::kUnknownCodeMessage));
+  EXPECT_EQ(w->Rows().Text(1, BatchRows::State), u"no pick code");
+  EXPECT_EQ(w->Rows().Text(2, BatchRows::State), u"Not a JSON reply (text/html)");
+  EXPECT_EQ(w->Count->text(), "3 of 3 done, 3 failed");
 }
 
 TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
@@ -242,14 +260,14 @@ TEST_F(BatchWindowTest, RetryAsksTheFailedRowsAgain) {
   auto w = Open();
   w->AddText(kLink1 + u" " + kLink2);
   ASSERT_TRUE(AllDone(*w, 2));
-  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"not a JSON reply (text/html)");
+  EXPECT_EQ(w->Rows().Text(0, BatchRows::State), u"回复不是 JSON（text/html）");
   EXPECT_TRUE(w->RetryButton->isEnabled());
 
   SetFault(standin::Fault::None);
   QTest::mouseClick(w->RetryButton, Qt::LeftButton);
   ASSERT_TRUE(SpinUntil([&] { return w->Rows().CountIn(BatchRow::State::Result) == 2; }));
   EXPECT_FALSE(w->RetryButton->isEnabled());
-  EXPECT_EQ(w->Count->text(), "2 of 2 done, 0 failed");
+  EXPECT_EQ(w->Count->text(), "已完成 2 / 2，失败 0");
 }
 
 TEST_F(BatchWindowTest, CopiesAColumnOrWholeRowsOfTheSelectionOrOfAll) {
@@ -277,7 +295,7 @@ TEST_F(BatchWindowTest, CopiesAColumnOrWholeRowsOfTheSelectionOrOfAll) {
   EXPECT_EQ(fields[BatchRows::TelecomUrl], forms::ToQString(url2));
 }
 
-TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
+TEST_F(EnglishBatchTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
   auto w = Open();
   w->AddInputs({kLink1, kUnknown, kLink2});
   ASSERT_TRUE(AllDone(*w, 3));
@@ -319,7 +337,7 @@ TEST_F(BatchWindowTest, SavesTheChosenMirrorsUrlsOrJsonLines) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(BatchWindowTest, ASaveThatCannotBeDoneSaysWhyAndKeepsWhatWasThere) {
+TEST_F(EnglishBatchTest, ASaveThatCannotBeDoneSaysWhyAndKeepsWhatWasThere) {
   auto w = Open();
   w->AddInputs({kLink1, kLink2});
   ASSERT_TRUE(AllDone(*w, 2));
@@ -411,7 +429,7 @@ TEST_F(BatchWindowTest, ClosingDropsTheWaitingRowsUnasked) {
   EXPECT_EQ(m_service.Requests().size(), 1u);
 }
 
-TEST_F(BatchWindowTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Verified) {
+TEST_F(EnglishBatchTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Verified) {
   testing::Aria2Daemon daemon;
   ASSERT_TRUE(daemon.Start()) << "aria2c could not be started";
   std::string error;
@@ -427,7 +445,7 @@ TEST_F(BatchWindowTest, HandOffOfThreeRowsInOneMulticallEndsCompleteWithSha1Veri
   ASSERT_TRUE(SpinUntil(
       [&] {
         for (std::size_t row : {0, 1, 3})
-          if (w->Rows().Text(row, BatchRows::Download) != u"完成，SHA1 已校验") return false;
+          if (w->Rows().Text(row, BatchRows::Download) != u"done, SHA1 verified") return false;
         return true;
       },
       30000))
@@ -482,7 +500,7 @@ TEST_F(BatchWindowTest, WithoutADownloadManagerAManagedAria2DownloadsOrTheWindow
     QTest::mouseClick(w->SendButton, Qt::LeftButton);
     EXPECT_TRUE(SpinUntil([&] { return w->StatusText().contains("install aria2 to download"); }, 20000))
         << w->StatusText().toStdString();
-    EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"not sent");
+    EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"未发送");
     ::setenv("PATH", path.c_str(), 1);
   }
   auto w = Open();
@@ -500,25 +518,6 @@ TEST_F(BatchWindowTest, WithoutADownloadManagerAManagedAria2DownloadsOrTheWindow
   w.reset();
   std::filesystem::remove_all(root);
 }
-
-// English texts through the program's translation, as the English UI shows them.
-class EnglishBatchTest : public BatchWindowTest {
- protected:
-  void SetUp() override {
-    BatchWindowTest::SetUp();
-    m_loaded = InstallTranslators(*QCoreApplication::instance(), "en_US.UTF-8");
-    ASSERT_NE(m_loaded.English, nullptr);
-  }
-  void TearDown() override {
-    for (QTranslator* t : {m_loaded.QtStrings, m_loaded.English})
-      if (t) {
-        QCoreApplication::removeTranslator(t);
-        delete t;
-      }
-    m_loaded = {};
-  }
-  LoadedTranslations m_loaded;
-};
 
 TEST_F(EnglishBatchTest, DownloadStatesInWordsAndTheirSummary) {
   using S = Aria2Status::State;

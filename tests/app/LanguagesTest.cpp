@@ -13,6 +13,8 @@
 #include "tests/forms/FormsTestApp.h"
 #include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
+#include "workflow/BatchRows.h"
+#include "workflow/Workflow.h"
 
 namespace vessa {
 namespace {
@@ -148,8 +150,12 @@ TEST_F(LanguagesTest, OtherLocalesGetEnglishAndQtSpeaksTheDesktopsLanguage) {
   EXPECT_EQ(texts[10], "Double-click to paste from the clipboard...");
   EXPECT_EQ(messages[0], "msg(64|Error|Error: file gone)");
   EXPECT_EQ(messages[1], "msg(64|Notice|Copied to the clipboard.)");
-  // Every cause the window may give for a Read without a reply object has its English.
-  for (std::u16string_view pattern : mGetJson::CauseTemplates()) {
+  // Every cause the window may give for a Read without a reply object, every template of
+  // a reply's message box and of a failed batch row has its English.
+  std::vector<std::u16string_view> patterns = mGetJson::CauseTemplates();
+  for (const auto& more : {ReplyMessageTemplates(), FailureTemplates()})
+    patterns.insert(patterns.end(), more.begin(), more.end());
+  for (std::u16string_view pattern : patterns) {
     const QByteArray source = forms::ToQString(pattern).toUtf8();
     const QString english = QCoreApplication::translate("Messages", source.constData());
     EXPECT_NE(english, QString::fromUtf8(source)) << source.constData();

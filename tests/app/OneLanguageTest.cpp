@@ -2,6 +2,7 @@
 // locales come from a private LOCPATH): every window and dialog shows the program's and
 // Qt's texts in one language, and no caption of the main window is cut.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <clocale>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/AboutBox.h"
 #include "app/BatchWindow.h"
@@ -27,6 +29,7 @@
 #include "app/frmVessa.h"
 #include "forms/FormsDialogs.h"
 #include "tests/forms/FormsTestApp.h"
+#include "tests/support/RecordingDialogs.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -72,9 +75,11 @@ bool HasCjk(const QString& text) {
 // name, an abbreviation or a parameter name the Chinese texts keep, nor a piece of a path
 // ("/file/").
 QString EnglishWordIn(const QString& text) {
-  static const QStringList kKept = {"Vessa", "SHA",  "aria", "API",   "RPC",   "JSON", "URL",
-                                    "URLs",  "host", "port", "http",  "https", "ftp",  "Quorvin",
-                                    "jsonl", "txt",  "Ctrl", "Shift", "F",     "UTF",  "checksum"};
+  static const QStringList kKept = {"Vessa", "SHA", "aria", "API", "RPC", "JSON", "URL", "URLs", "host",
+                                    "port", "http", "https", "ftp", "Quorvin", "jsonl", "txt", "Ctrl",
+                                    "Shift", "F", "Delete", "UTF", "checksum",
+                                    // a member name of the service's reply
+                                    "DownloadUrl"};
   static const QRegularExpression word(QStringLiteral("(?<![/A-Za-z])[A-Za-z]{2,}"));
   for (auto it = word.globalMatch(text); it.hasNext();) {
     const QString w = it.next().captured();
@@ -169,12 +174,43 @@ TEST_F(OneLanguageTest, EveryWindowAndDialogSpeaksOneLanguage) {
         dialog.exec();
       }));
 
-  // The batch window's texts are English and not yet translated: checked where English
-  // is the screen's language.
-  if (!s_chinese) {
-    BatchWindow batch(Settings(), 1);
-    batch.show();
-    ExpectOneLanguage("batch window", Captions(&batch));
+  BatchWindow batch(Settings(), 1);
+  batch.show();
+  ExpectOneLanguage("batch window", Captions(&batch));
+  std::unique_ptr<QMenu> rows(batch.RowMenu());
+  ExpectOneLanguage("batch rows menu", Captions(rows.get()));
+}
+
+// Messages of the core in a window: a Read without a reply and a reply of another shape
+// give their boxes in the window's language, and so do the batch rows that fail so.
+TEST_F(OneLanguageTest, TheCoresMessagesComeInTheWindowsLanguage) {
+  std::string body;
+  httplib::Server server;
+  server.Get("/",
+             [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::jthread serving([&] { server.listen_after_bind(); });
+  struct Stop {
+    httplib::Server& s;
+    ~Stop() { s.stop(); }
+  } stop{server};
+
+  test::RecordingDialogs recorded;
+  TranslatedDialogs dialogs(recorded);
+  Settings settings;
+  settings.ApiHost = u"127.0.0.1:" + ToUtf16(std::to_string(port));
+  frmVessa w(frmVessaConfig::FromSettings(settings), dialogs, m_registry);
+  TranslateWindow(w);
+  BatchWindow batch(settings, 1);
+  for (const char* reply : {"", R"({"State":true,"DownloadUrl":[1,2,3]})"}) {
+    body = reply;
+    recorded.Log.clear();
+    w.ReadLink(u"vessademo1");
+    ASSERT_EQ(recorded.Log.size(), 1u) << reply;
+    ExpectOneLanguage("Read box", {QString::fromStdString(recorded.Log[0]).mid(4)});  // after "msg("
+    batch.AddInputs({u"vessademo1"});
+    ASSERT_TRUE(SpinUntil([&] { return batch.Rows().Done() == batch.Rows().Size(); }, 20000));
+    ExpectOneLanguage("batch row", {forms::ToQString(batch.Rows()[batch.Rows().Size() - 1].Failure)});
   }
 }
 

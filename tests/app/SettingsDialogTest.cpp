@@ -307,7 +307,10 @@ TEST_F(SettingsDialogTest, ServiceTestQueriesThePickCodeThroughTheRealQuery) {
 
   service.Stop();
   QString refused = RunTest(d, "testService");
-  EXPECT_TRUE(refused.startsWith(QStringLiteral("没有回复："))) << refused.toStdString();
+  // The cause in the dialog's language, as the main window's box says it.
+  EXPECT_TRUE(refused.startsWith(QStringLiteral("没有回复：无法连接 ")) &&
+              refused.endsWith(QStringLiteral("：连接被拒绝或主机不可达")))
+      << refused.toStdString();
   EXPECT_TRUE(d.findChild<QPushButton*>("testService")->isEnabled());
   EXPECT_FALSE(fs::exists(m_path));  // a test saves nothing
 }

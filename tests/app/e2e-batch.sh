@@ -23,7 +23,7 @@ printf 'http://share1.example.com/file/vessademo1\nhttp://share2.example.com/fil
   xclip -selection clipboard
 click_at "$win" 392 19
 xdotool key ctrl+v
-batch=$(find_window 30 'batch$') || fail "no batch window after pasting three links"
+batch=$(find_window 30 '(batch|批量)$') || fail "no batch window after pasting three links"
 echo "e2e-batch: batch window $batch"
 
 # Until every row has its result, a copy of the column gives fewer lines; copy again until

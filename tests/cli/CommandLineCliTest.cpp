@@ -233,8 +233,10 @@ TEST(CommandLine, WithoutProcTheHelperIsNeverTakenFromTheCurrentFolder) {
   for (const std::string command : {"resolve --demo", "export --help"}) {
     SCOPED_TRACE(command);
     const test::ShellOutcome r =
-        test::RunShell("cd '" + dir.string() + "' && unshare -m sh -c 'mount -t tmpfs none " +
-                       "/proc && exec " + test::CliPath() + " " + command + "' 2>&1");
+        // The leak checker needs /proc: it is off for this run (a sanitizer tree).
+        test::RunShell("cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " +
+                       "unshare -m sh -c 'mount -t tmpfs none " + "/proc && exec " + test::CliPath() + " " +
+                       command + "' 2>&1");
     EXPECT_FALSE(fs::remove(marker)) << r.out;
     // Unless the helper is installed, vessa-cli says why it cannot run it.
     if (r.status != 0) {

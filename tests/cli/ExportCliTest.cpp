@@ -269,7 +269,7 @@ TEST_F(ExportCli, JsonFormatsReadBackWithTypedValues) {
 // A million rows go out as they are read: under an address-space limit below the size
 // of the output, which holding the rows would need.
 TEST_F(ExportCli, JsonFormatsStreamAMillionRows) {
-#ifdef VESSA_ASAN
+#ifdef VESSA_SHADOW_SANITIZER
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
   const char* sql =

@@ -159,6 +159,45 @@ TEST(Utf, BlocksReadAsOneCharacterAtATime) {
   }
 }
 
+// Pieces well-formed and not, mixed at random so that a 16-byte block holds several and
+// cuts them at every place: each block must convert and count as the character-wise
+// reader does.
+TEST(Utf, MixedBlocksReadAsOneCharacterAtATime) {
+  // The well-formed first: one to four bytes, E0, ED and F4 at the edges of their ranges.
+  const std::string_view pieces[] = {
+      "a",
+      "\xc3\xa9",
+      "\xe4\xb8\xad",
+      "\xf0\x9f\x98\x80",
+      "\xe0\xa0\x80",
+      "\xed\x9f\xbf",
+      "\xf4\x8f\xbf\xbf",
+      // Overlong (E0, F0, C0, C1), surrogate, above U+10FFFF, never used, stray, cut short.
+      "\xe0\x9f\xbf",
+      "\xf0\x8f\xbf\xbf",
+      "\xc0\xaf",
+      "\xc1\xbf",
+      "\xed\xa0\x80",
+      "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80",
+      "\x80",
+      "\xbf",
+      "\xe4\xb8",
+      "\xf0\x9f\x98",
+  };
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes;
+    // Every other text only well-formed pieces, whose blocks all pass; the rest mixes in faults.
+    const bool clean = round % 2;
+    for (size_t k = next() % 40; k > 0; --k) bytes += pieces[clean ? next() % 7 : next() % std::size(pieces)];
+    const std::u16string expected = DecodeOneByOne(bytes);
+    ASSERT_EQ(ToUtf16(bytes), expected) << "round " << round;
+    ASSERT_EQ(Utf16Length(bytes.data(), bytes.size()), expected.size()) << "round " << round;
+  }
+}
+
 TEST(Utf, UnitBlocksWriteAsOneUnitAtATime) {
   const std::u16string pieces[] = {
       u"a",

@@ -223,31 +223,31 @@ class BatchQueryTest : public ::testing::Test {
 };
 
 TEST_F(BatchQueryTest, FailureTextsAreTheWindowsMessagesOrWhyNoReplyCame) {
+  // In the window's Chinese, each from a template the window translates.
+  const std::u16string host = ToUtf16(m_service.HostPort());
   struct Case {
     standin::Fault fault;
     std::u16string_view input;
-    std::u16string expected;  // a prefix of the text
+    std::u16string pattern, expected;
   } cases[] = {
-      {standin::Fault::None, u"unknowncode", u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
-      {standin::Fault::None, u"http://share1.example.com/file/", u"no pick code"},
-      {standin::Fault::Html, u"vessademo1", u"not a JSON reply (text/html)"},
-      {standin::Fault::ServerError500, u"vessademo1", u"HTTP 500 Internal Server Error from "},
-      {standin::Fault::CutOff, u"vessademo1", u""},  // the parser's text: checked below
+      {standin::Fault::None, u"unknowncode", u"出错信息：%1",
+       u"出错信息：" + std::u16string(standin::kUnknownCodeMessage)},
+      {standin::Fault::None, u"http://share1.example.com/file/", u"没有提取码", u"没有提取码"},
+      {standin::Fault::Html, u"vessademo1", u"回复不是 JSON（%2）", u"回复不是 JSON（text/html）"},
+      {standin::Fault::ServerError500, u"vessademo1", u"%1 回答 HTTP %2",
+       host + u" 回答 HTTP 500 Internal Server Error"},
+      {standin::Fault::CutOff, u"vessademo1", u"%1", u""},  // the parser's text: checked below
   };
   for (const Case& c : cases) {
     SetFault(c.fault);
     Resolved r = Resolve(c.input);
     EXPECT_FALSE(r.HasResult());
-    std::u16string text = FailureText(r);
-    EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << ToUtf8(text);
-    if (c.fault == standin::Fault::CutOff) {
-      EXPECT_EQ(text, MessageFor(r.Reply)->Prompt);
-    }
+    const TextTemplate words = FailureWords(r);
+    EXPECT_EQ(words.Pattern, c.pattern) << ToUtf8(c.pattern);
+    EXPECT_EQ(FailureText(r), c.fault == standin::Fault::CutOff ? MessageFor(r.Reply)->Prompt : c.expected);
   }
   m_service.Stop();
-  std::u16string refused = FailureText(Resolve(u"vessademo1"));
-  EXPECT_EQ(refused.rfind(u"no reply object from ", 0), 0u) << ToUtf8(refused);
-  EXPECT_NE(refused.find(u"12029"), std::u16string::npos) << ToUtf8(refused);
+  EXPECT_EQ(FailureText(Resolve(u"vessademo1")), u"无法连接 " + host + u"：连接被拒绝或主机不可达");
 }
 
 TEST_F(BatchQueryTest, JsonLinesAreTheLinesOfResolveJson) {

@@ -1,6 +1,7 @@
 // NormalizePickCode, ReadPickCode and InterpretReply on plain values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -191,6 +192,10 @@ TEST(InterpretReplyTest, OtherShapesAreMalformedNotRaised) {
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->Title, u"解析出错");
     EXPECT_EQ(box->Prompt, r.Message);
+    // The template a window translates is one of the listed ones and fills to the same text.
+    EXPECT_EQ(box->Text.Filled(), r.Message);
+    const auto listed = ReplyMessageTemplates();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), box->Text.Pattern), listed.end());
   }
 }
 

@@ -279,8 +279,13 @@ TEST(Database, OpenFailsOnMissingOrForeignFiles) {
   // alike.
   const std::string fifo = dir + "-fifo.db";
   std::filesystem::remove(fifo);
+#ifdef _WIN32
+  const std::string odds[] = {::testing::TempDir()};  // no FIFOs, no device files
+#else
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& odd : {fifo, ::testing::TempDir(), std::string("/dev/zero")}) {
+  const std::string odds[] = {fifo, ::testing::TempDir(), "/dev/zero"};
+#endif
+  for (const std::string& odd : odds) {
     try {
       Database::OpenReadOnly(odd);
       ADD_FAILURE() << odd << " opened as a database";

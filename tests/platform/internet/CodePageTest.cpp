@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/internet/CodePage.h"
 #include "text/Utf.h"
@@ -47,6 +50,17 @@ TEST(CodePageTest, LongTextsConvertWhole) {
   EXPECT_EQ(FromCodePage(ToCodePage(text, "GBK"), "GBK"), text);
 }
 
+#ifdef _WIN32
+// The ANSI code page; the test runs in a Chinese (GBK) locale.
+TEST(CodePageTest, DefaultIsTheAnsiCodePage) {
+  EXPECT_EQ(GetACP(), 936u);
+  EXPECT_EQ(DefaultCodePage(), "CP936");
+  EXPECT_EQ(FromCodePage("\xCA\xBE\xC0\xFD", DefaultCodePage()), u"示例");
+  EXPECT_TRUE(IsKnownCodePage("GBK"));
+  EXPECT_TRUE(IsKnownCodePage("utf8"));
+  EXPECT_FALSE(IsKnownCodePage("no-such-code-page"));
+}
+#else
 TEST(CodePageTest, DefaultIsTheLocalesCharacterSet) {
   struct Case {
     const char *lcAll, *lcCtype, *lang, *expected;
@@ -68,6 +82,7 @@ TEST(CodePageTest, DefaultIsTheLocalesCharacterSet) {
   EXPECT_TRUE(IsKnownCodePage("utf8"));
   EXPECT_FALSE(IsKnownCodePage("no-such-code-page"));
 }
+#endif
 
 }  // namespace
 }  // namespace vessa
