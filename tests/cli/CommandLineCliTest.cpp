@@ -222,6 +222,9 @@ TEST(CommandLine, TheFrontProgramLoadsNoNetworkOrDatabaseLibrary) {
 // Without /proc (an empty tmpfs over it in a mount namespace of its own), resolve and
 // export must not run a vessa-cli-net that waits in the current folder.
 TEST(CommandLine, WithoutProcTheHelperIsNeverTakenFromTheCurrentFolder) {
+#ifdef VESSA_SHADOW_SANITIZER
+  GTEST_SKIP() << "the sanitizer runtime reads its options and threads from /proc";
+#endif
   if (test::RunShell("unshare -m sh -c 'mount -t tmpfs none /proc' 2>&1").status != 0)
     GTEST_SKIP() << "unshare -m with a tmpfs over /proc is not allowed here";
   namespace fs = std::filesystem;
@@ -233,10 +236,8 @@ TEST(CommandLine, WithoutProcTheHelperIsNeverTakenFromTheCurrentFolder) {
   for (const std::string command : {"resolve --demo", "export --help"}) {
     SCOPED_TRACE(command);
     const test::ShellOutcome r =
-        // The leak checker needs /proc: it is off for this run (a sanitizer tree).
-        test::RunShell("cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " +
-                       "unshare -m sh -c 'mount -t tmpfs none " + "/proc && exec " + test::CliPath() + " " +
-                       command + "' 2>&1");
+        test::RunShell("cd '" + dir.string() + "' && unshare -m sh -c 'mount -t tmpfs none " +
+                       "/proc && exec " + test::CliPath() + " " + command + "' 2>&1");
     EXPECT_FALSE(fs::remove(marker)) << r.out;
     // Unless the helper is installed, vessa-cli says why it cannot run it.
     if (r.status != 0) {
