@@ -574,7 +574,7 @@ void BatchWindow::HandOffRows(std::vector<std::size_t> chosen) {
                                                     "已把 %2 个下载中的 %1 个交给 aria2。交出失败：%3")
                             .arg(sent)
                             .arg(ids.size())
-                            .arg(QString::fromStdString(error)));
+                            .arg(Q(HandOffFailureText(error))));
         UpdateCount();
         if (sent) {
           m_notifyPending = true;

@@ -39,6 +39,8 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "提示"),
     QT_TRANSLATE_NOOP("Messages", "验证出错！"),
     QT_TRANSLATE_NOOP("Messages", "未知——请查看 aria2"),  // kAria2StateUnknown
+    QT_TRANSLATE_NOOP("Messages",
+                      "要下载，请先安装 aria2（PATH 上没有 aria2c）"),  // frmVessa's kInstallAria2Words
     // Why a Read gave no reply object (net/FailureCause.cpp), and the hand-off (frmVessa).
     QT_TRANSLATE_NOOP("Messages", "无法连接 %1：连接被拒绝或主机不可达"),
     QT_TRANSLATE_NOOP("Messages", "%1 在 %2 秒内没有回答"),

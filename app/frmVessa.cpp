@@ -23,6 +23,7 @@
 
 #include "adapters/aria2/Aria2Agent.h"
 #include "adapters/aria2/Aria2Downloads.h"
+#include "adapters/aria2/ManagedAria2.h"
 #include "forms/PropertyBag.h"
 #include "platform/automation/MonitorPower.h"
 #include "platform/screen/WindowHints.h"
@@ -48,6 +49,7 @@ constexpr std::u16string_view kThunderAgent = u"ThunderAgent.Agent";
 constexpr std::u16string_view kBrowser = u"InternetExplorer.Application";
 /// A failed hand-off; %1 is what the download manager said.
 constexpr std::u16string_view kHandOffFailed = u"交给下载工具失败：%1";
+constexpr std::u16string_view kInstallAria2Words = u"要下载，请先安装 aria2（PATH 上没有 aria2c）";
 
 // Colours of the feedback label (0x00BBGGRR).
 constexpr std::u16string_view kSettingsNotFilledIn =
@@ -133,6 +135,11 @@ std::u16string TranslatedMessage(std::u16string_view pattern, const std::vector<
   const QString text =
       QCoreApplication::translate("Messages", forms::ToQString(pattern).toUtf8().constData());
   return mGetJson::FillTemplate(forms::FromQString(text), args);
+}
+
+std::u16string HandOffFailureText(std::string_view error) {
+  if (error.starts_with(kInstallAria2)) return TranslatedMessage(kInstallAria2Words);
+  return ToUtf16(error);
 }
 
 frmVessa::frmVessa(frmVessaConfig config, Dialogs& dialogs, AutomationRegistry& registry, QWidget* parent)
@@ -543,7 +550,7 @@ void frmVessa::HandOff(int index, std::u16string_view comment) {
         if (m_closePending) return;
         GoldButton* button = index == 2 ? cmdTD1 : index == 3 ? cmdTD2 : cmdTD3;
         if (!failed.empty())
-          m_dialogs.MsgBox(TranslatedMessage(kHandOffFailed, {ToUtf16(failed)}), vbExclamation);
+          m_dialogs.MsgBox(TranslatedMessage(kHandOffFailed, {HandOffFailureText(failed)}), vbExclamation);
         else
           QToolTip::showText(button->mapToGlobal(button->rect().bottomLeft()),
                              QCoreApplication::translate("Messages", "已交给下载工具。"), button);

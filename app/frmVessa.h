@@ -27,6 +27,10 @@ namespace vessa {
 /// template filled as it is.
 std::u16string TranslatedMessage(std::u16string_view pattern, const std::vector<std::u16string>& args = {});
 
+/// Why a hand-off failed, in the window's language where the window has words for it (no
+/// aria2 to start); any other reason as it came.
+std::u16string HandOffFailureText(std::string_view error);
+
 /// What the window takes from the settings.
 struct frmVessaConfig {
   std::u16string Caption = u"Vessa";

@@ -507,6 +507,10 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <source>没有回复对象</source>
         <translation>no reply object</translation>
     </message>
+    <message>
+        <source>要下载，请先安装 aria2（PATH 上没有 aria2c）</source>
+        <translation>install aria2 to download (aria2c is not on PATH)</translation>
+    </message>
 </context>
 <context>
     <name>frmVessa</name>

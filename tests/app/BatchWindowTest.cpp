@@ -498,7 +498,7 @@ TEST_F(BatchWindowTest, WithoutADownloadManagerAManagedAria2DownloadsOrTheWindow
     w->AddInputs({kLink1});
     ASSERT_TRUE(AllDone(*w, 1));
     QTest::mouseClick(w->SendButton, Qt::LeftButton);
-    EXPECT_TRUE(SpinUntil([&] { return w->StatusText().contains("install aria2 to download"); }, 20000))
+    EXPECT_TRUE(SpinUntil([&] { return w->StatusText().contains("要下载，请先安装 aria2"); }, 20000))
         << w->StatusText().toStdString();
     EXPECT_EQ(w->Rows().Text(0, BatchRows::Download), u"未发送");
     ::setenv("PATH", path.c_str(), 1);
