@@ -275,6 +275,10 @@ void BatchWindow::ConnectCommands() {
       [this](std::vector<std::u16string> links) { AddInputs(links); }, this);
   WatchBox->setChecked(m_settings.BatchClipboardWatch);
 
+  m_refresh.setSingleShot(true);
+  m_refresh.setInterval(kRefreshMs);
+  connect(&m_refresh, &QTimer::timeout, this, &BatchWindow::Refresh);
+
   m_poll.setInterval(kPollMs);
   connect(&m_poll, &QTimer::timeout, this, &BatchWindow::Poll);
 }
@@ -384,14 +388,27 @@ void BatchWindow::Drain() {
     m_drainPosted = false;
   }
   // A row removed meanwhile is not there to take its result.
-  for (std::size_t job : started)
-    if (auto row = Rows().Find(m_jobRow[job])) m_model->SetQuerying(*row);
-  for (Resolved& resolved : done)
-    if (auto row = Rows().Find(m_jobRow[resolved.Index]))
-      if (Rows()[*row].Status != BatchRow::State::Result && Rows()[*row].Status != BatchRow::State::Failure)
-        m_model->SetResolved(*row, std::move(resolved));
+  m_model->Quietly([&] {
+    for (std::size_t job : started)
+      if (auto row = Rows().Find(m_jobRow[job])) m_model->SetQuerying(*row);
+    for (Resolved& resolved : done)
+      if (auto row = Rows().Find(m_jobRow[resolved.Index]))
+        if (Rows()[*row].Status != BatchRow::State::Result && Rows()[*row].Status != BatchRow::State::Failure)
+          m_model->SetResolved(*row, std::move(resolved));
+  });
+  // Redrawn now when the last row is done, else with what comes in meanwhile.
+  const bool allDone = Rows().Done() == Rows().Size();
+  if (allDone)
+    Refresh();
+  else if (!m_refresh.isActive())
+    m_refresh.start();
+  if (!done.empty() && allDone && AllDone) AllDone();
+}
+
+void BatchWindow::Refresh() {
+  m_refresh.stop();
+  m_model->TellHeldChanges();
   UpdateCount();
-  if (!done.empty() && Rows().Done() == Rows().Size() && AllDone) AllDone();
 }
 
 void BatchWindow::UpdateCount() {

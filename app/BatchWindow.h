@@ -111,6 +111,8 @@ class BatchWindow : public QWidget {
   static constexpr std::size_t kMaxRows = 100000;
   /// Download states are asked for at most this often.
   static constexpr int kPollMs = 500;
+  /// While rows resolve, the table and the count are redrawn at most this often.
+  static constexpr int kRefreshMs = 50;
 
  private:
   void BuildTable();
@@ -124,6 +126,8 @@ class BatchWindow : public QWidget {
   void PostDrainLocked();
   void Drain();
   void UpdateCount();
+  /// Tells the view the rows changed since the last time, and updates the count.
+  void Refresh();
   void Poll();
   void PasteFromClipboard();
   void ChooseFileAndSave();
@@ -141,6 +145,7 @@ class BatchWindow : public QWidget {
   std::vector<std::size_t> m_startedIn;
   std::vector<Resolved> m_doneIn;
   bool m_drainPosted = false;
+  QTimer m_refresh;  ///< the next Refresh while results come in
   std::unique_ptr<Resolver> m_resolver;
   std::unique_ptr<BatchDownloads> m_downloads;
   BatchClipboardWatch* m_watch = nullptr;
