@@ -727,9 +727,13 @@ void BatchWindow::SetStatus(const QString& text) {
   Status->setText(text);
 }
 
-BatchWindow& BatchLauncher::Open() {
+BatchWindow& BatchLauncher::Made() {
   if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings, 8, nullptr, m_storePath);
-  m_window->show();
+  return *m_window;
+}
+
+BatchWindow& BatchLauncher::Open() {
+  Made().show();
   m_window->raise();
   m_window->activateWindow();
   return *m_window;
@@ -740,8 +744,10 @@ void BatchLauncher::SetSettings(Settings settings) {
   if (m_window && !m_window->isVisible()) m_window.reset();  // closed: the next one starts afresh
 }
 
-void BatchLauncher::OpenWith(std::u16string_view text) {
-  Open().AddText(text);
+BatchWindow& BatchLauncher::OpenWith(std::u16string_view text) {
+  // Rows added after the first show would lay the table out and paint it once more.
+  Made().AddText(text);
+  return Open();
 }
 
 void BatchLauncher::Attach(frmVessa& window) {

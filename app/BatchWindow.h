@@ -162,7 +162,8 @@ class BatchLauncher {
       : m_settings(std::move(settings)), m_storePath(std::move(storePath)) {}
   /// The batch window, made and shown on first use, raised after.
   BatchWindow& Open();
-  void OpenWith(std::u16string_view text);
+  /// Open with the rows of the text; a window made for them shows with them, laid out once.
+  BatchWindow& OpenWith(std::u16string_view text);
   /// Settings saved while running: a batch window opened later takes them; one that is
   /// open keeps the settings it started with (its rows are under way on them).
   void SetSettings(Settings settings);
@@ -171,6 +172,7 @@ class BatchLauncher {
   BatchWindow* Window() const { return m_window.get(); }
 
  private:
+  BatchWindow& Made();
   Settings m_settings;
   std::string m_storePath;
   std::unique_ptr<BatchWindow> m_window;
