@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/BatchDownloads.h"
 #include "app/frmVessa.h"
@@ -148,7 +149,19 @@ std::string BatchModel::Load(const std::string& path, std::size_t maxRows) {
 
 void BatchModel::RowChanged(std::size_t row) {
   int r = static_cast<int>(row);
-  emit dataChanged(index(r, 0), index(r, BatchRows::ColumnCount - 1));
+  if (!m_quiet) {
+    emit dataChanged(index(r, 0), index(r, BatchRows::ColumnCount - 1));
+    return;
+  }
+  m_heldFirst = m_heldFirst < 0 ? r : std::min(m_heldFirst, r);
+  m_heldLast = std::max(m_heldLast, r);
+}
+
+void BatchModel::TellHeldChanges() {
+  // Rows removed meanwhile are gone from the range (a removal resets the view anyway).
+  const int first = m_heldFirst, last = std::min(m_heldLast, static_cast<int>(m_rows.Size()) - 1);
+  m_heldFirst = m_heldLast = -1;
+  if (first >= 0 && first <= last) emit dataChanged(index(first, 0), index(last, BatchRows::ColumnCount - 1));
 }
 
 }  // namespace vessa

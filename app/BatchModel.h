@@ -37,9 +37,21 @@ class BatchModel : public QAbstractTableModel {
   /// Appends the rows of a store file; empty, or why it could not be read.
   std::string Load(const std::string& path, std::size_t maxRows);
 
+  /// Runs change with the rows' signals held back: they are told later, in one signal over
+  /// the rows changed, by TellHeldChanges (a thousand quick results, one repaint).
+  template <class Change>
+  void Quietly(Change change) {
+    m_quiet = true;
+    change();
+    m_quiet = false;
+  }
+  void TellHeldChanges();
+
  private:
   void RowChanged(std::size_t row);
   BatchRows m_rows;
+  bool m_quiet = false;
+  int m_heldFirst = -1, m_heldLast = -1;  ///< the rows changed quietly and not yet told
 };
 
 }  // namespace vessa

@@ -277,6 +277,10 @@ void BatchWindow::ConnectCommands() {
       [this](std::vector<std::u16string> links) { AddInputs(links); }, this);
   WatchBox->setChecked(m_settings.BatchClipboardWatch);
 
+  m_refresh.setSingleShot(true);
+  m_refresh.setInterval(kRefreshMs);
+  connect(&m_refresh, &QTimer::timeout, this, &BatchWindow::Refresh);
+
   m_poll.setInterval(kPollMs);
   connect(&m_poll, &QTimer::timeout, this, &BatchWindow::Poll);
 }
@@ -390,14 +394,27 @@ void BatchWindow::Drain() {
     m_drainPosted = false;
   }
   // A row removed meanwhile is not there to take its result.
-  for (std::size_t job : started)
-    if (auto row = Rows().Find(m_jobRow[job])) m_model->SetQuerying(*row);
-  for (Resolved& resolved : done)
-    if (auto row = Rows().Find(m_jobRow[resolved.Index]))
-      if (Rows()[*row].Status != BatchRow::State::Result && Rows()[*row].Status != BatchRow::State::Failure)
-        m_model->SetResolved(*row, std::move(resolved));
+  m_model->Quietly([&] {
+    for (std::size_t job : started)
+      if (auto row = Rows().Find(m_jobRow[job])) m_model->SetQuerying(*row);
+    for (Resolved& resolved : done)
+      if (auto row = Rows().Find(m_jobRow[resolved.Index]))
+        if (Rows()[*row].Status != BatchRow::State::Result && Rows()[*row].Status != BatchRow::State::Failure)
+          m_model->SetResolved(*row, std::move(resolved));
+  });
+  // Redrawn now when the last row is done, else with what comes in meanwhile.
+  const bool allDone = Rows().Done() == Rows().Size();
+  if (allDone)
+    Refresh();
+  else if (!m_refresh.isActive())
+    m_refresh.start();
+  if (!done.empty() && allDone && AllDone) AllDone();
+}
+
+void BatchWindow::Refresh() {
+  m_refresh.stop();
+  m_model->TellHeldChanges();
   UpdateCount();
-  if (!done.empty() && Rows().Done() == Rows().Size() && AllDone) AllDone();
 }
 
 void BatchWindow::UpdateCount() {
@@ -710,9 +727,13 @@ void BatchWindow::SetStatus(const QString& text) {
   Status->setText(text);
 }
 
-BatchWindow& BatchLauncher::Open() {
+BatchWindow& BatchLauncher::Made() {
   if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings, 8, nullptr, m_storePath, m_engine);
-  m_window->show();
+  return *m_window;
+}
+
+BatchWindow& BatchLauncher::Open() {
+  Made().show();
   m_window->raise();
   m_window->activateWindow();
   return *m_window;
@@ -723,8 +744,10 @@ void BatchLauncher::SetSettings(Settings settings) {
   if (m_window && !m_window->isVisible()) m_window.reset();  // closed: the next one starts afresh
 }
 
-void BatchLauncher::OpenWith(std::u16string_view text) {
-  Open().AddText(text);
+BatchWindow& BatchLauncher::OpenWith(std::u16string_view text) {
+  // Rows added after the first show would lay the table out and paint it once more.
+  Made().AddText(text);
+  return Open();
 }
 
 void BatchLauncher::Attach(frmVessa& window) {

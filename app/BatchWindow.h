@@ -114,6 +114,8 @@ class BatchWindow : public QWidget {
   static constexpr std::size_t kMaxRows = 100000;
   /// Download states are asked for at most this often.
   static constexpr int kPollMs = 500;
+  /// While rows resolve, the table and the count are redrawn at most this often.
+  static constexpr int kRefreshMs = 50;
 
  private:
   void BuildTable();
@@ -129,6 +131,8 @@ class BatchWindow : public QWidget {
   void PostDrainLocked();
   void Drain();
   void UpdateCount();
+  /// Tells the view the rows changed since the last time, and updates the count.
+  void Refresh();
   void Poll();
   void PasteFromClipboard();
   void ChooseFileAndSave();
@@ -146,6 +150,7 @@ class BatchWindow : public QWidget {
   std::vector<std::size_t> m_startedIn;
   std::vector<Resolved> m_doneIn;
   bool m_drainPosted = false;
+  QTimer m_refresh;  ///< the next Refresh while results come in
   std::unique_ptr<Resolver> m_resolver;
   std::shared_ptr<Aria2Engine> m_engine;
   std::unique_ptr<BatchDownloads> m_downloads;
@@ -163,7 +168,8 @@ class BatchLauncher {
       : m_settings(std::move(settings)), m_storePath(std::move(storePath)) {}
   /// The batch window, made and shown on first use, raised after.
   BatchWindow& Open();
-  void OpenWith(std::u16string_view text);
+  /// Open with the rows of the text; a window made for them shows with them, laid out once.
+  BatchWindow& OpenWith(std::u16string_view text);
   /// Settings saved while running: a batch window opened later takes them; one that is
   /// open keeps the settings it started with (its rows are under way on them).
   void SetSettings(Settings settings);
@@ -174,6 +180,7 @@ class BatchLauncher {
   BatchWindow* Window() const { return m_window.get(); }
 
  private:
+  BatchWindow& Made();
   Settings m_settings;
   std::string m_storePath;
   std::unique_ptr<BatchWindow> m_window;

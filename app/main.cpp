@@ -267,14 +267,13 @@ int main(int argc, char** argv) {
     }
   } stopEngines{engines};
   if (batch) {
-    vessa::BatchWindow& w = batchWindow.Open();
+    vessa::BatchWindow& w = batchText ? batchWindow.OpenWith(*batchText) : batchWindow.Open();
     if (batchReport)
       vessa::ReportWhenDone(w, [] {
         std::printf("resident-kb %ld\n", ResidentKb());
         std::fflush(stdout);
         QCoreApplication::quit();
       });
-    if (batchText) w.AddText(*batchText);
     if (batchReport && w.Rows().Size() == 0) QTimer::singleShot(0, w.AllDone);  // nothing to wait for
     return app.exec();
   }

@@ -23,6 +23,7 @@
 #include <QTranslator>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "app/BatchDownloads.h"
 #include "app/BatchWindow.h"
@@ -406,6 +407,28 @@ TEST_F(BatchWindowTest, ClipboardWatchTakesShareLinksOnlyAndNeverItsOwnCopies) {
 
   m_settings.BatchClipboardWatch = true;  // the setting turns it on from the start
   EXPECT_TRUE(Open()->WatchBox->isChecked());
+}
+
+// Results are told to the view in batches: each row that changed is told, and a row
+// removed before the batch is told is left out of it.
+TEST_F(BatchWindowTest, TheTableIsToldOfEachResultAndOfNoRowThatIsGone) {
+  SetFault(standin::Fault::Slow, 200);
+  auto w = Open(4);
+  std::set<int> told;
+  int invalid = 0;
+  QObject::connect(w->Table->model(), &QAbstractItemModel::dataChanged, w.get(),
+                   [&](const QModelIndex& first, const QModelIndex& last) {
+                     if (!first.isValid() || !last.isValid()) return void(++invalid);
+                     for (int row = first.row(); row <= last.row(); ++row) told.insert(row);
+                   });
+  w->AddText(kLink1 + u" " + kLink2 + u" " + kLink1 + u" " + kLink2);
+  // The four started rows are held back for the next redraw; two go before it.
+  ASSERT_TRUE(SpinUntil([&] { return w->Rows().CountIn(BatchRow::State::Querying) == 4; }));
+  w->RemoveRows({2, 3});
+  told.clear();
+  ASSERT_TRUE(AllDone(*w, 2));
+  EXPECT_EQ(invalid, 0);
+  EXPECT_EQ(told, (std::set<int>{0, 1}));
 }
 
 TEST_F(BatchWindowTest, ClosingEndsQueriesToASilentServer) {
