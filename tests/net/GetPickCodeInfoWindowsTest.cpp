@@ -18,8 +18,8 @@
 
 #include "net/mGetJson.h"
 #include "tests/support/RecordingDialogs.h"
+#include "tests/support/StandIn.h"
 #include "text/Utf.h"
-#include "tools/StandIn.h"
 
 namespace vessa::mGetJson {
 namespace {
