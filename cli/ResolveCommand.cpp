@@ -16,7 +16,9 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#if VESSA_WITH_DEMO
 #include "demo/DemoService.h"
+#endif
 #include "json/JSON.h"
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
@@ -89,6 +91,11 @@ std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& statu
   a.Json = parsed->Has("json");
   a.Verbose = parsed->Has("verbose");
   a.Demo = parsed->Has("demo");
+  if (a.Demo && !VESSA_WITH_DEMO) {
+    // The demo service's HTTP server library does not build for Windows.
+    status = UsageError(kProgram, "--demo is not in this build");
+    return std::nullopt;
+  }
   a.SettingsPath = parsed->Value("settings");
   a.ApiHost = parsed->Value("api-host");
   if (auto send = parsed->Value("send")) {
@@ -111,13 +118,22 @@ std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& statu
   return a;
 }
 
+// One byte of standard input without the stream's lock: only the input thread reads it.
+int NextInputByte() {
+#ifdef _WIN32
+  return _getc_nolock(stdin);
+#else
+  return getc_unlocked(stdin);
+#endif
+}
+
 // Reads one line of standard input without its line break; false at the end of input.
 // A line longer than kMaxLineBytes is read to its end and comes back empty, too long set.
 bool ReadLine(std::string& line, bool& tooLong) {
   line.clear();
   tooLong = false;
   int c;
-  while ((c = getc_unlocked(stdin)) != EOF && c != '\n') {
+  while ((c = NextInputByte()) != EOF && c != '\n') {
     if (line.size() < kMaxLineBytes)
       line.push_back(static_cast<char>(c));
     else
@@ -337,6 +353,7 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
+#if VESSA_WITH_DEMO
   std::optional<demo::DemoService> demo;
   if (args.Demo) {
     demo.emplace(settings.CodePage);
@@ -347,6 +364,7 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(demo->HostPort());
     Verbose(args, "stand-in service at " + demo->BaseUrl());
   }
+#endif
   if (args.Verbose) {
     Verbose(args, "settings from " + loaded.Path);
     for (const std::string& line : DescribeSettings(settings)) Verbose(args, "  " + line);
@@ -366,10 +384,12 @@ int RunResolve(int argc, char** argv) {
   // link) stands for the demo link.
   std::optional<std::u16string> demoLink;
   std::vector<std::string> inputs = args.Inputs;
+#if VESSA_WITH_DEMO
   if (args.Demo && inputs.empty()) {
     demoLink = settings.SharePrefix1 + ToUtf16(vessa::demo::kDemoPickCodes[0]);
     if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
+#endif
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
   if (args.Verbose)

@@ -1,13 +1,11 @@
 // Terminal-safe text and checked output.
 #include "cli/TerminalText.h"
 
-#include <pthread.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/Process.h"
 #include "text/BidiControls.h"
 #include "text/Hex.h"
 #include "text/Utf.h"
@@ -63,13 +61,7 @@ bool WriteAll(std::FILE* out, std::string_view bytes) {
 }
 
 void EndOnClosedPipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-  std::raise(SIGPIPE);
-  std::_Exit(0);
+  EndAsByClosedPipe();
 }
 
 bool FlushStandardOutput(std::string_view program) {
