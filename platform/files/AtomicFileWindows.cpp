@@ -28,8 +28,10 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& name) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long tag = GetTickCount() ^ (counter++ * 2654435761u);
-    name = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(tag % 1000000u) + L".tmp";
-    const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    name = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(tag % 1000000u) +
+           L".tmp";
+    const HANDLE h =
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
   }
   SetLastError(ERROR_FILE_EXISTS);
@@ -49,7 +51,8 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions&) {
+FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                    const AtomicWriteOptions&) {
   if (path.empty()) return Failed(path, "no file name");
   const std::wstring target = Wide(path);
   if (target.empty()) return Failed(path, "cannot create a temporary file beside it", ERROR_INVALID_NAME);
@@ -58,7 +61,8 @@ FileWriteResult WriteFileAtomically(const std::string& path, std::string_view by
     return Failed(path, "not a regular file, so it is not replaced");
   std::wstring temp;
   const HANDLE h = CreateTemporary(target, temp);
-  if (h == INVALID_HANDLE_VALUE) return Failed(path, "cannot create a temporary file beside it", GetLastError());
+  if (h == INVALID_HANDLE_VALUE)
+    return Failed(path, "cannot create a temporary file beside it", GetLastError());
   bool ok = WriteAll(h, bytes) && FlushFileBuffers(h);
   DWORD error = GetLastError();
   if (!CloseHandle(h) && ok) ok = false, error = GetLastError();

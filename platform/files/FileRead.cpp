@@ -94,6 +94,10 @@ bool IsRegularFile(const std::string& path, std::string& why) {
   return true;
 }
 
+std::FILE* OpenFileForReading(const std::string& path) {
+  return std::fopen(path.c_str(), "rb");
+}
+
 std::optional<std::uint64_t> RegularFileSize(std::FILE* f) {
   struct stat st {};
   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

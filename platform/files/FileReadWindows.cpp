@@ -1,5 +1,6 @@
 // Bounded reads and file kinds over CreateFileW and ReadFile. Paths are UTF-8; the
 // reasons are the C runtime's words for the matching errno, as on Linux.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -35,8 +36,8 @@ HANDLE OpenForReading(const std::string& path) {
     SetLastError(ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 struct Closer {
@@ -116,7 +117,8 @@ FileHead ReadRegularFileHead(const std::string& path, std::size_t limit) {
   while (done < bytes.size()) {
     const std::size_t left = bytes.size() - done;
     DWORD n = 0;
-    if (!ReadFile(h, bytes.data() + done, left > 1u << 30 ? 1u << 30 : static_cast<DWORD>(left), &n, nullptr)) {
+    if (!ReadFile(h, bytes.data() + done, left > 1u << 30 ? 1u << 30 : static_cast<DWORD>(left), &n,
+                  nullptr)) {
       head.Error = ErrnoOf(GetLastError());
       break;
     }
@@ -133,6 +135,28 @@ bool IsRegularFile(const std::string& path, std::string& why) {
   Closer closer{h};
   if (KindOf(h) != Kind::Regular) return why = "not a regular file", false;
   return true;
+}
+
+std::FILE* OpenFileForReading(const std::string& path) {
+  const HANDLE h = OpenForReading(path);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return nullptr;
+  }
+  if (KindOf(h) == Kind::Folder) {
+    CloseHandle(h);
+    errno = EISDIR;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    errno = EMFILE;
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "rb");
+  if (!f) _close(fd);
+  return f;
 }
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* f) {
