@@ -85,8 +85,9 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
     reply.Error = Failure("cannot start an HTTP transfer", GetLastError());
     return reply;
   }
-  Handle connection{InternetConnectA(session.h, host.c_str(), static_cast<INTERNET_PORT>(std::stoul(*url.Port)),
-                                     nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)};
+  Handle connection{InternetConnectA(session.h, host.c_str(),
+                                     static_cast<INTERNET_PORT>(std::stoul(*url.Port)), nullptr, nullptr,
+                                     INTERNET_SERVICE_HTTP, 0, 0)};
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
                       INTERNET_FLAG_NO_UI | (url.Scheme == "https" ? INTERNET_FLAG_SECURE : 0);
   Handle post{connection.h ? HttpOpenRequestA(connection.h, "POST", object.c_str(), nullptr, nullptr, nullptr,
@@ -99,7 +100,8 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
   const DWORD timeout = request.TimeoutMs > 0 ? static_cast<DWORD>(request.TimeoutMs) : 0;
   const std::uint64_t limit = request.ReplyLimit;
   const std::atomic<bool>* flag = &cancelFlag;
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+  for (DWORD option :
+       {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
     if (timeout) InternetSetOptionA(post.h, option, &timeout, sizeof timeout);
   if (timeout) InternetSetOptionA(post.h, INTERNET_OPTION_SEND_DEADLINE, &timeout, sizeof timeout);
   if (limit) InternetSetOptionA(post.h, INTERNET_OPTION_REPLY_LIMIT, &limit, sizeof limit);

@@ -39,7 +39,8 @@ bool PortFits(std::string_view text) {
   if (start == std::string_view::npos) return true;
   std::string_view authority = text.substr(start + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
   if (authority.starts_with('[')) {
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return true;  // not a URL: the parser says so
@@ -73,8 +74,14 @@ UrlError SplitUrl(const std::string& text, UrlParts& parts) {
   };
   parts = {};
   parts.Scheme = part(c.lpszScheme, c.dwSchemeLength);
-  if (!parts.Scheme) return UrlError::NotUrl;
-  if (auto user = part(c.lpszUserName, c.dwUserNameLength)) parts.User = PercentDecoded(*user);
+  // "host:port/path" is no URL: its "scheme" is not followed by "//".
+  if (!parts.Scheme || text.compare(c.dwSchemeLength, 3, "://") != 0) return UrlError::NotUrl;
+  if (auto user = part(c.lpszUserName, c.dwUserNameLength)) {
+    parts.User = PercentDecoded(*user);
+    // "user:@host" gives an empty password, which the cracker drops.
+    const std::size_t end = static_cast<std::size_t>(c.lpszUserName - text.c_str()) + c.dwUserNameLength;
+    if (text.compare(end, 2, ":@") == 0) parts.Password = std::string();
+  }
   if (auto password = part(c.lpszPassword, c.dwPasswordLength)) parts.Password = PercentDecoded(*password);
   parts.Host = part(c.lpszHostName, c.dwHostNameLength);
   if (parts.Host && parts.Host->find(':') != std::string::npos && !parts.Host->starts_with('['))
