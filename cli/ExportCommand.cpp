@@ -56,7 +56,7 @@ class StandardOutput final : public RecordSink {
  public:
   void Write(std::string_view bytes) override {
     const int error = WriteStandardOutput(bytes);
-    if (error == EPIPE) EndOnClosedPipe();
+    if (FailedOnClosedPipe(stdout, error)) EndOnClosedPipe();
     if (error) throw OutputError(std::string("cannot write the output: ") + std::strerror(error));
   }
 };

@@ -56,7 +56,7 @@ std::string VisibleText(std::u16string_view text) {
 bool WriteAll(std::FILE* out, std::string_view bytes) {
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) return true;
-  if (errno == EPIPE) EndOnClosedPipe();
+  if (FailedOnClosedPipe(out, errno)) EndOnClosedPipe();
   return false;
 }
 
@@ -68,7 +68,7 @@ bool FlushStandardOutput(std::string_view program) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   const int saved = errno;
-  if (saved == EPIPE) EndOnClosedPipe();
+  if (FailedOnClosedPipe(stdout, saved)) EndOnClosedPipe();
   std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program.size()),
                program.data(), saved ? std::strerror(saved) : "write error");
   return false;

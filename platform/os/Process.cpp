@@ -33,6 +33,10 @@ unsigned long CurrentUserNumber() {
   return ::getuid();
 }
 
+bool FailedOnClosedPipe(std::FILE*, int error) {
+  return error == EPIPE;
+}
+
 void EndAsByClosedPipe() {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t pipe;

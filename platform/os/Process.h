@@ -36,6 +36,11 @@ void TakeProgramArguments(int& argc, char**& argv);
 /// (the user id; on Windows the session, which holds one user).
 unsigned long CurrentUserNumber();
 
+/// Whether a write to stream that failed with errno error failed because its reader
+/// closed the pipe: EPIPE; on Windows, whose C runtime does not say so, any failed write
+/// to a pipe.
+bool FailedOnClosedPipe(std::FILE* stream, int error);
+
 /// Ends the program as a write to a closed pipe does when nothing catches it: on Linux
 /// killed by SIGPIPE (also where it is ignored or blocked), on Windows, which has no such
 /// signal, with exit status 0, as where the signal does not end it. Writes nothing.

@@ -117,6 +117,14 @@ unsigned long CurrentUserNumber() {
   return session;
 }
 
+bool FailedOnClosedPipe(std::FILE* stream, int error) {
+  // The C runtime gives EINVAL or nothing for a pipe without a reader (ERROR_NO_DATA,
+  // ERROR_PIPE_NOT_CONNECTED); a write to a pipe fails for no other reason.
+  if (error == EPIPE) return true;
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_PIPE;
+}
+
 void EndAsByClosedPipe() {
   std::_Exit(0);
 }

@@ -219,5 +219,22 @@ for c in "${cases[@]}"; do
     failed=1
   fi
 done
+# A reader that goes away ends the program quietly: Linux by SIGPIPE, Windows (no such
+# signal) with status 0. Both must stop without a message.
+python3 -c "print('[' + ','.join(['1'] * 300000) + ']')" >big.json
+for side in linux windows; do
+  if [ $side = linux ]; then program=("$linux"); else program=("$wine" "$windows"); fi
+  set +o pipefail
+  "${program[@]}" json --tree big.json 2>"pipe.$side.stderr" | head -c 10 >/dev/null
+  status=${PIPESTATUS[0]}
+  set -o pipefail
+  expected=0
+  [ $side = linux ] && expected=141
+  if [ "$status" != $expected ] || [ -s "pipe.$side.stderr" ]; then
+    echo "compare-windows: closed pipe: $side exits $status (not $expected), saying: $(cat "pipe.$side.stderr")" >&2
+    failed=1
+  fi
+done
+
 [ $failed -eq 0 ] && echo "compare-windows: ${#cases[@]} cases alike"
 exit $failed

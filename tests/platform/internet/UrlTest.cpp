@@ -20,7 +20,8 @@ TEST(Url, SplitsTheAddressesOfADownloadManager) {
       {"http://token:s%40c%3Aret@127.0.0.1:6800/jsonrpc", "http", "token", "s@c:ret", "127.0.0.1", "6800",
        "/jsonrpc", std::nullopt},
       {"https://example.com", "https", std::nullopt, std::nullopt, "example.com", "443", "/", std::nullopt},
-      {"http://[::1]:6800/a/b?x=1&y=2#frag", "http", std::nullopt, std::nullopt, "[::1]", "6800", "/a/b", "x=1&y=2"},
+      {"http://[::1]:6800/a/b?x=1&y=2#frag", "http", std::nullopt, std::nullopt, "[::1]", "6800", "/a/b",
+       "x=1&y=2"},
       {"http://token:@h:1/", "http", "token", "", "h", "1", "/", std::nullopt},
       {"http://h/?", "http", std::nullopt, std::nullopt, "h", "80", "/", ""},
   };
