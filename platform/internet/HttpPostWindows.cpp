@@ -3,36 +3,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/internet/HttpCancelScope.h"
 #include "platform/internet/HttpPost.h"
 #include "platform/internet/Url.h"
 #include "platform/internet/WinInet.h"
 
 namespace vessa {
-
-// Registers a post's cancel flag with its HttpCancel; Open() false when the post is
-// cancelled already.
-class HttpCancelScope {
- public:
-  HttpCancelScope(HttpCancel* cancel, std::atomic<bool>* flag) : m_cancel(cancel), m_flag(flag) {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    m_open = !m_cancel->m_cancelled;
-    if (m_open) m_cancel->m_waiting.push_back(m_flag);
-  }
-  ~HttpCancelScope() {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    std::erase(m_cancel->m_waiting, m_flag);
-  }
-  HttpCancelScope(const HttpCancelScope&) = delete;
-  HttpCancelScope& operator=(const HttpCancelScope&) = delete;
-  bool Open() const { return m_open; }
-
- private:
-  HttpCancel* m_cancel;
-  std::atomic<bool>* m_flag;
-  bool m_open = true;
-};
 
 void HttpCancel::Cancel() {
   std::lock_guard lock(m_mutex);
@@ -56,6 +32,20 @@ struct Handle {
 
 std::string Failure(const char* what, DWORD error) {
   return std::string(what) + " (WinINet error " + std::to_string(error) + ")";
+}
+
+// The reply to a send or read that failed with error: cancelled, over the limit, timed
+// out, or failed for what the words say.
+HttpPostReply Failed(HttpPostReply reply, const char* what, DWORD error) {
+  using Outcome = HttpPostReply::Outcome;
+  switch (error) {
+    case ERROR_INTERNET_OPERATION_CANCELLED: reply.Result = Outcome::Cancelled; break;
+    case ERROR_INTERNET_REPLY_TOO_LARGE: reply.Result = Outcome::OverLimit; break;
+    case ERROR_INTERNET_SEND_DEADLINE:
+    case ERROR_INTERNET_TIMEOUT: reply.Result = Outcome::TimedOut; break;
+    default: reply.Error = Failure(what, error);
+  }
+  return reply;
 }
 
 }  // namespace
@@ -112,15 +102,7 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
                         static_cast<DWORD>(request.Body.size()))) {
     const DWORD error = GetLastError();
     reply.Sent = error != ERROR_INTERNET_CANNOT_CONNECT && error != ERROR_INTERNET_NAME_NOT_RESOLVED;
-    if (error == ERROR_INTERNET_OPERATION_CANCELLED)
-      reply.Result = Outcome::Cancelled;
-    else if (error == ERROR_INTERNET_REPLY_TOO_LARGE)
-      reply.Result = Outcome::OverLimit;
-    else if (error == ERROR_INTERNET_SEND_DEADLINE || error == ERROR_INTERNET_TIMEOUT)
-      reply.Result = Outcome::TimedOut;
-    else
-      reply.Error = Failure("the HTTP request failed", error);
-    return reply;
+    return Failed(std::move(reply), "the HTTP request failed", error);
   }
   reply.Sent = true;
   DWORD status = 0, size = sizeof status;
@@ -131,14 +113,7 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
   for (;;) {
     DWORD n = 0;
     if (!InternetReadFile(post.h, buffer, sizeof buffer, &n)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_INTERNET_REPLY_TOO_LARGE)
-        reply.Result = Outcome::OverLimit;
-      else if (error == ERROR_INTERNET_SEND_DEADLINE || error == ERROR_INTERNET_TIMEOUT)
-        reply.Result = Outcome::TimedOut;
-      else
-        reply.Error = Failure("reading the HTTP reply failed", error);
-      return reply;
+      return Failed(std::move(reply), "reading the HTTP reply failed", GetLastError());
     }
     if (n == 0) break;
     body.append(buffer, n);
