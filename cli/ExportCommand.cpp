@@ -55,14 +55,9 @@ struct OutputError : std::runtime_error {
 class StandardOutput final : public RecordSink {
  public:
   void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EPIPE) EndOnClosedPipe();
-      if (n <= 0)
-        throw OutputError(std::string("cannot write the output: ") + std::strerror(n < 0 ? errno : EIO));
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    const int error = WriteStandardOutput(bytes);
+    if (FailedOnClosedPipe(stdout, error)) EndOnClosedPipe();
+    if (error) throw OutputError(std::string("cannot write the output: ") + std::strerror(error));
   }
 };
 

@@ -62,7 +62,7 @@ std::optional<InputBuffer> ReadInputBuffer(const char* path, std::string& error)
   const bool fromStdin = !path || !std::strcmp(path, "-");
   std::string name = "standard input";
   if (!fromStdin) ((name = '\'') += path) += '\'';
-  std::FILE* f = fromStdin ? stdin : std::fopen(path, "rb");
+  std::FILE* f = fromStdin ? stdin : OpenFileForReading(path);
   if (!f) {
     error = "cannot open " + name + ": " + std::strerror(errno);
     return std::nullopt;

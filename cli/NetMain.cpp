@@ -5,9 +5,11 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "platform/os/Process.h"
 
 int main(int argc, char** argv) {
   using namespace vessa::cli;
+  vessa::TakeProgramArguments(argc, argv);
   const std::string_view word = argc > 1 ? argv[1] : "";
   const CommandMain run = word == "resolve" ? &RunResolve : word == "get" ? &RunGet : nullptr;
   if (!run) return UsageError("vessa-cli-net", "run through vessa-cli, with the command resolve or get");

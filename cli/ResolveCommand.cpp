@@ -17,7 +17,9 @@
 #include "cli/LinkInput.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
+#if VESSA_WITH_DEMO
 #include "demo/DemoService.h"
+#endif
 #include "json/JSON.h"
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
@@ -85,6 +87,11 @@ std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& statu
   a.Json = parsed->Has("json");
   a.Verbose = parsed->Has("verbose");
   a.Demo = parsed->Has("demo");
+  if (a.Demo && !VESSA_WITH_DEMO) {
+    // The demo service's HTTP server library does not build for Windows.
+    status = UsageError(kProgram, "--demo is not in this build");
+    return std::nullopt;
+  }
   a.SettingsPath = parsed->Value("settings");
   a.ApiHost = parsed->Value("api-host");
   if (auto send = parsed->Value("send")) {
@@ -196,6 +203,7 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(*args.ApiHost);
   }
 
+#if VESSA_WITH_DEMO
   std::optional<demo::DemoService> demo;
   if (args.Demo) {
     demo.emplace(settings.CodePage);
@@ -206,6 +214,7 @@ int RunResolve(int argc, char** argv) {
     settings.ApiHost = ToUtf16(demo->HostPort());
     Verbose(args, "stand-in service at " + demo->BaseUrl());
   }
+#endif
   if (args.Verbose) {
     Verbose(args, "settings from " + loaded.Path);
     for (const std::string& line : DescribeSettings(settings)) Verbose(args, "  " + line);
@@ -225,10 +234,12 @@ int RunResolve(int argc, char** argv) {
   // link) stands for the demo link.
   std::optional<std::u16string> demoLink;
   std::vector<std::string> inputs = args.Inputs;
+#if VESSA_WITH_DEMO
   if (args.Demo && inputs.empty()) {
     demoLink = settings.SharePrefix1 + ToUtf16(vessa::demo::kDemoPickCodes[0]);
     if (IsTerminal(stdin)) inputs.push_back(ToUtf8(*demoLink));
   }
+#endif
 
   mGetJson::QueryConfig query = QueryConfigFor(settings);
   if (args.Verbose)

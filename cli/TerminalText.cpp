@@ -1,13 +1,11 @@
 // Terminal-safe text and checked output.
 #include "cli/TerminalText.h"
 
-#include <pthread.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/Process.h"
 #include "text/BidiControls.h"
 #include "text/Hex.h"
 #include "text/Utf.h"
@@ -58,25 +56,19 @@ std::string VisibleText(std::u16string_view text) {
 bool WriteAll(std::FILE* out, std::string_view bytes) {
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) return true;
-  if (errno == EPIPE) EndOnClosedPipe();
+  if (FailedOnClosedPipe(out, errno)) EndOnClosedPipe();
   return false;
 }
 
 void EndOnClosedPipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-  std::raise(SIGPIPE);
-  std::_Exit(0);
+  EndAsByClosedPipe();
 }
 
 bool FlushStandardOutput(std::string_view program) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   const int saved = errno;
-  if (saved == EPIPE) EndOnClosedPipe();
+  if (FailedOnClosedPipe(stdout, saved)) EndOnClosedPipe();
   std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program.size()),
                program.data(), saved ? std::strerror(saved) : "write error");
   return false;

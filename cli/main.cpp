@@ -13,8 +13,8 @@
 #include "cli/TerminalText.h"
 #include "platform/os/Process.h"
 
-#if !defined(VESSA_HELPER_FROM_BIN) || !defined(VESSA_HELPER_INSTALLED)
-#error "VESSA_HELPER_FROM_BIN and VESSA_HELPER_INSTALLED come from the build"
+#if !defined(VESSA_HELPER_FROM_BIN) || !defined(VESSA_HELPER_NAME) || !defined(VESSA_HELPER_INSTALLED)
+#error "VESSA_HELPER_FROM_BIN, VESSA_HELPER_NAME and VESSA_HELPER_INSTALLED come from the build"
 #endif
 
 namespace {
@@ -59,8 +59,9 @@ std::string HelperPath(std::string& why) {
   const std::string self = vessa::RunningProgramPath();
   if (!self.empty()) {
     std::string dir = self;
-    dir.erase(dir.find_last_of('/') + 1);
-    for (const std::string& path : {dir + "vessa-cli-net", dir + VESSA_HELPER_FROM_BIN "/vessa-cli-net"})
+    dir.erase(dir.find_last_of(vessa::kFolderSeparators) + 1);
+    for (const std::string& path :
+         {dir + VESSA_HELPER_NAME, dir + VESSA_HELPER_FROM_BIN "/" VESSA_HELPER_NAME})
       if (vessa::IsRunnable(path)) return path;
     why = "vessa-cli-net is neither beside " + VisibleText(self) + " nor in " +
           VisibleText(dir + VESSA_HELPER_FROM_BIN);
@@ -119,5 +120,6 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vessa::TakeProgramArguments(argc, argv);
   return RunCommand(kProgram, &Dispatch, argc, argv);
 }

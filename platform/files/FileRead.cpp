@@ -8,17 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/TooLarge.h"
+
 namespace vessa {
 
 namespace {
-
-// The bound in KiB up to 1 MiB, in whole MiB above.
-std::string TooLarge(std::size_t maxBytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  if (maxBytes > kMiB && maxBytes % kMiB == 0)
-    return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-  return "is larger than " + std::to_string(maxBytes / 1024) + " KiB";
-}
 
 BoundedRead ReadFailure(std::string error) {
   BoundedRead r;
@@ -35,7 +29,7 @@ BoundedRead ReadToEnd(int fd, std::size_t maxBytes) {
     if (n < 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > maxBytes) return ReadFailure(TooLarge(maxBytes));  // a file that grew while read
+    if (bytes.size() > maxBytes) return ReadFailure(TooLargeText(maxBytes));  // a file that grew while read
   }
   BoundedRead r;
   r.Bytes = std::move(bytes);
@@ -61,7 +55,7 @@ BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::
   if (::fstat(fd, &info) != 0) return ReadFailure("cannot be read: " + std::string(std::strerror(errno)));
   if (S_ISDIR(info.st_mode)) return ReadFailure("is a directory, not a " + std::string(kind));
   if (!S_ISREG(info.st_mode)) return ReadFailure("is not a regular file (a FIFO, a device or a socket)");
-  if (info.st_size > static_cast<off_t>(maxBytes)) return ReadFailure(TooLarge(maxBytes));
+  if (info.st_size > static_cast<off_t>(maxBytes)) return ReadFailure(TooLargeText(maxBytes));
   return ReadToEnd(fd, maxBytes);
 }
 
@@ -104,6 +98,10 @@ bool IsPrivateFolder(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
          (info.st_mode & 077) == 0;
+}
+
+std::FILE* OpenFileForReading(const std::string& path) {
+  return std::fopen(path.c_str(), "rb");
 }
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* f) {

@@ -46,6 +46,10 @@ bool IsRegularFile(const std::string& path, std::string& why);
 /// may enter, read or write: a place for files that hold secrets.
 bool IsPrivateFolder(const std::string& path);
 
+/// Opens the file at path (UTF-8) to read its bytes, as std::fopen(path, "rb") does; null
+/// with errno set when it cannot. On Windows a folder fails with EISDIR.
+std::FILE* OpenFileForReading(const std::string& path);
+
 /// The size of the open file f when it is a regular file; nullopt for a pipe, a device,
 /// a terminal.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* f);

@@ -5,32 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/internet/HttpCancelScope.h"
+
 namespace vessa {
-
-// Registers a multi handle with its HttpCancel for one post, so Cancel can wake its
-// wait; Open() false when the post is cancelled already.
-class HttpCancelScope {
- public:
-  HttpCancelScope(HttpCancel* cancel, CURLM* multi) : m_cancel(cancel), m_multi(multi) {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    m_open = !m_cancel->m_cancelled;
-    if (m_open) m_cancel->m_waiting.push_back(m_multi);
-  }
-  ~HttpCancelScope() {
-    if (!m_cancel) return;
-    std::lock_guard lock(m_cancel->m_mutex);
-    std::erase(m_cancel->m_waiting, m_multi);
-  }
-  HttpCancelScope(const HttpCancelScope&) = delete;
-  HttpCancelScope& operator=(const HttpCancelScope&) = delete;
-  bool Open() const { return m_open; }
-
- private:
-  HttpCancel* m_cancel;
-  CURLM* m_multi;
-  bool m_open = true;
-};
 
 void HttpCancel::Cancel() {
   std::lock_guard lock(m_mutex);

@@ -1,10 +1,13 @@
 // The running program over POSIX and Linux's /proc.
 #include "platform/os/Process.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 
 namespace vessa {
 
@@ -24,12 +27,28 @@ int RunInPlace(const std::string& path, char* const* args) {
   return errno;
 }
 
+void TakeProgramArguments(int&, char**&) {}
+
 unsigned long CurrentUserNumber() {
   return ::getuid();
 }
 
 unsigned long CurrentProcessNumber() {
   return static_cast<unsigned long>(::getpid());
+}
+
+bool FailedOnClosedPipe(std::FILE*, int error) {
+  return error == EPIPE;
+}
+
+void EndAsByClosedPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  std::raise(SIGPIPE);
+  std::_Exit(0);
 }
 
 bool IsTerminal(std::FILE* stream) {
