@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -26,6 +25,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,16 +51,26 @@ QString Q(std::u16string_view text) {
   return forms::ToQString(text);
 }
 
-// freedesktop Notifications, where a session bus has a server for them; else nothing.
+// freedesktop Notifications on the session bus; a bus without a server for them answers
+// with an error, which nobody waits for. The first use connects to the bus, which waits
+// for the bus's answer (a hung bus: libdbus's 25 s), so it runs on a thread of its own;
+// one thread keeps the notifications in order.
 void NotifyDesktop(const QString& text) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  const QString service = "org.freedesktop.Notifications";
-  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service)) return;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(service, "/org/freedesktop/Notifications", service, "Notify");
-  call << QString("vessa") << 0u << QString("vessa") << QString("Vessa") << text << QStringList()
-       << QVariantMap() << -1;
-  bus.call(call, QDBus::NoBlock);
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;  // left to the end of the run: its thread may be in a hung connect
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  pool->start([text] {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    const QString service = "org.freedesktop.Notifications";
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, "/org/freedesktop/Notifications", service, "Notify");
+    call << QString("vessa") << 0u << QString("vessa") << QString("Vessa") << text << QStringList()
+         << QVariantMap() << -1;
+    bus.send(call);
+  });
 }
 }  // namespace
 
