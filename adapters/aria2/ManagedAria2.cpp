@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 // 128 bits from the system's generator as 32 hex digits; empty when it gives none (a
 // secret of our own making would be guessable, so there is no fallback).
-std::string RandomSecret() {
+[[maybe_unused]] std::string RandomSecret() {
   unsigned char bytes[16];
   if (!FillSystemRandom(bytes, sizeof bytes)) return {};
   static constexpr char kHex[] = "0123456789abcdef";
@@ -33,12 +33,12 @@ std::string RandomSecret() {
 }
 
 // A conf file value must stay on its line.
-bool OneLine(const std::string& text) {
+[[maybe_unused]] bool OneLine(const std::string& text) {
   return text.find_first_of("\r\n") == std::string::npos;
 }
 
 // Makes the folder and its missing parents, the new ones for the user alone.
-bool MakeFolder(const std::string& path, std::string& error) {
+[[maybe_unused]] bool MakeFolder(const std::string& path, std::string& error) {
   namespace fs = std::filesystem;
   if (path.empty() || path[0] != '/') {
     error = "the folder '" + path + "' is not an absolute path";
@@ -64,7 +64,7 @@ bool MakeFolder(const std::string& path, std::string& error) {
 
 // A file for the user alone holding text; a link or anything else at the path is
 // replaced, never written through.
-bool WritePrivateFile(const std::string& path, const std::string& text, std::string& error) {
+[[maybe_unused]] bool WritePrivateFile(const std::string& path, const std::string& text, std::string& error) {
   AtomicWriteOptions options;
   options.Mode = kOwnerReadWrite;
   options.FollowLink = false;
@@ -78,9 +78,20 @@ void RemoveFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
+#ifdef _WIN32
+// Starting and ending the child process is written for Linux only so far.
+constexpr char kManagedOnLinuxOnly[] =
+    "the managed aria2 runs on Linux only so far: set downloadManager to an aria2 started by hand";
+#endif
+
 }  // namespace
 
 std::string PrivateFolder(const std::string& fallback, std::string& error) {
+#ifdef _WIN32
+  (void)fallback;
+  error = kManagedOnLinuxOnly;
+  return {};
+#else
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
       runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
     return runtime;
@@ -90,6 +101,7 @@ std::string PrivateFolder(const std::string& fallback, std::string& error) {
     return {};
   }
   return fallback;
+#endif
 }
 
 ManagedAria2::ManagedAria2(ManagedAria2Options options) : m_options(std::move(options)) {}
@@ -100,7 +112,9 @@ ManagedAria2::~ManagedAria2() {
 
 bool ManagedAria2::RunningLocked() {
   if (m_pid <= 0) return false;
+#ifndef _WIN32
   if (!ChildEnded(m_pid)) return true;
+#endif
   m_pid = 0;
   return false;
 }
@@ -112,6 +126,10 @@ std::optional<Aria2Endpoint> ManagedAria2::Endpoint(std::string& error) {
 }
 
 bool ManagedAria2::StartLocked(std::string& error) {
+#ifdef _WIN32
+  error = kManagedOnLinuxOnly;
+  return false;
+#else
   const std::string program = FindProgram(m_options.Program);
   if (program.empty()) {
     error = std::string(kInstallAria2) + " (aria2c is not on PATH)";
@@ -194,6 +212,7 @@ bool ManagedAria2::StartLocked(std::string& error) {
             " (a port taken, or the download folder or session file refused)";
   }
   return false;
+#endif
 }
 
 void ManagedAria2::SaveSession() {
@@ -210,7 +229,11 @@ void ManagedAria2::StopLocked(std::chrono::milliseconds deadline) {
   if (RunningLocked()) {
     // SIGTERM is aria2's own orderly end (session and control files written); it takes
     // two or three seconds, as aria2.shutdown does.
+#ifdef _WIN32
+    (void)deadline;
+#else
     EndChild(m_pid, deadline);
+#endif
     m_pid = 0;
   }
   if (!m_conf.empty()) RemoveFile(m_conf);

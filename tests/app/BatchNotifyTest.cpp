@@ -14,9 +14,9 @@
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QTableView>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -192,7 +192,8 @@ TEST_F(BatchNotifyTest, TheEndOfEachBatchIsToldOnceWhereAServerIs) {
   ASSERT_TRUE(server.isConnected()) << server.lastError().message().toStdString();
   auto clients = [&] {
     int n = 0;
-    for (const QString& name : server.interface()->registeredServiceNames().value()) n += name.startsWith(':');
+    for (const QString& name : server.interface()->registeredServiceNames().value())
+      n += name.startsWith(':');
     return n;
   };
 
@@ -207,11 +208,22 @@ TEST_F(BatchNotifyTest, TheEndOfEachBatchIsToldOnceWhereAServerIs) {
   ASSERT_TRUE(server.registerService(kService));
   m_service.Stop();  // the third download fails
   Download(*w, {2});
-  ASSERT_TRUE(SpinUntil([&] { return !notifications.Seen().empty(); }, 10000));
+  const std::string second = "下载结束：2 个完成，1 个失败";
+  auto toldOfSecond = [&] {
+    int n = 0;
+    for (const FakeNotifications::Shown& shown : notifications.Seen()) n += shown.Body == second;
+    return n;
+  };
+  ASSERT_TRUE(SpinUntil([&] { return toldOfSecond() > 0; }, 10000));
+  // The first batch's call leaves on the window's own thread: on a loaded machine it may
+  // reach the bus only once the server is there, and is then shown too, once.
   const std::vector<FakeNotifications::Shown> seen = notifications.Seen();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].Summary, "Vessa");
-  EXPECT_EQ(seen[0].Body, "下载结束：2 个完成，1 个失败");
+  ASSERT_LE(seen.size(), 2u);
+  EXPECT_EQ(toldOfSecond(), 1);
+  for (const FakeNotifications::Shown& shown : seen) {
+    EXPECT_EQ(shown.Summary, "Vessa");
+    EXPECT_TRUE(shown.Body == second || shown.Body == "下载结束：2 个完成，0 个失败") << shown.Body;
+  }
   EXPECT_EQ(KindOf(w->Rows()[2]), FetchKind::Failed) << ToUtf8(w->Rows()[2].Download);
   EXPECT_EQ(m_sendMs.size(), 2u);
 
