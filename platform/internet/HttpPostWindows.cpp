@@ -90,9 +90,8 @@ HttpPostReply HttpPost(const HttpPostRequest& request) {
   const DWORD timeout = request.TimeoutMs > 0 ? static_cast<DWORD>(request.TimeoutMs) : 0;
   const std::uint64_t limit = request.ReplyLimit;
   const std::atomic<bool>* flag = &cancelFlag;
-  for (DWORD option :
-       {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
-    if (timeout) InternetSetOptionA(post.h, option, &timeout, sizeof timeout);
+  // The deadline holds the whole post, body too; WinINet's own time-outs stay longer, so
+  // that they never end it first with other words.
   if (timeout) InternetSetOptionA(post.h, INTERNET_OPTION_SEND_DEADLINE, &timeout, sizeof timeout);
   if (limit) InternetSetOptionA(post.h, INTERNET_OPTION_REPLY_LIMIT, &limit, sizeof limit);
   InternetSetOptionA(post.h, INTERNET_OPTION_CANCEL_FLAG, &flag, sizeof flag);
