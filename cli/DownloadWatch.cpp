@@ -90,9 +90,8 @@ std::string ResultLine(const Download& d, const std::string& path, bool json) {
   return shown + ": download failed: " + VisibleText(DescribeDownload(d.Last, d.Checked));
 }
 
-
-bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads, const std::vector<std::size_t>& watched,
-                    bool json, const std::string& prefix) {
+bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
+                    const std::vector<std::size_t>& watched, bool json, const std::string& prefix) {
   bool allOk = true;
   std::vector<std::string> gids;
   std::vector<bool> checks;
@@ -154,10 +153,9 @@ bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads, const
     }
     for (std::size_t i : watched)
       if (!downloads[i].Reported)
-        Line(stdout, json
-                         ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
-                               ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
-                         : VisibleText(downloads[i].Name) + ": unfinished");
+        Line(stdout, json ? "{\"path\":\"\",\"size\":" + std::to_string(downloads[i].Last.TotalLength) +
+                                ",\"sha1\":" + JsonString(downloads[i].Sha1) + ",\"state\":\"unfinished\"}"
+                          : VisibleText(downloads[i].Name) + ": unfinished");
     if (Interrupted()) Line(stderr, prefix + "interrupted; run the command again to resume");
   }
   return allOk;

@@ -27,7 +27,7 @@ bool Verified(const Download& d);
 /// came, or aria2 gave no answer for 30 s; prints a result line (or JSON object) for each
 /// as it ends and "unfinished" for the rest; downloads of someone else's aria2 left
 /// unfinished are paused there. Whether every watched download was verified.
-bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads, const std::vector<std::size_t>& watched,
-                    bool json, const std::string& prefix);
+bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
+                    const std::vector<std::size_t>& watched, bool json, const std::string& prefix);
 
 }  // namespace vessa::cli
