@@ -92,15 +92,16 @@ click_at "$batch" $((WIDTH / 2)) $((HEIGHT - 8))
 xdotool key ctrl+w
 gone 10 '(batch|批量)$' || fail "Ctrl+W did not close the batch window"
 focused 10 "$win" || fail "the main window did not take the focus"
-quit_at=$SECONDS
+quit_at=$(date +%s%N)
 xdotool key ctrl+q
 deadline=$((SECONDS + 20))
 while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
 kill -0 "$pid" 2>/dev/null && fail "vessa did not end after Ctrl+Q"
 wait "$pid" 2>/dev/null || true
-[ $((SECONDS - quit_at)) -le 2 ] || fail "vessa took $((SECONDS - quit_at)) s to end after Ctrl+Q"
+took=$((($(date +%s%N) - quit_at) / 1000000))
+[ $took -le 3000 ] || fail "vessa took $took ms to end after Ctrl+Q"
 deadline=$((SECONDS + 20))
 while kill -0 "$aria2" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
 kill -0 "$aria2" 2>/dev/null && { kill "$aria2"; fail "aria2c ($aria2) outlived vessa"; }
-echo "e2e-batch: vessa ended $((SECONDS - quit_at)) s after Ctrl+Q, and its aria2c $aria2 with it"
+echo "e2e-batch: vessa ended $took ms after Ctrl+Q, and its aria2c $aria2 with it"
 echo "e2e-batch: 1 passed, 0 failed"
