@@ -157,7 +157,8 @@ BatchDownloads::BatchDownloads(std::shared_ptr<Aria2Engine> engine, QObject* par
 }
 
 std::optional<Aria2Endpoint> BatchDownloads::Endpoint(std::string& error) {
-  std::optional<Aria2Endpoint> endpoint = m_engine->Endpoint(error);
+  // The cancel also ends the wait for a managed aria2 being started.
+  std::optional<Aria2Endpoint> endpoint = m_engine->Endpoint(error, m_cancel);
   if (endpoint) endpoint->cancel = m_cancel;
   return endpoint;
 }

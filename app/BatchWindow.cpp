@@ -250,8 +250,12 @@ void BatchWindow::ConnectCommands() {
   // A shortcut of its own: one set on the button would replace the button's mnemonic.
   connect(new QShortcut(QKeySequence("Ctrl+Shift+C"), this), &QShortcut::activated, this,
           [this] { CopyColumn(ColumnBox->currentIndex()); });
-  for (QKeySequence key :
-       {QKeySequence(QKeySequence::Close), QKeySequence("Ctrl+W"), QKeySequence(Qt::Key_Escape)})
+  // Each key once: two shortcuts of one key are ambiguous and neither fires (the
+  // platform's Close may be Ctrl+W itself).
+  QList<QKeySequence> closeKeys = {QKeySequence(QKeySequence::Close)};
+  for (QKeySequence key : {QKeySequence("Ctrl+W"), QKeySequence(Qt::Key_Escape)})
+    if (!closeKeys.contains(key)) closeKeys.append(key);
+  for (const QKeySequence& key : closeKeys)
     connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
   connect(RemoveButton, &QPushButton::clicked, this, &BatchWindow::RemoveSelected);
   connect(ClearButton, &QPushButton::clicked, this, &BatchWindow::ClearFinished);

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -200,6 +202,17 @@ void SettingsDialog::BuildFields() {
   m_testManager->setAccessibleName(tr("测试下载管理器"));
   m_testService->setAccessibleName(tr("测试服务"));
   mf->addRow(QString(), m_managerOutcome = OutcomeLine(manager, "managerOutcome"));
+  // Where the managed aria2 saves, beside the button of its folder chooser.
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(m_downloadFolder = Field(manager, "downloadFolder"));
+  m_downloadFolder->setPlaceholderText(
+      tr("留空则用 %1").arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+  m_chooseFolder = new QPushButton(tr("选择…"), manager);
+  m_chooseFolder->setObjectName("chooseDownloadFolder");
+  m_chooseFolder->setAccessibleName(tr("选择下载文件夹"));
+  folderRow->addWidget(m_chooseFolder);
+  mf->addRow(tr("下载文件夹："), folderRow);
+  static_cast<QLabel*>(mf->labelForField(folderRow))->setBuddy(m_downloadFolder);
   top->addWidget(manager);
 
   auto* look = new QGroupBox(tr("外观"), this);
@@ -228,6 +241,15 @@ void SettingsDialog::BuildFields() {
   connect(m_testService, &QPushButton::clicked, this, &SettingsDialog::TestService);
   connect(m_testManager, &QPushButton::clicked, this, &SettingsDialog::TestManager);
   connect(m_testCode, &QLineEdit::returnPressed, this, &SettingsDialog::TestService);
+  ChooseFolder = [this](const QString& start) {
+    return QFileDialog::getExistingDirectory(this, tr("下载文件夹"), start);
+  };
+  connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
+    QString start = m_downloadFolder->text();
+    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString chosen = ChooseFolder ? ChooseFolder(start) : QString();
+    if (!chosen.isEmpty()) m_downloadFolder->setText(chosen);
+  });
   AlignGroups();
   setMinimumWidth(520);
 }
@@ -268,6 +290,7 @@ SettingsForm SettingsDialog::Form() const {
   f.Values.Credential = text(m_credential);
   f.Values.Caption = text(m_caption);
   f.Values.AppTitle = text(m_appTitle);
+  f.Values.DownloadFolder = text(m_downloadFolder);
   const Settings defaults;
   for (const PlaceholderField& p : PlaceholderFields()) {
     // Empty: the default, unless the file holds the empty text itself.
@@ -288,6 +311,7 @@ void SettingsDialog::SetForm(const SettingsForm& f) {
   m_credential->setText(Q(f.Values.Credential));
   m_caption->setText(Q(f.Values.Caption));
   m_appTitle->setText(Q(f.Values.AppTitle));
+  m_downloadFolder->setText(Q(f.Values.DownloadFolder));
   const Settings defaults;
   for (const PlaceholderField& p : PlaceholderFields()) {
     const std::u16string& value = f.Values.*(p.Member);

@@ -50,6 +50,10 @@ class SettingsDialog : public QDialog {
   void TestManager();
   bool TestRunning() const { return m_worker.joinable() && !m_workerDone; }
 
+  /// Asks for the download folder, starting at the folder given; empty when cancelled.
+  /// QFileDialog::getExistingDirectory unless replaced (a test answers it).
+  std::function<QString(const QString& start)> ChooseFolder;
+
  signals:
   void TestFinished(const QString& outcome);
 
@@ -97,6 +101,8 @@ class SettingsDialog : public QDialog {
   QLineEdit* m_managerPort = nullptr;
   QLineEdit* m_managerPath = nullptr;
   QLineEdit* m_managerSecret = nullptr;
+  QLineEdit* m_downloadFolder = nullptr;
+  QPushButton* m_chooseFolder = nullptr;
   QPushButton* m_testManager = nullptr;
   QLabel* m_managerOutcome = nullptr;
   QLineEdit* m_caption = nullptr;

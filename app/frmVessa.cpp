@@ -320,6 +320,7 @@ void frmVessa::closeEvent(QCloseEvent* event) {
     // The command's worker still uses the handles: its transfer is cancelled, and the
     // close is carried out as soon as the command has returned.
     m_cancel = true;
+    if (m_handOffCancel) m_handOffCancel->Cancel();
     m_closePending = true;
     event->ignore();
     return;
@@ -519,10 +520,14 @@ void frmVessa::HandOff(int index, std::u16string_view comment) {
   if (!agent) return;  // no download manager configured: nothing to say
   const std::u16string fileName = Text3(ExtractionResult::FileName)->Text();
   std::string failed;
+  // Off the window's thread, as a query: a download manager that does not answer keeps
+  // the window painting, and a close ends the exchange at once.
+  auto* aria2 = dynamic_cast<Aria2Agent*>(agent.get());
+  if (aria2) aria2->SetCancel(m_handOffCancel = std::make_shared<HttpCancel>());
   RunCommand(
       [&] {
         try {
-          if (auto* aria2 = dynamic_cast<Aria2Agent*>(agent.get())) {
+          if (aria2) {
             // The agent's AddTask has no place for the SHA1 aria2 verifies the file with.
             if (!HandOffAllowed(text))
               throw RuntimeError(err::InvalidProcedureCall, std::string(kHandOffRefused));
@@ -555,6 +560,7 @@ void frmVessa::HandOff(int index, std::u16string_view comment) {
           QToolTip::showText(button->mapToGlobal(button->rect().bottomLeft()),
                              QCoreApplication::translate("Messages", "已交给下载工具。"), button);
       });
+  m_handOffCancel.reset();
 }
 
 void frmVessa::AddThunderTask(std::u16string pURL, std::u16string pFileName, std::u16string pPath,

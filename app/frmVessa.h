@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "forms/Forms.h"
 #include "net/mGetJson.h"
 #include "platform/automation/Automation.h"
+#include "platform/internet/HttpPost.h"
 #include "workflow/Settings.h"
 
 class QGroupBox;
@@ -131,6 +133,8 @@ class frmVessa : public QWidget {
   AutomationRegistry& m_registry;
   std::function<void()> m_monitorPower;
   std::atomic<bool> m_cancel{false};  ///< set by a close during a query; ends its transfer
+  /// The exchange of the hand-off under way with aria2, ended by a close.
+  std::shared_ptr<HttpCancel> m_handOffCancel;
   bool m_busy = false;
   bool m_closePending = false;
   bool m_unloaded = false;

@@ -259,11 +259,11 @@ int main(int argc, char** argv) {
                                    batchReport || demo ? std::string() : vessa::DefaultBatchStorePath());
   batchWindow.SetEngine(engines.back());
   // Ends the managed aria2 after the windows have gone (it writes its session, so what is
-  // unfinished goes on at the next start).
+  // unfinished goes on at the next start); the program ends without waiting for it.
   struct StopEngines {
     std::vector<std::shared_ptr<vessa::Aria2Engine>>& Engines;
     ~StopEngines() {
-      for (auto& engine : Engines) engine->Stop();
+      for (auto& engine : Engines) engine->StopWithoutWaiting();
     }
   } stopEngines{engines};
   if (batch) {

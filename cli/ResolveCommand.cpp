@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "adapters/aria2/Aria2Agent.h"
+#include "adapters/aria2/ManagedAria2.h"
 #include "cli/CommandLine.h"
+#include "cli/DownloadWatch.h"
 #include "cli/LinkInput.h"
 #include "cli/TerminalDialogs.h"
 #include "cli/TerminalText.h"
@@ -23,9 +25,11 @@
 #include "json/JSON.h"
 #include "net/FailureCause.h"
 #include "net/mGetJson.h"
+#include "platform/os/Console.h"
 #include "platform/os/Process.h"
 #include "text/Utf.h"
 #include "workflow/BatchRows.h"
+#include "workflow/Downloads.h"
 #include "workflow/LinkFinder.h"
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
@@ -41,7 +45,10 @@ constexpr OptionSyntax kOptions[] = {
     {"settings", 0, "FILE", "the settings file (default $XDG_CONFIG_HOME/vessa/settings.json)"},
     {"api-host", 0, "H[:P]", "the API host, host[:port]"},
     {"jobs", 'j', "N", "up to N queries at once (1 to 64, default 1); output keeps input order"},
-    {"send", 0, "N", "hand mirror N (1 telecom, 2 netcom, 3 backup) of each result to the download manager"},
+    {"send", 0, "N",
+     "hand mirror N (1 telecom, 2 netcom, 3 backup) of each result to aria2 (the download manager of the "
+     "settings, else an aria2c of its own) and print its GID"},
+    {"wait", 0, "", "with --send: wait until aria2 has downloaded and verified each file, or failed"},
     {"demo", 0, "", "start the stand-in service in-process and ask it"},
     {"verbose", 'v', "", "diagnostics on standard error"},
 };
@@ -58,7 +65,7 @@ constexpr CommandSyntax kSyntax{
 };
 
 struct Arguments {
-  bool Json = false, Verbose = false, Demo = false;
+  bool Json = false, Verbose = false, Demo = false, Wait = false;
   int Send = 0;  ///< mirror to hand to the download manager, 1 to 3; 0 for none
   int Jobs = 1;
   std::optional<std::string> SettingsPath, ApiHost;
@@ -92,6 +99,7 @@ std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& statu
     status = UsageError(kProgram, "--demo is not in this build");
     return std::nullopt;
   }
+  a.Wait = parsed->Has("wait");
   a.SettingsPath = parsed->Value("settings");
   a.ApiHost = parsed->Value("api-host");
   if (auto send = parsed->Value("send")) {
@@ -101,6 +109,15 @@ std::optional<Arguments> ParseResolveArguments(int argc, char** argv, int& statu
       return std::nullopt;
     }
     a.Send = static_cast<int>(*n);
+  }
+  if (a.Wait && !a.Send) {
+    status = UsageError(kProgram, "--wait needs --send");
+    return std::nullopt;
+  }
+  if (a.Wait && !VESSA_WITH_GET) {
+    // Watching downloads needs the console's interrupt handling, Linux only so far.
+    status = UsageError(kProgram, "--wait is not in this build");
+    return std::nullopt;
   }
   if (auto jobs = parsed->Value("jobs")) {
     const auto n = ParseNumber(*jobs, 1, Resolver::kMaxJobs);
@@ -163,20 +180,30 @@ void PrintText(const Resolved& r, bool first) {
 }
 
 // Hands mirror n of the result to aria2, with the file name and, for a SHA1 of 40
-// hexadecimal digits, the checksum aria2 verifies the download against.
-bool SendToAria2(const Resolved& r, int n, const Aria2Endpoint& endpoint) {
+// hexadecimal digits, the checksum aria2 verifies the download against; prints the GID
+// aria2 gave it ("aria2 GID: …", or {"gid":…} with --json) and keeps it for the wait.
+bool SendToAria2(const Resolved& r, int n, const std::shared_ptr<Aria2Engine>& engine, bool json,
+                 std::vector<Download>& sent) {
   Aria2Task task = HandOffTask(r.Reply.Result, n - 1);
   if (task.url.empty()) {
     InputMessage(r.Input, ": mirror " + std::to_string(n) + " is empty");
     return false;
   }
-  Aria2Agent agent(endpoint);
+  Download d;
+  d.Name = r.Reply.Result[ExtractionResult::FileName];
+  d.Sha1 = ToUtf8(r.Reply.Result[ExtractionResult::Sha1]);
+  d.Checked = !task.checksum.empty();
+  Aria2Agent agent(engine);
   agent.Queue(std::move(task));
   Aria2Reply reply = agent.Commit();
   if (!reply.ok) {
     InputMessage(r.Input, ": hand-off to aria2 failed: " + VisibleText(reply.message));
     return false;
   }
+  d.Gid = reply.result.IsText() ? ToUtf8(reply.result.AsText()) : std::string();
+  Line(stdout, json ? "{\"gid\":\"" + ToUtf8(EscapeJsonText(ToUtf16(d.Gid))) + "\"}"
+                    : "aria2 GID: " + VisibleText(d.Gid));
+  sent.push_back(std::move(d));
   return true;
 }
 
@@ -221,13 +248,17 @@ int RunResolve(int argc, char** argv) {
   }
 
   std::vector<ResultStep> steps;  // per-result steps
+  // Without a download manager the command's own aria2 takes the files; it ends with the
+  // command, so the command waits for the downloads as with --wait.
+  std::shared_ptr<Aria2Engine> engine;
+  std::vector<Download> sent;
+  bool wait = args.Wait;
   if (args.Send) {
-    if (!settings.DownloadManager.Configured()) {
-      Line(stderr, prefix + "--send needs a download manager (downloadManager in the settings)");
-      return kExitUsage;
-    }
-    Aria2Endpoint endpoint{settings.DownloadManager.Url(), settings.DownloadManager.Secret};
-    steps.push_back([&args, endpoint](const Resolved& r) { return SendToAria2(r, args.Send, endpoint); });
+    engine = MakeAria2Engine(settings, "");
+    wait = wait || engine->Managed();
+    steps.push_back([&args, &engine, &sent](const Resolved& r) {
+      return SendToAria2(r, args.Send, engine, args.Json, sent);
+    });
   }
 
   // With --demo and no links, a terminal on standard input (or an input that gives no
@@ -281,6 +312,15 @@ int RunResolve(int argc, char** argv) {
     Line(stderr, prefix + "reading the inputs failed: out of memory; later inputs were not resolved");
     return kExitFailed;
   }
+#if VESSA_WITH_GET
+  if (wait && !sent.empty()) {
+    CatchInterrupts();
+    std::vector<std::size_t> all(sent.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    allResults = WatchDownloads(*engine, sent, all, args.Json, prefix) && allResults;
+  }
+#endif
+  if (engine) engine->Stop();  // a managed aria2 writes its control files as it ends
   return allResults ? kExitOk : kExitFailed;
 }
 

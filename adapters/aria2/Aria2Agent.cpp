@@ -166,10 +166,11 @@ Aria2Reply Aria2Agent::Commit() {
     }
   Aria2Endpoint endpoint = m_endpoint;
   if (m_engine) {
-    std::optional<Aria2Endpoint> now = m_engine->Endpoint(reply.message);
+    std::optional<Aria2Endpoint> now = m_engine->Endpoint(reply.message, m_cancel);
     if (!now) return reply;
     endpoint = *now;
   }
+  if (m_cancel) endpoint.cancel = m_cancel;
   reply.ok = true;
   for (const Aria2Task& task : tasks) {
     reply = Aria2Call(endpoint, "aria2.addUri", Aria2AddUriParams(task));

@@ -90,6 +90,9 @@ class Aria2Agent : public AutomationObject {
   explicit Aria2Agent(std::shared_ptr<Aria2Engine> engine) : m_engine(std::move(engine)) {}
 
   void Queue(Aria2Task task) { m_tasks.push_back(std::move(task)); }
+  /// The exchanges of Commit carry cancel (in place of the endpoint's own), so another
+  /// thread can end them at once.
+  void SetCancel(std::shared_ptr<Aria2Cancel> cancel) { m_cancel = std::move(cancel); }
   /// Sends every queued task and empties the queue; stops at the first failure. When a
   /// task's URL may not be handed off (HandOffAllowed), nothing is sent.
   /// On success the reply's result is the GID of the last task sent.
@@ -101,6 +104,7 @@ class Aria2Agent : public AutomationObject {
  private:
   Aria2Endpoint m_endpoint;
   std::shared_ptr<Aria2Engine> m_engine;
+  std::shared_ptr<Aria2Cancel> m_cancel;
   std::vector<Aria2Task> m_tasks;
 };
 

@@ -119,14 +119,16 @@ bool ManagedAria2::RunningLocked() {
   return false;
 }
 
-std::optional<Aria2Endpoint> ManagedAria2::Endpoint(std::string& error) {
+std::optional<Aria2Endpoint> ManagedAria2::Endpoint(std::string& error,
+                                                    const std::shared_ptr<Aria2Cancel>& cancel) {
   std::lock_guard lock(m_mutex);
-  if (!RunningLocked() && !StartLocked(error)) return std::nullopt;
+  if (!RunningLocked() && !StartLocked(error, cancel)) return std::nullopt;
   return m_endpoint;
 }
 
-bool ManagedAria2::StartLocked(std::string& error) {
+bool ManagedAria2::StartLocked(std::string& error, const std::shared_ptr<Aria2Cancel>& cancel) {
 #ifdef _WIN32
+  (void)cancel;
   error = kManagedOnLinuxOnly;
   return false;
 #else
@@ -185,13 +187,13 @@ bool ManagedAria2::StartLocked(std::string& error) {
     ++m_starts;
     Aria2Endpoint endpoint{"http://127.0.0.1:" + std::to_string(port) + "/jsonrpc", secret};
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    bool ready = false, ended = false;
-    while (Clock::now() < deadline) {
+    bool ready = false, ended = false, cancelled = false;
+    while (Clock::now() < deadline && !(cancelled = cancel && cancel->Cancelled())) {
       if (ChildEnded(pid)) {  // the port was taken meanwhile, or aria2 refused its options
         ended = true;
         break;
       }
-      if (Aria2Call(endpoint, "aria2.getVersion", "", 1000).ok) {
+      if (Aria2Call({endpoint.url, endpoint.secret, cancel}, "aria2.getVersion", "", 1000).ok) {
         ready = true;
         break;
       }
@@ -208,6 +210,10 @@ bool ManagedAria2::StartLocked(std::string& error) {
       WaitChild(pid, std::chrono::seconds(5));
     }
     RemoveFile(m_conf);
+    if (cancelled) {
+      error = kAria2Cancelled;
+      return false;
+    }
     error = "aria2c did not start: it " + std::string(ended ? "ended at once" : "did not answer in 20 s") +
             " (a port taken, or the download folder or session file refused)";
   }
@@ -222,17 +228,26 @@ void ManagedAria2::SaveSession() {
 
 void ManagedAria2::Stop(std::chrono::milliseconds deadline) {
   std::lock_guard lock(m_mutex);
-  StopLocked(deadline);
+  StopLocked(deadline, true);
 }
 
-void ManagedAria2::StopLocked(std::chrono::milliseconds deadline) {
+void ManagedAria2::StopWithoutWaiting(std::chrono::milliseconds deadline) {
+  std::lock_guard lock(m_mutex);
+  StopLocked(deadline, false);
+}
+
+void ManagedAria2::StopLocked(std::chrono::milliseconds deadline, bool wait) {
   if (RunningLocked()) {
     // SIGTERM is aria2's own orderly end (session and control files written); it takes
     // two or three seconds, as aria2.shutdown does.
 #ifdef _WIN32
     (void)deadline;
+    (void)wait;
 #else
-    EndChild(m_pid, deadline);
+    if (wait)
+      EndChild(m_pid, deadline);
+    else
+      EndChildLater(m_pid, deadline);
 #endif
     m_pid = 0;
   }
@@ -260,9 +275,10 @@ Aria2Engine::Aria2Engine(Aria2Endpoint configured) : m_configured(std::move(conf
 Aria2Engine::Aria2Engine(ManagedAria2Options managed)
     : m_managed(std::make_unique<ManagedAria2>(std::move(managed))) {}
 
-std::optional<Aria2Endpoint> Aria2Engine::Endpoint(std::string& error) {
+std::optional<Aria2Endpoint> Aria2Engine::Endpoint(std::string& error,
+                                                   const std::shared_ptr<Aria2Cancel>& cancel) {
   if (m_configured) return m_configured;
-  return m_managed->Endpoint(error);
+  return m_managed->Endpoint(error, cancel);
 }
 
 void Aria2Engine::Added() {
@@ -271,6 +287,10 @@ void Aria2Engine::Added() {
 
 void Aria2Engine::Stop() {
   if (m_managed) m_managed->Stop();
+}
+
+void Aria2Engine::StopWithoutWaiting() {
+  if (m_managed) m_managed->StopWithoutWaiting();
 }
 
 }  // namespace vessa

@@ -44,13 +44,18 @@ class ManagedAria2 {
 
   /// The endpoint of a running aria2: starts one when none runs yet or the last one has
   /// died (the session brings back its downloads). nullopt with error set when aria2
-  /// cannot be started (kInstallAria2 when aria2c is not on PATH). Thread-safe.
-  std::optional<Aria2Endpoint> Endpoint(std::string& error);
+  /// cannot be started (kInstallAria2 when aria2c is not on PATH, kAria2Cancelled when
+  /// cancel ended the wait for a new aria2's first answer). Thread-safe.
+  std::optional<Aria2Endpoint> Endpoint(std::string& error,
+                                        const std::shared_ptr<Aria2Cancel>& cancel = nullptr);
   /// Asks aria2 to write its session file now, so downloads just added survive a crash.
   void SaveSession();
   /// Ends aria2: SIGTERM (it writes its session and control files), then SIGKILL when it
   /// has not ended within deadline. Removes the conf file.
   void Stop(std::chrono::milliseconds deadline = std::chrono::milliseconds(6000));
+  /// Stop without waiting for aria2 to end (EndChildLater): for a program on its way out,
+  /// whose window must not hang while aria2 writes its session.
+  void StopWithoutWaiting(std::chrono::milliseconds deadline = std::chrono::milliseconds(6000));
 
   /// The running aria2's process id, or 0.
   long Pid() const;
@@ -60,9 +65,9 @@ class ManagedAria2 {
   int Starts() const;
 
  private:
-  bool StartLocked(std::string& error);
+  bool StartLocked(std::string& error, const std::shared_ptr<Aria2Cancel>& cancel);
   bool RunningLocked();
-  void StopLocked(std::chrono::milliseconds deadline);
+  void StopLocked(std::chrono::milliseconds deadline, bool wait);
 
   ManagedAria2Options m_options;
   mutable std::mutex m_mutex;
@@ -81,12 +86,15 @@ class Aria2Engine {
   explicit Aria2Engine(ManagedAria2Options managed);
 
   /// The endpoint to talk to now (a managed aria2 is started or restarted first);
-  /// nullopt with error set when there is none.
-  std::optional<Aria2Endpoint> Endpoint(std::string& error);
+  /// nullopt with error set when there is none (ManagedAria2::Endpoint).
+  std::optional<Aria2Endpoint> Endpoint(std::string& error,
+                                        const std::shared_ptr<Aria2Cancel>& cancel = nullptr);
   /// After tasks were added: a managed aria2 writes its session now.
   void Added();
   /// Ends a managed aria2; a configured one is left alone.
   void Stop();
+  /// Stop, without waiting for aria2 to end (ManagedAria2::StopWithoutWaiting).
+  void StopWithoutWaiting();
   /// The managed aria2, or nullptr for a configured endpoint.
   ManagedAria2* Managed() { return m_managed.get(); }
 

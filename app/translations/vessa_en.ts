@@ -650,6 +650,26 @@ Turns a share link or pick code into the file name, SHA1 and three download URLs
         <translation>RPC secret:</translation>
     </message>
     <message>
+        <source>下载文件夹：</source>
+        <translation>Download folder:</translation>
+    </message>
+    <message>
+        <source>留空则用 %1</source>
+        <translation>Empty for %1</translation>
+    </message>
+    <message>
+        <source>选择…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>选择下载文件夹</source>
+        <translation>Choose the download folder</translation>
+    </message>
+    <message>
+        <source>下载文件夹</source>
+        <translation>Download folder</translation>
+    </message>
+    <message>
         <source>测试下载管理器</source>
         <translation>Test the download manager</translation>
     </message>

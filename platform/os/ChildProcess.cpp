@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -83,13 +84,32 @@ bool WaitChild(long id, std::chrono::milliseconds deadline) {
   return true;
 }
 
-bool EndChild(long id, std::chrono::milliseconds deadline) {
-  if (ChildEnded(id)) return true;
-  ::kill(static_cast<pid_t>(id), SIGTERM);
+namespace {
+
+// The wait of a child asked to end, and the kill when it does not.
+bool ReapAsked(long id, std::chrono::milliseconds deadline) {
   if (WaitChild(id, deadline)) return true;
   KillChild(id);
   WaitChild(id, deadline);
   return false;
+}
+
+}  // namespace
+
+bool EndChild(long id, std::chrono::milliseconds deadline) {
+  if (ChildEnded(id)) return true;
+  ::kill(static_cast<pid_t>(id), SIGTERM);
+  return ReapAsked(id, deadline);
+}
+
+void EndChildLater(long id, std::chrono::milliseconds deadline) {
+  if (ChildEnded(id)) return;
+  ::kill(static_cast<pid_t>(id), SIGTERM);
+  try {
+    std::thread([id, deadline] { ReapAsked(id, deadline); }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the child still ends on the signal, and is reaped when this process ends.
+  }
 }
 
 void KillChild(long id) {

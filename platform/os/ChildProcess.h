@@ -36,6 +36,11 @@ bool WaitChild(long id, std::chrono::milliseconds deadline);
 /// when asked.
 bool EndChild(long id, std::chrono::milliseconds deadline);
 
+/// EndChild without waiting: the child is asked to end now, and a thread of its own waits
+/// for it (and kills it after deadline). When this process ends first, the child ends by
+/// itself on the signal and the system reaps it.
+void EndChildLater(long id, std::chrono::milliseconds deadline);
+
 /// Kills the child at once (SIGKILL), without waiting.
 void KillChild(long id);
 

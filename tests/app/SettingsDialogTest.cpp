@@ -227,6 +227,41 @@ TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOri
   EXPECT_EQ(ToJsonText(back.AsDictionary()->Item(u"future")), u"[1,2]");
 }
 
+// The download folder shows what the file says and stays there through a save of other
+// fields; its chooser starts at it and what it picks is saved and read back; an empty
+// field saves the default.
+TEST_F(SettingsDialogTest, TheDownloadFolderIsKeptChosenAndSaved) {
+  std::ofstream(m_path) << "{ \"downloadFolder\": \"/old/dl\" }\n";
+  const QString chosen = QString::fromStdString((m_dir / "chosen").string());
+  QString startedAt;
+  auto reread = [&] {
+    SettingsResult r = LoadSettings(m_path, true);
+    EXPECT_TRUE(r.Ok) << r.Error;
+    return r.Values.DownloadFolder;
+  };
+  SettingsDialog d(m_path);
+  d.ChooseFolder = [&](const QString& start) {
+    startedAt = start;
+    return chosen;
+  };
+  EXPECT_EQ(Edit(d, "downloadFolder")->text(), "/old/dl");
+  Edit(d, "caption")->setText("mine");
+  ASSERT_TRUE(d.Save()) << d.ErrorText().toStdString();
+  EXPECT_EQ(reread(), u"/old/dl") << "a save of another field lost the folder";
+
+  d.findChild<QPushButton*>("chooseDownloadFolder")->click();
+  EXPECT_EQ(startedAt, "/old/dl");
+  EXPECT_EQ(Edit(d, "downloadFolder")->text(), chosen);
+  ASSERT_TRUE(d.Save()) << d.ErrorText().toStdString();
+  EXPECT_EQ(reread(), chosen.toStdU16String());
+  SettingsDialog again(m_path);
+  EXPECT_EQ(Edit(again, "downloadFolder")->text(), chosen);
+
+  Edit(again, "downloadFolder")->clear();
+  ASSERT_TRUE(again.Save()) << again.ErrorText().toStdString();
+  EXPECT_EQ(reread(), u"") << "an empty field stands for the user's download folder";
+}
+
 TEST_F(SettingsDialogTest, ABackupOfTheOldSecretIsKeptOnlyWhereTheNoteSaysSo) {
   const std::string manager = "\"downloadManager\": {\"host\": \"127.0.0.1\", \"secret\": \"old-secret\"}";
   struct Case {

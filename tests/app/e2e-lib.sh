@@ -25,11 +25,12 @@ e2e_under_xvfb() {
   VESSA_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp -noreset" "$0" "$@"
 }
 
-# Starts `$vessa --demo` with the settings file $out/settings.json (caption "Vessa e2e"),
-# stopped when the script exits; sets settings, pid and win (the window once visible).
+# Starts `$vessa --demo` with the settings file $out/settings.json (caption "Vessa e2e",
+# and the members of E2E_SETTINGS, e.g. '"downloadFolder": "/tmp/x"', when set), stopped
+# when the script exits; sets settings, pid and win (the window once visible).
 start_demo_window() {
   settings=$out/settings.json
-  printf '{ "caption": "Vessa e2e" }\n' >"$settings"
+  printf '{ "caption": "Vessa e2e"%s }\n' "${E2E_SETTINGS:+, $E2E_SETTINGS}" >"$settings"
   "$vessa" --demo --settings "$settings" >"$out/vessa.log" 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT

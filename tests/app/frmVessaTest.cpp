@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "adapters/aria2/Aria2Agent.h"
@@ -640,6 +641,34 @@ TEST_F(frmVessaTest, AFailedHandOffSaysSo) {
     EXPECT_TRUE(w->cmdTD1->Enabled());
   }
   EXPECT_TRUE(vessa::testing::KnownDownloads(aria2.Endpoint()).empty());
+}
+
+// A download manager that never answers: the hand-off runs off the window's thread (its
+// event loop goes on), and a close meanwhile ends the exchange at once, without a box.
+TEST_F(frmVessaTest, CloseDuringAHandOffToASilentAria2EndsItAtOnce) {
+  vessa::testing::MisbehavingEndpoint silent(false);
+  ASSERT_NE(silent.Port(), 0);
+  RegisterAria2Agent(m_registry, silent.Endpoint());
+  auto w = Open();
+  w->Text3(2)->SetText(u"http://127.0.0.1:9/file");
+  int ticks = 0;
+  std::chrono::steady_clock::time_point closedAt;
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!w->Busy() || ++ticks != 5) return;
+    closedAt = std::chrono::steady_clock::now();
+    w->close();
+  });
+  probe.start();
+  Click(w->cmdTD1);
+  const auto returned = std::chrono::steady_clock::now();
+  probe.stop();
+  ASSERT_GE(ticks, 5) << "the window's event loop stood still during the hand-off";
+  EXPECT_LT(returned - closedAt, std::chrono::seconds(1)) << "the close waited for the exchange";
+  EXPECT_TRUE(silent.Connected(0)) << "the hand-off never reached the endpoint";
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(m_boxes.empty()) << "a cancelled hand-off shows nothing";
 }
 
 TEST_F(frmVessaTest, HandOffWithoutADownloadManagerDoesNothingVisible) {

@@ -104,6 +104,38 @@ TEST_F(GetCliTest, AWrongSha1EndsAsDownloadFailedAndExits1) {
   EXPECT_EQ(r.out.find("verified"), std::string::npos) << r.out;
 }
 
+// resolve --send without a download manager hands each result to the command's own aria2,
+// prints the GID aria2 gave it and waits: exit 0 only when every file is verified.
+TEST_F(GetCliTest, ResolveSendWithoutADownloadManagerPrintsTheGidAndWaits) {
+  const std::string settings = m_root + "/settings.json";
+  std::ofstream(settings) << R"({"downloadFolder": ")" << m_root << R"(/dl"})";
+  const std::string good = Serve(64 * 1024, 0);
+  struct Case {
+    const char* name;
+    std::string sha1;  ///< what the service says; empty for the file's own
+    int status;
+    const char* result;
+  } cases[] = {
+      {"verified", "", 0, "/dl/big.bin: done, SHA1 verified\n"},
+      {"wrong SHA1", std::string(40, '0'), 1, "/dl/big.1.bin: download failed: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(64 * 1024, 0, c.sha1);
+    auto r = RunCli({"resolve", "--settings", settings, "--api-host", m_mirrors[0].HostPort(), "--send", "1",
+                     "vessabig01"});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::size_t gid = r.out.find("aria2 GID: ");
+    ASSERT_NE(gid, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\n', gid) - gid, 11u + 16u) << "a GID is 16 hex digits: " << r.out;
+    EXPECT_NE(r.out.find(m_root + c.result, gid), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Sha1Of(m_root + "/dl/big.bin"), good);
+  auto usage = RunCli({"resolve", "--wait", "vessabig01"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("--wait needs --send"), std::string::npos) << usage.err;
+}
+
 TEST_F(GetCliTest, StoppedWithCtrlCItResumesWhereItWasWhenRunAgain) {
   constexpr std::size_t kSize = 6u << 20;
   const std::string sha1 = Serve(kSize, 1u << 20);

@@ -21,6 +21,7 @@ expect "resolve get json script export" vessa-cli help ""
 expect "--jobs --json" vessa-cli resolve --j
 expect "--demo" vessa-cli --verbose resolve --de
 expect "1 2 3" vessa-cli resolve --send ""
+expect "--wait" vessa-cli resolve --send 1 --wa
 expect "--compact --help --tree --version" vessa-cli json --
 expect "--db --delimited" vessa-cli export --d
 expect "json jsonl" vessa-cli export --format j

@@ -18,6 +18,7 @@
 #include "json/JSON.h"
 #include "tests/adapters/aria2/Aria2Daemon.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(Aria2AgentTest, WrongSecretIsReportedAndRaisedToTheLateBoundCaller) {
 }
 
 // vessa-cli resolve --send N hands mirror N of each result to aria2 with the file name
-// and the SHA1 as a checksum; a wrong secret is named as such.
+// and the SHA1 as a checksum, and prints the GID; a wrong secret is named as such.
 TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
   const std::string cli = std::string(VESSA_BINARY_DIR) + "/cli/vessa-cli";
   const std::filesystem::path dir =
@@ -151,8 +152,8 @@ TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
                                          << R"(, "secret": ")" << secret << R"("}})";
     // The query of the service is not the aria2 client's and may follow a proxy.
     std::string command = "env -u http_proxy -u HTTPS_PROXY -u https_proxy -u ALL_PROXY -u all_proxy " + cli +
-                          " resolve --demo --send 2 --settings " + (dir / "settings.json").string() +
-                          " >/dev/null 2>" + (dir / "stderr.txt").string();
+                          " resolve --demo --send 2 --settings " + (dir / "settings.json").string() + " >" +
+                          (dir / "stdout.txt").string() + " 2>" + (dir / "stderr.txt").string();
     int status = std::system(command.c_str());
     std::ifstream in(dir / "stderr.txt");
     stderrText.assign(std::istreambuf_iterator<char>(in), {});
@@ -166,6 +167,9 @@ TEST_F(Aria2AgentTest, CliSendsTheMirrorWithNameAndChecksum) {
   ASSERT_FALSE(gid.empty()) << "the netcom mirror did not arrive";
   EXPECT_EQ(Option(gid, u"out"), u"演示文件一.txt");
   EXPECT_EQ(Option(gid, u"checksum"), u"sha-1=1f0a797b72ab78079c3dc95771e0c30c4dbd610e");
+  std::ifstream printed(dir / "stdout.txt");
+  const std::string out{std::istreambuf_iterator<char>(printed), {}};
+  EXPECT_NE(out.find("\naria2 GID: " + ToUtf8(gid) + "\n"), std::string::npos) << out;
 
   EXPECT_EQ(run("wrong", errors), 1);
   EXPECT_NE(errors.find("authorization failed, check the RPC secret"), std::string::npos) << errors;

@@ -157,6 +157,54 @@ TEST_F(ManagedAria2Test, StartsPrivatelyWithTheSecretInA0600FileOnlyAndStopsWith
   EXPECT_NE(::kill(pid, 0), 0) << "aria2 outlives its owner";
 }
 
+// A program on its way out stops aria2 without waiting the seconds its orderly end takes;
+// aria2 still ends (by its PID) and writes its session with the download in it.
+TEST_F(ManagedAria2Test, StopWithoutWaitingReturnsAtOnceAndAria2StillEnds) {
+  ServeBigFile(4u << 20, 256 << 10);
+  ManagedAria2 aria2(Options());
+  std::string error;
+  std::optional<Aria2Endpoint> endpoint = aria2.Endpoint(error);
+  ASSERT_TRUE(endpoint) << error;
+  Aria2Task task;
+  task.url = Url(0);
+  ASSERT_EQ(Aria2AddAll(*endpoint, {task}, error).size(), 1u) << error;
+  const long pid = aria2.Pid();
+  const auto start = std::chrono::steady_clock::now();
+  aria2.StopWithoutWaiting();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(aria2.Pid(), 0);
+  const auto deadline = start + std::chrono::seconds(15);
+  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(::kill(pid, 0), 0) << "aria2 did not end";
+  EXPECT_NE(ReadAll(Options().SessionFile).find(ToUtf8(task.url)), std::string::npos)
+      << "aria2 ended without writing its session";
+}
+
+// A wait for a new aria2's first answer ends when the exchange is cancelled, and the
+// aria2 that never answered is ended.
+TEST_F(ManagedAria2Test, ACancelEndsTheWaitForASilentStart) {
+  const fs::path silent = m_root / "silent-aria2c";
+  std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(silent, fs::perms::owner_all);
+  ManagedAria2Options o = Options();
+  o.Program = silent.string();
+  ManagedAria2 aria2(o);
+  auto cancel = std::make_shared<Aria2Cancel>();
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel->Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(aria2.Endpoint(error, cancel));
+  const auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  EXPECT_EQ(error, kAria2Cancelled);
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the wait went on after the cancel";
+  EXPECT_EQ(aria2.Pid(), 0);
+}
+
 TEST_F(ManagedAria2Test, WithoutAria2OnThePathSaysToInstallIt) {
   ManagedAria2Options o = Options();
   o.Program = "vessa-no-such-aria2c";
