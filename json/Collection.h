@@ -45,7 +45,7 @@ class Collection final : public Object {
  private:
   void Destroy() const noexcept override;
 
-  InlineArray<Value> m_items;
+  InlineArray<Value> m_items;  // last: its tail follows the collection
 };
 
 }  // namespace vessa

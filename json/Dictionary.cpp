@@ -175,13 +175,12 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
     return d;
   }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
   const size_t bytes = sizeof(Dictionary) + n * sizeof(Entry);
   bool inArena;
   void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* d = new (block) Dictionary();
   d->m_inArena = inArena;
-  d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);
+  d->m_entries.UseTail(n);
   d->m_entries.append_taken(first, last);
   return Ref<Dictionary>(d);  // the index is built by the first lookup, if any
 }

@@ -126,12 +126,13 @@ class Dictionary final : public Object {
     Block* m_block = nullptr;
   };
 
-  // Mutable so that reading by position can sweep out removed entries.
-  mutable InlineArray<Entry> m_entries;
   // Only kept above a few entries, where a scan stops being cheaper; built by the
   // first lookup, so a parsed object that is only written out never has one.
   mutable SlotTable m_index;
   mutable uint32_t m_removed = 0;  // marked entries still in m_entries
+  // Mutable so that reading by position can sweep out removed entries. Last: its
+  // tail follows the dictionary.
+  mutable InlineArray<Entry> m_entries;
 };
 
 /// SipHash-1-3 of the key's code units under the process's random key.
