@@ -8,7 +8,7 @@
 namespace vessa {
 
 namespace {
-constexpr size_t kMaxRegion = 64 * 1024;
+constexpr size_t kMaxRegion = 32 * 1024;
 // While an arena fills a region the region's count holds this much more than the
 // objects freed so far allow, so no free can bring it to zero before the arena
 // leaves and adds the objects it made.
