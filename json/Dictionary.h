@@ -23,14 +23,14 @@ namespace vessa {
 class Dictionary final : public Object {
  public:
   Dictionary() noexcept : Object(Builtin::Dictionary) {}
-  ~Dictionary() override;
+  ~Dictionary();
 
   struct Entry {
     Value Key;  // always a text (a removed entry, until compacted away, holds none)
     Value Item;
   };
 
-  std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
+  std::u16string_view TypeName() const noexcept { return u"Dictionary"; }
 
   /// A dictionary of the entries in [first, last), taken by their bytes (the caller
   /// forgets them afterwards instead of destroying them); their keys must be
@@ -76,7 +76,8 @@ class Dictionary final : public Object {
   size_t LongestProbe() const noexcept;
 
  private:
-  void Destroy() const noexcept override;
+  friend class Object;
+  void Destroy() const noexcept;  // the destructor, then the block back to where it came from
 
   struct Slot {
     uint32_t hash;   // low bits of the key's hash

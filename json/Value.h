@@ -72,24 +72,56 @@ Ref<T> MakeRef(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
-/// An object a value may refer to. Callers tell the kinds apart by the type name
-/// ("Dictionary", "Collection"); any other name is neither container.
-class Object : public RefCounted {
+class Dictionary;
+
+/// An object a value may refer to, held by an intrusive count that is not atomic.
+/// Callers tell the kinds apart by the type name ("Dictionary", "Collection"); any
+/// other name is neither container. The containers carry no virtual table (a parsed
+/// tree holds many of them); objects of the caller's derive from CustomObject.
+class Object {
  public:
-  virtual std::u16string_view TypeName() const noexcept = 0;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  void AddRef() const noexcept { ++m_refs; }
+  void Release() const noexcept {
+    if (--m_refs == 0) Destroy();
+  }
+  uint32_t RefCount() const noexcept { return m_refs; }
+  std::u16string_view TypeName() const noexcept;
+  /// This object as a Dictionary; nullptr when it is none.
+  const Dictionary* AsDictionary() const noexcept;
+
+ private:
+  mutable uint32_t m_refs = 0;  // first: the flags below share its word
 
  protected:
   // Lets values tell the two containers (final classes) apart without a virtual call.
   enum class Builtin : uint8_t { None, Dictionary, Collection };
-  explicit Object(Builtin b = Builtin::None) noexcept : m_builtin(b) {}
+  explicit Object(Builtin b) noexcept : m_builtin(b) {}
+  ~Object() = default;
   bool m_inArena = false;  // made in a TreeArena (the containers set it)
 
  private:
   friend class Value;
+  void Destroy() const noexcept;  // ends the object by its kind
+
   Builtin m_builtin;
 };
 
-class Dictionary;
+/// Base of the objects that are neither container: made by `new`, ended by `delete`.
+class CustomObject : public Object {
+ public:
+  virtual std::u16string_view TypeName() const noexcept = 0;
+
+ protected:
+  CustomObject() noexcept : Object(Builtin::None) {}
+  virtual ~CustomObject() = default;
+
+ private:
+  friend class Object;
+};
+
 class Collection;
 class ValueArray;
 class TreeArena;
