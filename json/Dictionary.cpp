@@ -204,7 +204,7 @@ bool Dictionary::TryAdd(Entry&& entry) {
 }
 
 void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
-  if (m_removed && m_removed >= static_cast<uint32_t>(Count())) Compact();
+  if (Removed() && Removed() >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
   if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2)
@@ -239,8 +239,8 @@ bool Dictionary::Remove(std::u16string_view key) {
   // The value goes now; the marked entry stays until the next sweep.
   Entry gone = std::move(m_entries[i]);
   m_entries[i].Key = Value();
-  ++m_removed;
-  if (m_removed > static_cast<uint32_t>(Count())) Compact();
+  ++m_spare;
+  if (Removed() > static_cast<uint32_t>(Count()) || Removed() == kMaxRemoved) Compact();
   return true;
 }
 
@@ -252,7 +252,7 @@ void Dictionary::Compact() const noexcept {
     ++out;
   }
   m_entries.truncate(out);
-  m_removed = 0;
+  m_spare = 0;
   if (m_index.empty()) return;
   // Same table, filled again: positions changed, so the keys are hashed anew.
   std::fill(m_index.begin(), m_index.end(), Slot{0, 0});
@@ -264,7 +264,7 @@ void Dictionary::Compact() const noexcept {
 void Dictionary::RemoveAll() noexcept {
   m_entries.clear();
   m_index.clear();
-  m_removed = 0;
+  m_spare = 0;
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {

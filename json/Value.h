@@ -92,22 +92,27 @@ class Object {
   /// This object as a Dictionary; nullptr when it is none.
   const Dictionary* AsDictionary() const noexcept;
 
- private:
-  mutable uint32_t m_refs = 0;  // first: the flags below share its word
-
  protected:
   // Lets values tell the two containers (final classes) apart without a virtual call.
   enum class Builtin : uint8_t { None, Dictionary, Collection };
+
+ private:
+  // One word with the fields below.
+  mutable uint32_t m_refs = 0;
+  Builtin m_builtin;
+
+ protected:
   explicit Object(Builtin b) noexcept : m_builtin(b) {}
   ~Object() = default;
-  bool m_inArena = false;  // made in a TreeArena (the containers set it)
+  bool m_inArena = false;        // made in a TreeArena (the containers set it)
+  mutable uint16_t m_spare = 0;  // the rest of the word, for the containers' own use
 
  private:
   friend class Value;
   void Destroy() const noexcept;  // ends the object by its kind
-
-  Builtin m_builtin;
 };
+
+static_assert(sizeof(Object) == 8);
 
 /// Base of the objects that are neither container: made by `new`, ended by `delete`.
 class CustomObject : public Object {
