@@ -29,13 +29,13 @@ void Collection::Destroy() const noexcept {
 
 Ref<Collection> Collection::WithCapacity(size_t n, TreeArena* arena) {
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  static_assert(sizeof(Collection) % alignof(Value) == 0);
+  static_assert(sizeof(Collection) == sizeof(Object) + sizeof(InlineArray<Value>));  // the tail follows
   const size_t bytes = sizeof(Collection) + n * sizeof(Value);
   bool inArena;
   void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* c = new (block) Collection();
   c->m_inArena = inArena;
-  c->m_items.UseTail(static_cast<char*>(block) + sizeof(Collection), n);
+  c->m_items.UseTail(n);
   return Ref<Collection>(c);
 }
 

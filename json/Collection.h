@@ -12,7 +12,7 @@ namespace vessa {
 class Collection final : public Object {
  public:
   Collection() noexcept : Object(Builtin::Collection) {}
-  ~Collection() override;
+  ~Collection();
   /// A new empty collection with room for n values in its own allocation (one block
   /// instead of two; the parser makes every array this way), from the arena when one
   /// is given and it has room.
@@ -20,7 +20,7 @@ class Collection final : public Object {
   // Pairs with both `new Collection` and WithCapacity's raw block.
   static void operator delete(void* p) { ::operator delete(p); }
 
-  std::u16string_view TypeName() const noexcept override { return u"Collection"; }
+  std::u16string_view TypeName() const noexcept { return u"Collection"; }
 
   /// Appends at the end.
   void Add(Value item) { m_items.push_back(std::move(item)); }
@@ -43,9 +43,10 @@ class Collection final : public Object {
   void Reserve(size_t n) { m_items.reserve(n); }
 
  private:
-  void Destroy() const noexcept override;
+  friend class Object;
+  void Destroy() const noexcept;  // the destructor, then the block back to where it came from
 
-  InlineArray<Value> m_items;
+  InlineArray<Value> m_items;  // last: its tail follows the collection
 };
 
 }  // namespace vessa

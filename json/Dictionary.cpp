@@ -175,13 +175,12 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
     return d;
   }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
   const size_t bytes = sizeof(Dictionary) + n * sizeof(Entry);
   bool inArena;
   void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* d = new (block) Dictionary();
   d->m_inArena = inArena;
-  d->m_entries.UseTail(static_cast<char*>(block) + sizeof(Dictionary), n);
+  d->m_entries.UseTail(n);
   d->m_entries.append_taken(first, last);
   return Ref<Dictionary>(d);  // the index is built by the first lookup, if any
 }
@@ -205,7 +204,7 @@ bool Dictionary::TryAdd(Entry&& entry) {
 }
 
 void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
-  if (m_removed && m_removed >= static_cast<uint32_t>(Count())) Compact();
+  if (Removed() && Removed() >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
   if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2)
@@ -240,8 +239,8 @@ bool Dictionary::Remove(std::u16string_view key) {
   // The value goes now; the marked entry stays until the next sweep.
   Entry gone = std::move(m_entries[i]);
   m_entries[i].Key = Value();
-  ++m_removed;
-  if (m_removed > static_cast<uint32_t>(Count())) Compact();
+  ++m_spare;
+  if (Removed() > static_cast<uint32_t>(Count()) || Removed() == kMaxRemoved) Compact();
   return true;
 }
 
@@ -253,7 +252,7 @@ void Dictionary::Compact() const noexcept {
     ++out;
   }
   m_entries.truncate(out);
-  m_removed = 0;
+  m_spare = 0;
   if (m_index.empty()) return;
   // Same table, filled again: positions changed, so the keys are hashed anew.
   std::fill(m_index.begin(), m_index.end(), Slot{0, 0});
@@ -265,7 +264,7 @@ void Dictionary::Compact() const noexcept {
 void Dictionary::RemoveAll() noexcept {
   m_entries.clear();
   m_index.clear();
-  m_removed = 0;
+  m_spare = 0;
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {

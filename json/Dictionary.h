@@ -23,14 +23,14 @@ namespace vessa {
 class Dictionary final : public Object {
  public:
   Dictionary() noexcept : Object(Builtin::Dictionary) {}
-  ~Dictionary() override;
+  ~Dictionary();
 
   struct Entry {
     Value Key;  // always a text (a removed entry, until compacted away, holds none)
     Value Item;
   };
 
-  std::u16string_view TypeName() const noexcept override { return u"Dictionary"; }
+  std::u16string_view TypeName() const noexcept { return u"Dictionary"; }
 
   /// A dictionary of the entries in [first, last), taken by their bytes (the caller
   /// forgets them afterwards instead of destroying them); their keys must be
@@ -56,12 +56,13 @@ class Dictionary final : public Object {
   void Item(std::u16string_view key, Value item);
   /// Removes the entry if present; later entries keep their order. Constant time: the
   /// entry is only marked, and the marks are swept out by the next access by position
-  /// (KeyAt, ItemAt, Entries, Keys) or once they outnumber the live entries.
+  /// (KeyAt, ItemAt, Entries, Keys), once they outnumber the live entries or once
+  /// there are 65,535 of them.
   bool Remove(std::u16string_view key);
   void RemoveAll() noexcept;
   /// All keys, indexed from 0, in the order of adding.
   std::vector<std::u16string> Keys() const;
-  int32_t Count() const noexcept { return static_cast<int32_t>(m_entries.size() - m_removed); }
+  int32_t Count() const noexcept { return static_cast<int32_t>(m_entries.size() - Removed()); }
 
   /// Entry i (0-based, 0 <= i < Count) in the order of adding; unchecked.
   std::u16string_view KeyAt(int32_t i) const noexcept { return Live()[i].Key.AsText(); }
@@ -76,7 +77,8 @@ class Dictionary final : public Object {
   size_t LongestProbe() const noexcept;
 
  private:
-  void Destroy() const noexcept override;
+  friend class Object;
+  void Destroy() const noexcept;  // the destructor, then the block back to where it came from
 
   struct Slot {
     uint32_t hash;   // low bits of the key's hash
@@ -92,10 +94,14 @@ class Dictionary final : public Object {
   void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
   // The entries with the removed ones swept out.
   const InlineArray<Entry>& Live() const noexcept {
-    if (m_removed) Compact();
+    if (Removed()) Compact();
     return m_entries;
   }
   void Compact() const noexcept;
+  // Marked entries still in m_entries, held in the object's spare half word: at most
+  // kMaxRemoved before a sweep.
+  uint32_t Removed() const noexcept { return m_spare; }
+  static constexpr uint32_t kMaxRemoved = UINT16_MAX;
 
   // The open-addressed table: one block with its size, its used slots (tombstones
   // included) and the slots, so that a dictionary without one pays a pointer.
@@ -126,12 +132,12 @@ class Dictionary final : public Object {
     Block* m_block = nullptr;
   };
 
-  // Mutable so that reading by position can sweep out removed entries.
-  mutable InlineArray<Entry> m_entries;
   // Only kept above a few entries, where a scan stops being cheaper; built by the
   // first lookup, so a parsed object that is only written out never has one.
   mutable SlotTable m_index;
-  mutable uint32_t m_removed = 0;  // marked entries still in m_entries
+  // Mutable so that reading by position can sweep out removed entries. Last: its
+  // tail follows the dictionary.
+  mutable InlineArray<Entry> m_entries;
 };
 
 /// SipHash-1-3 of the key's code units under the process's random key.

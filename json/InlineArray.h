@@ -11,95 +11,128 @@
 
 namespace vessa {
 
+/// One word. While the elements are in the owner's tail the word holds their count and
+/// capacity (bit 0 set); once they outgrow it, the address of a buffer of their own,
+/// which starts with the count and capacity. The tail starts right after the word, so
+/// the array must be its owner's last member.
 template <class T>
 class InlineArray {
+  static_assert(alignof(T) <= 8);
+
  public:
   InlineArray() = default;
   InlineArray(const InlineArray&) = delete;
   InlineArray& operator=(const InlineArray&) = delete;
   ~InlineArray() {
     clear();
-    if (m_capacity & kOwnBuffer) ::operator delete(m_items);
+    if (!InTail()) ::operator delete(OwnBlock());
   }
 
-  /// Uses room for n elements that the owner allocated right after itself.
-  void UseTail(void* tail, size_t n) noexcept {
-    m_items = static_cast<T*>(tail);
-    m_capacity = static_cast<uint32_t>(n);
-  }
+  /// Uses room for n elements that the owner allocated right after this array.
+  void UseTail(size_t n) noexcept { m_word = TailWord(0, n); }
 
-  uint32_t size() const noexcept { return m_count; }
-  bool empty() const noexcept { return m_count == 0; }
-  T* begin() noexcept { return m_items; }
-  T* end() noexcept { return m_items + m_count; }
-  const T* begin() const noexcept { return m_items; }
-  const T* end() const noexcept { return m_items + m_count; }
-  T& operator[](size_t i) noexcept { return m_items[i]; }
-  const T& operator[](size_t i) const noexcept { return m_items[i]; }
-  T& back() noexcept { return m_items[m_count - 1]; }
+  uint32_t size() const noexcept {
+    return InTail() ? static_cast<uint32_t>(m_word >> 1) & kCountMask : OwnBlock()->count;
+  }
+  bool empty() const noexcept { return size() == 0; }
+  T* begin() noexcept { return Items(); }
+  T* end() noexcept { return Items() + size(); }
+  const T* begin() const noexcept { return Items(); }
+  const T* end() const noexcept { return Items() + size(); }
+  T& operator[](size_t i) noexcept { return Items()[i]; }
+  const T& operator[](size_t i) const noexcept { return Items()[i]; }
+  T& back() noexcept { return Items()[size() - 1]; }
 
   void reserve(size_t n) {
     if (n > Capacity()) Grow(n);
   }
   void push_back(T&& item) {
-    if (m_count == Capacity()) Grow(m_count + size_t{1});
-    new (m_items + m_count) T(std::move(item));
-    ++m_count;
+    const uint32_t count = size();
+    if (count == Capacity()) Grow(count + size_t{1});
+    new (Items() + count) T(std::move(item));
+    SetSize(count + 1);
   }
   /// Appends [first, last) by copying their bytes: the caller then forgets them
   /// instead of destroying them. For element types that hold nothing pointing into
   /// themselves (values, entries), which such a copy moves.
   void append_taken(T* first, T* last) {
     const size_t n = static_cast<size_t>(last - first);
-    if (m_count + n > Capacity()) Grow(m_count + n);
-    char* to = reinterpret_cast<char*>(m_items + m_count);
+    const uint32_t count = size();
+    if (count + n > Capacity()) Grow(count + n);
+    char* to = reinterpret_cast<char*>(Items() + count);
     if (n <= 2)  // the usual few: copied inline, not by a call
       for (size_t i = 0; i < n; ++i)
         std::memcpy(to + i * sizeof(T), static_cast<const void*>(first + i), sizeof(T));
     else
       std::memcpy(to, static_cast<const void*>(first), n * sizeof(T));
-    m_count += static_cast<uint32_t>(n);
+    SetSize(count + n);
   }
   void erase(size_t i) {
-    for (size_t k = i + 1; k < m_count; ++k) m_items[k - 1] = std::move(m_items[k]);
-    m_items[--m_count].~T();
+    T* items = Items();
+    const uint32_t count = size();
+    for (size_t k = i + 1; k < count; ++k) items[k - 1] = std::move(items[k]);
+    items[count - 1].~T();
+    SetSize(count - 1);
   }
   /// Drops the elements from n on.
   void truncate(size_t n) noexcept {
-    for (uint32_t i = m_count; i > n; --i) m_items[i - 1].~T();
-    if (n < m_count) m_count = static_cast<uint32_t>(n);
+    const uint32_t count = size();
+    if (n >= count) return;
+    for (uint32_t i = count; i > n; --i) Items()[i - 1].~T();
+    SetSize(n);
   }
   /// Drops the elements without destroying them: for elements already left empty
   /// (trivial to destroy).
-  void forget_empty() noexcept { m_count = 0; }
-  void clear() noexcept {
-    for (uint32_t i = m_count; i > 0; --i) m_items[i - 1].~T();
-    m_count = 0;
-  }
+  void forget_empty() noexcept { SetSize(0); }
+  void clear() noexcept { truncate(0); }
 
  private:
-  static constexpr uint32_t kOwnBuffer = 0x80000000u;  // in m_capacity: a buffer of its own
-  uint32_t Capacity() const noexcept { return m_capacity & ~kOwnBuffer; }
+  static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
+  struct Block {
+    uint32_t count, capacity;
+    T* Items() noexcept { return reinterpret_cast<T*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(T) == 0);
+
+  static constexpr uint64_t TailWord(size_t count, size_t capacity) noexcept {
+    return uint64_t{capacity} << 32 | uint64_t{count} << 1 | 1;
+  }
+  bool InTail() const noexcept { return m_word & 1; }
+  Block* OwnBlock() const noexcept { return reinterpret_cast<Block*>(static_cast<uintptr_t>(m_word)); }
+  T* Items() const noexcept {
+    return InTail() ? reinterpret_cast<T*>(const_cast<InlineArray*>(this) + 1) : OwnBlock()->Items();
+  }
+  uint32_t Capacity() const noexcept {
+    return InTail() ? static_cast<uint32_t>(m_word >> 32) : OwnBlock()->capacity;
+  }
+  void SetSize(size_t n) noexcept {
+    if (InTail())
+      m_word = TailWord(n, m_word >> 32);
+    else
+      OwnBlock()->count = static_cast<uint32_t>(n);
+  }
 
   void Grow(size_t need) {
     if (need > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-    size_t capacity = Capacity() < 4 ? 4 : size_t{Capacity()} * 2;
+    const uint32_t old = Capacity();
+    size_t capacity = old < 4 ? 4 : size_t{old} * 2;
     if (capacity < need) capacity = need;
     if (capacity > INT32_MAX) capacity = INT32_MAX;
-    T* items = static_cast<T*>(::operator new(capacity * sizeof(T), std::nothrow));
-    if (!items) throw RuntimeError(err::OutOfMemory);
-    for (uint32_t i = 0; i < m_count; ++i) {
-      new (items + i) T(std::move(m_items[i]));
-      m_items[i].~T();
+    auto* own = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(T), std::nothrow));
+    if (!own) throw RuntimeError(err::OutOfMemory);
+    const uint32_t count = size();
+    T* from = Items();
+    for (uint32_t i = 0; i < count; ++i) {
+      new (own->Items() + i) T(std::move(from[i]));
+      from[i].~T();
     }
-    if (m_capacity & kOwnBuffer) ::operator delete(m_items);
-    m_items = items;
-    m_capacity = static_cast<uint32_t>(capacity) | kOwnBuffer;
+    own->count = count;
+    own->capacity = static_cast<uint32_t>(capacity);
+    if (!InTail()) ::operator delete(OwnBlock());
+    m_word = reinterpret_cast<uintptr_t>(own);
   }
 
-  T* m_items = nullptr;
-  uint32_t m_count = 0;
-  uint32_t m_capacity = 0;
+  uint64_t m_word = TailWord(0, 0);
 };
 
 }  // namespace vessa

@@ -8,7 +8,8 @@
 namespace vessa {
 
 namespace {
-constexpr size_t kMaxRegion = 256 * 1024;
+constexpr size_t kMaxRegion = 32 * 1024;
+constexpr size_t kUnusedMax = 256;
 // While an arena fills a region the region's count holds this much more than the
 // objects freed so far allow, so no free can bring it to zero before the arena
 // leaves and adds the objects it made.
@@ -43,6 +44,10 @@ void* TreeArena::AllocateSlow(size_t bytes) noexcept {
   // The first page holds the region's count after its head.
   constexpr size_t kRoom = kPage - sizeof(PageHead) - sizeof(Region);
   if (bytes > kRoom) return nullptr;
+  // An object that does not fit in a rest of more than kUnusedMax bytes goes to the
+  // heap: a new page would leave that rest unused, and the smaller objects that follow
+  // fill it.
+  if (static_cast<size_t>(m_end - m_next) > kUnusedMax) return nullptr;
   if (m_end && m_end < m_regionEnd) {
     // The next page of the region.
     auto* head = reinterpret_cast<PageHead*>(m_end);

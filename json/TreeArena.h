@@ -29,7 +29,9 @@ class TreeArena {
   ~TreeArena();
 
   /// Room for `bytes` (rounded up to kAlign), or nullptr when it is larger than a page
-  /// takes or no region could be had: the caller then uses the heap.
+  /// takes, when it does not fit in a rest of the page of more than a few hundred bytes
+  /// (which a new page would leave unused) or when no region could be had: the caller
+  /// then uses the heap.
   void* Allocate(size_t bytes) noexcept {
     bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
     if (static_cast<size_t>(m_end - m_next) >= bytes) {
@@ -71,7 +73,7 @@ class TreeArena {
   char* m_end = nullptr;        // end of the current page
   char* m_regionEnd = nullptr;  // end of the current region's pages
   size_t m_made = 0;            // objects made in the current region, not yet counted in it
-  size_t m_nextSize = 64 * 1024;
+  size_t m_nextSize = 32 * 1024;
 };
 
 }  // namespace vessa

@@ -23,6 +23,28 @@ constexpr int kInvalidUseOfNull = 94;
 }
 }  // namespace
 
+std::u16string_view Object::TypeName() const noexcept {
+  switch (m_builtin) {
+    case Builtin::Dictionary: return u"Dictionary";
+    case Builtin::Collection: return u"Collection";
+    case Builtin::None: break;
+  }
+  return static_cast<const CustomObject*>(this)->TypeName();
+}
+
+const Dictionary* Object::AsDictionary() const noexcept {
+  return m_builtin == Builtin::Dictionary ? static_cast<const Dictionary*>(this) : nullptr;
+}
+
+void Object::Destroy() const noexcept {
+  switch (m_builtin) {
+    case Builtin::Dictionary: return static_cast<const Dictionary*>(this)->Destroy();
+    case Builtin::Collection: return static_cast<const Collection*>(this)->Destroy();
+    case Builtin::None: break;
+  }
+  delete static_cast<const CustomObject*>(this);
+}
+
 void Value::NotText() {
   TypeMismatch();
 }

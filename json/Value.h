@@ -72,24 +72,61 @@ Ref<T> MakeRef(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
-/// An object a value may refer to. Callers tell the kinds apart by the type name
-/// ("Dictionary", "Collection"); any other name is neither container.
-class Object : public RefCounted {
+class Dictionary;
+
+/// An object a value may refer to, held by an intrusive count that is not atomic.
+/// Callers tell the kinds apart by the type name ("Dictionary", "Collection"); any
+/// other name is neither container. The containers carry no virtual table (a parsed
+/// tree holds many of them); objects of the caller's derive from CustomObject.
+class Object {
  public:
-  virtual std::u16string_view TypeName() const noexcept = 0;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  void AddRef() const noexcept { ++m_refs; }
+  void Release() const noexcept {
+    if (--m_refs == 0) Destroy();
+  }
+  uint32_t RefCount() const noexcept { return m_refs; }
+  std::u16string_view TypeName() const noexcept;
+  /// This object as a Dictionary; nullptr when it is none.
+  const Dictionary* AsDictionary() const noexcept;
 
  protected:
   // Lets values tell the two containers (final classes) apart without a virtual call.
   enum class Builtin : uint8_t { None, Dictionary, Collection };
-  explicit Object(Builtin b = Builtin::None) noexcept : m_builtin(b) {}
-  bool m_inArena = false;  // made in a TreeArena (the containers set it)
+
+ private:
+  // One word with the fields below.
+  mutable uint32_t m_refs = 0;
+  Builtin m_builtin;
+
+ protected:
+  explicit Object(Builtin b) noexcept : m_builtin(b) {}
+  ~Object() = default;
+  bool m_inArena = false;        // made in a TreeArena (the containers set it)
+  mutable uint16_t m_spare = 0;  // the rest of the word, for the containers' own use
 
  private:
   friend class Value;
-  Builtin m_builtin;
+  void Destroy() const noexcept;  // ends the object by its kind
 };
 
-class Dictionary;
+static_assert(sizeof(Object) == 8);
+
+/// Base of the objects that are neither container: made by `new`, ended by `delete`.
+class CustomObject : public Object {
+ public:
+  virtual std::u16string_view TypeName() const noexcept = 0;
+
+ protected:
+  CustomObject() noexcept : Object(Builtin::None) {}
+  virtual ~CustomObject() = default;
+
+ private:
+  friend class Object;
+};
+
 class Collection;
 class ValueArray;
 class TreeArena;

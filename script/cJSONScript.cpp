@@ -41,7 +41,7 @@ class NestingStep {
 // A field as stored: the empty value when the argument object lacks it or is no
 // Dictionary (a list or another object has no named fields).
 const Value& RawField(const Object* args, std::u16string_view name) {
-  const auto* dict = dynamic_cast<const Dictionary*>(args);
+  const Dictionary* dict = args ? args->AsDictionary() : nullptr;
   return dict ? dict->Item(name) : EmptyValue();
 }
 

@@ -65,8 +65,15 @@ TEST(TreeArena, TakesNoMoreThanAPage) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(static_cast<size_t>(static_cast<char*>(b) - static_cast<char*>(a)), 24u);  // rounded up
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % TreeArena::kAlign, 0u);
+  // What does not fit in a rest worth keeping goes to the heap, and the rest is filled.
+  void* large = arena.Allocate(3000);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(arena.Allocate(2000), nullptr);
+  EXPECT_EQ(arena.Allocate(500), static_cast<char*>(large) + 3000);
   TreeArena::Free(a);
   TreeArena::Free(b);
+  TreeArena::Free(large);
+  TreeArena::Free(static_cast<char*>(large) + 3000);
   // Objects outlive the arena that made them.
   void* c;
   {

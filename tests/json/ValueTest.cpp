@@ -220,7 +220,7 @@ std::u16string Decimal(int i) {
 }
 
 TEST(Dictionary, RemovalKeepsOrderAndLookups) {
-  for (int n : {5, 9, 100000}) {
+  for (int n : {5, 9, 100000, 200000}) {  // the last passes 65,535 marks before they outnumber the rest
     Dictionary d;
     for (int i = 0; i < n; ++i) d.Add(u"k" + std::u16string(1, char16_t(u'a' + i % 26)) + Decimal(i), i);
     const auto key = [](int i) { return u"k" + std::u16string(1, char16_t(u'a' + i % 26)) + Decimal(i); };

@@ -12,7 +12,7 @@ namespace vessa {
 namespace {
 
 // An object that is neither container.
-class OtherObject : public Object {
+class OtherObject : public CustomObject {
  public:
   std::u16string_view TypeName() const noexcept override { return u"Recordset"; }
 };
