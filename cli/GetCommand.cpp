@@ -111,19 +111,9 @@ int RunGet(int argc, char** argv) {
   const Arguments& args = *parsed;
   const std::string prefix = std::string(kProgram) + ": ";
 
-  SettingsResult loaded =
-      args.SettingsPath ? LoadSettings(*args.SettingsPath, true) : LoadSettings(DefaultSettingsPath(), false);
-  for (const std::string& w : loaded.Warnings) Line(stderr, prefix + VisibleText(w));
-  if (!loaded.Ok) {
-    Line(stderr, prefix + VisibleText(loaded.Error));
-    return kExitUsage;
-  }
-  Settings settings = loaded.Values;
-  if (args.ApiHost) {
-    if (CheckApiHost(ToUtf16(*args.ApiHost)) != SettingsProblem::None)
-      return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
-    settings.ApiHost = ToUtf16(*args.ApiHost);
-  }
+  std::optional<Settings> chosen = CommandSettings(kProgram, args.SettingsPath, args.ApiHost, status);
+  if (!chosen) return status;
+  Settings& settings = *chosen;
   if (args.Dir) {
     std::error_code ec;
     std::string dir = *args.Dir;

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
+
 namespace vessa::cli {
 
 namespace {
@@ -17,6 +20,30 @@ int NextInputByte() {
 }
 
 }  // namespace
+
+std::optional<Settings> CommandSettings(const char* program, const std::optional<std::string>& settingsPath,
+                                        const std::optional<std::string>& apiHost, int& status,
+                                        std::string* from) {
+  const std::string prefix = std::string(program) + ": ";
+  SettingsResult loaded =
+      settingsPath ? LoadSettings(*settingsPath, true) : LoadSettings(DefaultSettingsPath(), false);
+  for (const std::string& w : loaded.Warnings) WriteAll(stderr, prefix + VisibleText(w) + "\n");
+  if (!loaded.Ok) {
+    WriteAll(stderr, prefix + VisibleText(loaded.Error) + "\n");
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (from) *from = loaded.Path;
+  Settings settings = loaded.Values;
+  if (apiHost) {
+    if (CheckApiHost(ToUtf16(*apiHost)) != SettingsProblem::None) {
+      status = UsageError(program, "--api-host must be host or host:port (port 1 to 65535)");
+      return std::nullopt;
+    }
+    settings.ApiHost = ToUtf16(*apiHost);
+  }
+  return settings;
+}
 
 // Reads one line of standard input without its line break; false at the end of input.
 // A line longer than kMaxLineBytes is read to its end and comes back empty, too long set.

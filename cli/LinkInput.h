@@ -24,6 +24,14 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 /// Inputs read ahead of the output, at most.
 constexpr std::size_t kReadAhead = 4096;
 
+/// The settings of a command that resolves links: the file given (or the default one),
+/// its warnings on standard error, and --api-host over its host. Nullopt with status set
+/// (after the message) when the file cannot be read or the host is not one; from, when
+/// given, is set to the file's path.
+std::optional<Settings> CommandSettings(const char* program, const std::optional<std::string>& settingsPath,
+                                        const std::optional<std::string>& apiHost, int& status,
+                                        std::string* from = nullptr);
+
 // Reads one line of standard input without its line break; false at the end of input.
 // A line longer than kMaxLineBytes is read to its end and comes back empty, too long set.
 bool ReadLine(std::string& line, bool& tooLong);

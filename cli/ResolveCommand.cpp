@@ -216,19 +216,11 @@ int RunResolve(int argc, char** argv) {
   const Arguments& args = *parsed;
   const std::string prefix = std::string(kProgram) + ": ";
 
-  SettingsResult loaded =
-      args.SettingsPath ? LoadSettings(*args.SettingsPath, true) : LoadSettings(DefaultSettingsPath(), false);
-  for (const std::string& w : loaded.Warnings) Line(stderr, prefix + VisibleText(w));
-  if (!loaded.Ok) {
-    Line(stderr, prefix + VisibleText(loaded.Error));
-    return kExitUsage;
-  }
-  Settings settings = loaded.Values;
-  if (args.ApiHost) {
-    if (CheckApiHost(ToUtf16(*args.ApiHost)) != SettingsProblem::None)
-      return UsageError(kProgram, "--api-host must be host or host:port (port 1 to 65535)");
-    settings.ApiHost = ToUtf16(*args.ApiHost);
-  }
+  std::string settingsFrom;
+  std::optional<Settings> chosen =
+      CommandSettings(kProgram, args.SettingsPath, args.ApiHost, status, &settingsFrom);
+  if (!chosen) return status;
+  Settings& settings = *chosen;
 
 #if VESSA_WITH_DEMO
   std::optional<demo::DemoService> demo;
@@ -243,7 +235,7 @@ int RunResolve(int argc, char** argv) {
   }
 #endif
   if (args.Verbose) {
-    Verbose(args, "settings from " + loaded.Path);
+    Verbose(args, "settings from " + settingsFrom);
     for (const std::string& line : DescribeSettings(settings)) Verbose(args, "  " + line);
   }
 
