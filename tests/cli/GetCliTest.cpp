@@ -12,23 +12,16 @@
 #include "tests/cli/ScriptCliRunner.h"
 #include "tests/support/ShellRun.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/TestFiles.h"
 #include "text/Utf.h"
 
 namespace vessa {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
 using test::RunCli;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Sha1Of(const fs::path& path) {
-  std::string out = test::RunShell("sha1sum '" + path.string() + "'").out;
-  return out.substr(0, out.find(' '));
-}
+using test::Sha1Of;
 
 class GetCliTest : public ::testing::Test {
  protected:
@@ -85,7 +78,7 @@ TEST_F(GetCliTest, DemoDownloadsEveryDemoFileVerifiedAndJsonSaysWhere) {
                        "/dl/演示文件二.txt: done, SHA1 verified\n" + m_root +
                        "/dl/演示文件三.txt: done, SHA1 verified\n");
   const standin::DemoFile* one = standin::FindDemoFile("vessademo1");
-  EXPECT_EQ(ReadAll(m_root + "/dl/演示文件一.txt"), one->Content);
+  EXPECT_EQ(ReadFile(m_root + "/dl/演示文件一.txt"), one->Content);
 
   // Again, as JSON: the same names are taken, so aria2 saves beside them.
   auto json = RunCli({"get", "--demo", "--json", "--dir", m_root + "/dl", "vessademo1"});
@@ -93,7 +86,7 @@ TEST_F(GetCliTest, DemoDownloadsEveryDemoFileVerifiedAndJsonSaysWhere) {
   EXPECT_EQ(json.out, "{\"path\":\"" + ToUtf8(EscapeJsonText(ToUtf16(m_root))) +
                           "\\/dl\\/\\u6F14\\u793A\\u6587\\u4EF6\\u4E00.1.txt\",\"size\":53,\"sha1\":\"" +
                           std::string(one->Sha1) + "\",\"state\":\"verified\"}\n");
-  EXPECT_EQ(ReadAll(m_root + "/dl/演示文件一.1.txt"), one->Content);
+  EXPECT_EQ(ReadFile(m_root + "/dl/演示文件一.1.txt"), one->Content);
 }
 
 TEST_F(GetCliTest, AWrongSha1EndsAsDownloadFailedAndExits1) {

@@ -13,6 +13,7 @@
 #include "json/Dictionary.h"
 #include "json/JSON.h"
 #include "tests/support/FullFileSystem.h"
+#include "tests/support/TestFiles.h"
 #include "text/Utf.h"
 #include "workflow/SettingsFile.h"
 
@@ -20,17 +21,8 @@ namespace vessa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 unsigned Mode(const fs::path& path) {
   struct stat st {};

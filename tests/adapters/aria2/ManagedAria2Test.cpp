@@ -13,23 +13,16 @@
 #include "adapters/aria2/ManagedAria2.h"
 #include "tests/support/ShellRun.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/TestFiles.h"
 #include "text/Utf.h"
 
 namespace vessa {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
+using test::Sha1Of;
 using S = Aria2Status::State;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Sha1Of(const fs::path& path) {
-  std::string out = test::RunShell("sha1sum '" + path.string() + "'").out;
-  return out.substr(0, out.find(' '));
-}
 
 class ManagedAria2Test : public ::testing::Test {
  protected:
@@ -136,15 +129,15 @@ TEST_F(ManagedAria2Test, StartsPrivatelyWithTheSecretInA0600FileOnlyAndStopsWith
     struct stat st {};
     ASSERT_EQ(::stat(conf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(ReadAll(conf).find("rpc-listen-all=false"), std::string::npos);
+    EXPECT_NE(ReadFile(conf).find("rpc-listen-all=false"), std::string::npos);
     // The secret is in no process's command line or environment.
     for (const auto& entry : fs::directory_iterator("/proc")) {
       for (const char* file : {"cmdline", "environ"}) {
-        const std::string text = ReadAll(entry.path() / file);
+        const std::string text = ReadFile(entry.path() / file);
         EXPECT_EQ(text.find(secret), std::string::npos) << entry.path() / file;
       }
     }
-    EXPECT_NE(ReadAll("/proc/" + std::to_string(pid) + "/cmdline").find("--conf-path="), std::string::npos);
+    EXPECT_NE(ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find("--conf-path="), std::string::npos);
     // A second call finds it running.
     ASSERT_TRUE(aria2.Endpoint(error));
     EXPECT_EQ(aria2.Starts(), 1);
@@ -177,7 +170,7 @@ TEST_F(ManagedAria2Test, StopWithoutWaitingReturnsAtOnceAndAria2StillEnds) {
   while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_NE(::kill(pid, 0), 0) << "aria2 did not end";
-  EXPECT_NE(ReadAll(Options().SessionFile).find(ToUtf8(task.url)), std::string::npos)
+  EXPECT_NE(ReadFile(Options().SessionFile).find(ToUtf8(task.url)), std::string::npos)
       << "aria2 ended without writing its session";
 }
 
@@ -269,7 +262,7 @@ TEST_F(ManagedAria2Test, AFileOfTheSameNameInTheFolderIsNeverOverwritten) {
   const std::string gid = Add(aria2, task);
   const Aria2Status done = WaitFor(aria2, gid, [](const Aria2Status& s) { return DownloadEnded(s); });
   EXPECT_EQ(done.Status, S::Complete) << ToUtf8(DescribeDownload(done, true));
-  EXPECT_EQ(ReadAll(m_root / "downloads" / "big.bin"), "the user's own file\n");
+  EXPECT_EQ(ReadFile(m_root / "downloads" / "big.bin"), "the user's own file\n");
   EXPECT_EQ(Sha1Of(m_root / "downloads" / "big.1.bin"), sha1);
   EXPECT_FALSE(fs::exists(m_root / "downloads" / ".." / "big.1.bin"));
 }

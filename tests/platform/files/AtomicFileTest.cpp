@@ -18,6 +18,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "tests/support/FullFileSystem.h"
+#include "tests/support/TestFiles.h"
 
 // The writer's fsync and rename calls, seen in order while g_calls is set: the test
 // binary's own definitions come before the C library's.
@@ -45,17 +46,8 @@ namespace vessa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 unsigned Mode(const fs::path& path) {
   struct stat st {};
