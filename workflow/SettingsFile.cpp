@@ -10,8 +10,10 @@
 
 #include "json/Dictionary.h"
 #include "json/JSON.h"
+#include "platform/Compiler.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileRead.h"
+#include "text/Hex.h"
 #include "text/Utf.h"
 
 namespace vessa {
@@ -25,7 +27,6 @@ constexpr std::size_t npos = std::u16string::npos;
 // A JSON text value. "/" and characters past ASCII stand as they are, so that a URL or a
 // name reads in the file as it was typed.
 std::u16string Quote(std::u16string_view text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
   std::u16string out = u"\"";
   for (char16_t c : text) {
     switch (c) {
@@ -35,10 +36,12 @@ std::u16string Quote(std::u16string_view text) {
       case u'\r': out += u"\\r"; break;
       case u'\t': out += u"\\t"; break;
       default:
-        if (c < 0x20)
-          out += {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
-        else
+        if (c < 0x20) {
+          out += u"\\u00";
+          AppendHex<2>(out, c, HexCase::Lower);
+        } else {
           out.push_back(c);
+        }
     }
   }
   return out + u"\"";
@@ -154,24 +157,27 @@ void EditMember(std::u16string& text, std::u16string_view parent, std::u16string
 // The download manager's endpoint as a URL; the secret percent-encoded but for "/", which
 // the reader takes as it stands.
 std::u16string ManagerUrl(const SettingsForm& f) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = ToUtf8(f.ManagerScheme) + "://";
   if (!f.ManagerSecret.empty()) {
     url += "token:";
     for (unsigned char c : ToUtf8(f.ManagerSecret)) {
       if (std::isalnum(c) ||
-          std::string_view("-._~!$&'()*+,;=:/").find(static_cast<char>(c)) != std::string_view::npos)
+          std::string_view("-._~!$&'()*+,;=:/").find(static_cast<char>(c)) != std::string_view::npos) {
         url += static_cast<char>(c);
-      else
-        url += {'%', kHex[c >> 4], kHex[c & 15]};
+      } else {
+        url += '%';
+        AppendHex<2>(url, c, HexCase::Upper);
+      }
     }
     url += "@";
   }
   const std::string host = ToUtf8(f.ManagerHost);
   url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  VESSA_GCC_FALSE_RESTRICT_BEGIN
   url += ":" + ToUtf8(f.ManagerPort);
   const std::string path = ToUtf8(f.ManagerPath);
   url += path.starts_with('/') ? path : "/" + path;
+  VESSA_GCC_FALSE_RESTRICT_END
   return ToUtf16(url);
 }
 

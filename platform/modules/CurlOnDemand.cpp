@@ -80,6 +80,13 @@ CURLMcode curl_multi_cleanup(CURLM* multi) {
   return multi ? Loaded().multi_cleanup(multi) : CURLM_BAD_HANDLE;
 }
 
+// clang warns of va_start after an enum parameter; the signatures are libcurl's own, and
+// the enums are plain ints to the calling convention.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The type of the value follows from the option's number, as curl.h numbers them.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   va_list args;
@@ -109,6 +116,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_end(args);
   return rc;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* curl) {
   return Loaded().easy_perform(curl);
