@@ -10,9 +10,11 @@ wine=${VESSA_WINE:-wine}
 data=$(cd "$(dirname "$0")/../data" && pwd)
 
 work=$(mktemp -d)
-pids=()
+# The stand-ins start inside $(...), a subshell: their PIDs go to a file, not a variable.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -f "$work/pids" ]; then
+    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/pids"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,7 +26,7 @@ start_standin() {
   shift
   : >"$name.log"
   "$standin" "$@" </dev/null >"$name.log" 2>&1 &
-  pids+=($!)
+  echo $! >>"$work/pids"
   local deadline=$((SECONDS + 30)) address=""
   until address=$(sed -n 's|^vessa-standin: listening on http://||p' "$name.log") && [ -n "$address" ]; do
     if [ $SECONDS -ge $deadline ]; then
