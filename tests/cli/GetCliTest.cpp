@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,9 +75,17 @@ TEST_F(GetCliTest, DemoDownloadsEveryDemoFileVerifiedAndJsonSaysWhere) {
   auto r = RunCli({"get", "--demo", "--dir", m_root + "/dl"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, m_root + "/dl/演示文件一.txt: done, SHA1 verified\n" + m_root +
-                       "/dl/演示文件二.txt: done, SHA1 verified\n" + m_root +
-                       "/dl/演示文件三.txt: done, SHA1 verified\n");
+  // A line per file as it ends: in the order the downloads end, which load may change.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(r.out.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> expected;
+  for (const char* name : {"演示文件一", "演示文件二", "演示文件三"})
+    expected.push_back(m_root + "/dl/" + name + ".txt: done, SHA1 verified");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected) << r.out;
+  EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
   const standin::DemoFile* one = standin::FindDemoFile("vessademo1");
   EXPECT_EQ(ReadFile(m_root + "/dl/演示文件一.txt"), one->Content);
 
