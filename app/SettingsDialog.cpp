@@ -3,12 +3,14 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -57,11 +59,36 @@ QLineEdit* Field(QWidget* parent, const char* name, bool secret = false) {
   return edit;
 }
 
+// Keeps a wrapping label as tall as its lines at the width it was given: a form lays a
+// row out at its height hint, taken at a wider width than the row gets, and the label's
+// last line was cut off.
+class WholeLines : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      if (auto* label = qobject_cast<QLabel*>(watched)) {
+        const int height = label->heightForWidth(label->width());
+        if (height > 0 && label->minimumHeight() != height) {
+          label->setMinimumHeight(height);
+          // At once, so a window being shown is mapped at its final size.
+          if (QLayout* layout = label->window()->layout()) layout->activate();
+        }
+      }
+    return false;
+  }
+};
+
+void WrapWhole(QLabel* label) {
+  label->setWordWrap(true);
+  label->installEventFilter(new WholeLines(label));
+}
+
 QLabel* Note(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  WrapWhole(label);
   label->hide();
   return label;
 }
@@ -162,7 +189,7 @@ void SettingsDialog::BuildFields() {
                               service);
   m_checksumNote->setObjectName("checksumNote");
   m_checksumNote->setTextFormat(Qt::PlainText);
-  m_checksumNote->setWordWrap(true);
+  WrapWhole(m_checksumNote);
   sf->addRow(QString(), m_checksumNote);
   AddRow(sf, tr("凭据："), m_credential = Field(service, "credential", true));
   AddRow(sf, tr("分享链接前缀 1："), m_prefix1 = Field(service, "sharePrefix1"));

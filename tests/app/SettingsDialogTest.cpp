@@ -194,6 +194,18 @@ TEST_F(SettingsDialogTest, GroupsShareOneColumnAndAnOutcomeMovesNoField) {
   EXPECT_EQ(Label(d, "serviceOutcome")->toolTip(), failed);
 }
 
+// A note that wraps shows all its lines: the form gave the row the height of fewer lines
+// than the row's width needs, and the last line was cut off.
+TEST_F(SettingsDialogTest, AWrappedNoteShowsEveryLine) {
+  SettingsDialog d(m_path);
+  d.show();
+  QLabel* note = Label(d, "checksumNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(SpinUntil([&] { return note->height() >= note->heightForWidth(note->width()); }, 5000))
+      << note->height() << " < " << note->heightForWidth(note->width()) << " at width " << note->width();
+  EXPECT_GT(note->heightForWidth(note->width()), note->fontMetrics().lineSpacing());  // it wraps
+}
+
 TEST_F(SettingsDialogTest, SavesWithMode0600KeepingUnknownKeysAndTheCommentedOriginal) {
   const std::string original =
       "{\n  // my notes\n  \"apiHost\": \"old.example.com\",\n  \"future\": [1, 2]\n}\n";
