@@ -83,6 +83,19 @@ done
 [ $left = 0 ] || fail "$left of the three files did not arrive with their SHA1 in $downloads: $(ls -A "$downloads" 2>&1)"
 echo "e2e-batch: three files downloaded, SHA1 as the rows say:"
 cut -f3,4 <<<"$rows" | sed 's/^/  /'
+# The rows' states come with the window's next polls of aria2 (every 500 ms): the picture
+# is taken once two settled shots, more than a poll apart, are alike.
+pointer_to root 1270 790
+deadline=$((SECONDS + 30))
+rm -f "$out/batch-done.png.prev"
+while [ $SECONDS -lt $deadline ]; do
+  settled_shot "$batch" "$out/batch-done.png" || fail "no settled screenshot of the downloaded rows"
+  cmp -s "$out/batch-done.png" "$out/batch-done.png.prev" && break
+  cp "$out/batch-done.png" "$out/batch-done.png.prev"
+  sleep 0.6
+done
+rm -f "$out/batch-done.png.prev"
+echo "e2e-batch: screenshot $out/batch-done.png"
 
 # The managed aria2 is a child of vessa; a quit ends vessa without waiting for it, and
 # aria2 ends too.
