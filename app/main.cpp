@@ -24,7 +24,9 @@
 #include "demo/DemoService.h"
 #include "forms/FormsDialogs.h"
 #include "platform/automation/BrowserObject.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileRead.h"
+#include "platform/files/UserFolders.h"
 #include "text/Utf.h"
 #include "workflow/Downloads.h"
 #include "workflow/LinkFinder.h"
@@ -240,23 +242,33 @@ int main(int argc, char** argv) {
   vessa::forms::FormsDialogs dialogs(settings.AppTitle);
   vessa::AutomationRegistry registry;
   vessa::RegisterBrowserObject(registry);
+  // The batch rows and the aria2 session are kept by one window process of the user at a
+  // time: a second one (another settings file, a hand-over that went unanswered) keeps
+  // neither, rather than both writing over them. A measuring run keeps none; nor does a
+  // demo run, whose rows and downloads point at a stand-in that is gone once it ends.
+  std::unique_ptr<vessa::FileLock> stateLock;
+  if (!batchReport && !demo) {
+    std::string why;
+    stateLock = vessa::FileLock::TryTake(vessa::UserStatePath("vessa/state.lock"), why);
+    if (!stateLock)
+      std::fprintf(stderr, "vessa: %s; this window keeps no batch rows or downloads for the next start\n",
+                   why.empty() ? "another Vessa window keeps the batch rows" : why.c_str());
+  }
+  const bool keep = stateLock != nullptr;
   // One engine for both windows: the configured download manager, else a managed aria2
   // saving into the download folder (started on the first hand-off, stopped at the end).
-  auto engineFor = [](vessa::Settings s) {
+  auto engineFor = [keep](vessa::Settings s) {
     if (s.DownloadFolder.empty())
       s.DownloadFolder =
           vessa::forms::FromQString(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    return vessa::MakeAria2Engine(s);
+    return vessa::MakeAria2Engine(s, keep ? "aria2.session" : "");
   };
   std::vector<std::shared_ptr<vessa::Aria2Engine>> engines{engineFor(settings)};
   vessa::RegisterAria2Agent(registry, engines.back());
 
   std::optional<std::u16string> batchText;
   if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
-  // A measuring run starts from no rows and keeps none; nor does a demo run, whose rows
-  // point at a stand-in that is gone once it ends.
-  vessa::BatchLauncher batchWindow(settings,
-                                   batchReport || demo ? std::string() : vessa::DefaultBatchStorePath());
+  vessa::BatchLauncher batchWindow(settings, keep ? vessa::DefaultBatchStorePath() : std::string());
   batchWindow.SetEngine(engines.back());
   // Ends the managed aria2 after the windows have gone (it writes its session, so what is
   // unfinished goes on at the next start); the program ends without waiting for it.

@@ -410,13 +410,8 @@ std::string DefaultBatchStorePath() {
 }
 
 std::string SaveBatchRows(const BatchRows& rows, const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return folder.string() + ": cannot be made: " + ec.message();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (std::string error; !folder.empty() && !MakeUserFolders(folder, error)) return error;
   FileWriteResult written = WriteFileAtomically(path, rows.StoreLines(), {.Mode = 0600});
   return written.Ok ? std::string() : written.Error;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileRead.h"
+#include "platform/files/UserFolders.h"
 #include "platform/internet/LoopbackPort.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Process.h"
@@ -35,31 +36,6 @@ using Clock = std::chrono::steady_clock;
 // A conf file value must stay on its line.
 [[maybe_unused]] bool OneLine(const std::string& text) {
   return text.find_first_of("\r\n") == std::string::npos;
-}
-
-// Makes the folder and its missing parents, the new ones for the user alone.
-[[maybe_unused]] bool MakeFolder(const std::string& path, std::string& error) {
-  namespace fs = std::filesystem;
-  if (path.empty() || path[0] != '/') {
-    error = "the folder '" + path + "' is not an absolute path";
-    return false;
-  }
-  std::error_code ec;
-  fs::path sofar;
-  for (const fs::path& part : fs::path(path)) {
-    sofar /= part;
-    if (part.empty() || part == "/") continue;
-    if (fs::create_directory(sofar, ec)) fs::permissions(sofar, fs::perms::owner_all, ec);
-    if (ec) {
-      error = "cannot create the folder " + sofar.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  if (!fs::is_directory(path, ec)) {
-    error = path + " is not a folder";
-    return false;
-  }
-  return true;
 }
 
 // A file for the user alone holding text; a link or anything else at the path is
@@ -95,7 +71,7 @@ std::string PrivateFolder(const std::string& fallback, std::string& error) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
       runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
     return runtime;
-  if (!MakeFolder(fallback, error)) return {};
+  if (!MakeUserFolders(fallback, error)) return {};
   if (!IsPrivateFolder(fallback)) {
     error = fallback + " is not a folder that only this user may enter";
     return {};
@@ -146,10 +122,10 @@ bool ManagedAria2::StartLocked(std::string& error, const std::shared_ptr<Aria2Ca
     error = "no folder only this user may enter for aria2's conf file";
     return false;
   }
-  if (!MakeFolder(m_options.DownloadDir, error)) return false;
+  if (!MakeUserFolders(m_options.DownloadDir, error)) return false;
   if (!m_options.SessionFile.empty()) {
     const std::string folder = m_options.SessionFile.substr(0, m_options.SessionFile.find_last_of('/'));
-    if (!folder.empty() && !MakeFolder(folder, error)) return false;
+    if (!folder.empty() && !MakeUserFolders(folder, error)) return false;
     // aria2 refuses to start on an --input-file that is not there.
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(m_options.SessionFile, ec)) &&

@@ -2,6 +2,8 @@
 #include "platform/files/UserFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace vessa {
 
@@ -23,6 +25,30 @@ std::string UserConfigPath(std::string_view relative) {
 
 std::string UserStatePath(std::string_view relative) {
   return UserPath("XDG_STATE_HOME", ".local/state", relative);
+}
+
+bool MakeUserFolders(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  if (path.empty() || path[0] != '/') {
+    error = "the folder '" + path + "' is not an absolute path";
+    return false;
+  }
+  std::error_code ec;
+  fs::path sofar;
+  for (const fs::path& part : fs::path(path)) {
+    sofar /= part;
+    if (part.empty() || part == "/") continue;
+    if (fs::create_directory(sofar, ec)) fs::permissions(sofar, fs::perms::owner_all, ec);
+    if (ec) {
+      error = "cannot create the folder " + sofar.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  if (!fs::is_directory(path, ec)) {
+    error = path + " is not a folder";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vessa

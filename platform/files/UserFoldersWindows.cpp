@@ -1,6 +1,8 @@
 // The user's folders on Windows: the roaming application data for settings, the local
 // one for kept state.
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/files/UserFolders.h"
 #include "platform/os/WindowsText.h"
@@ -26,6 +28,17 @@ std::string UserConfigPath(std::string_view relative) {
 
 std::string UserStatePath(std::string_view relative) {
   return UserPath(L"LOCALAPPDATA", relative);
+}
+
+// New folders take the access of the folder they are made in: under the user's profile,
+// the user's own.
+bool MakeUserFolders(const std::string& path, std::string& error) {
+  const std::filesystem::path folder(windows::Wide(path));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+  error = ec ? "cannot create the folder " + path + ": " + ec.message() : path + " is not a folder";
+  return false;
 }
 
 }  // namespace vessa

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,7 @@ TEST(VessaProgramTest, ASecondVessaHandsItsLinksToTheRunningOne) {
   if (first == 0) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
     ::execl(VESSA_PROGRAM, VESSA_PROGRAM, "--settings", settings.c_str(),
             "share2.example.com/file/vessademo2", static_cast<char*>(nullptr));
     ::_exit(127);
@@ -199,8 +201,9 @@ TEST(VessaProgramTest, ASecondVessaHandsItsLinksToTheRunningOne) {
       << "the first vessa does not listen";
 
   auto second = [&](const std::string& links) {
-    return vessa::test::RunShell("env -u DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir + "' '" +
-                                 VESSA_PROGRAM "' --settings '" + settings + "' '" + links + "' 2>&1");
+    return vessa::test::RunShell("env -u DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir +
+                                 "' XDG_STATE_HOME='" + dir + "' '" + VESSA_PROGRAM "' --settings '" +
+                                 settings + "' '" + links + "' 2>&1");
   };
   EXPECT_TRUE(Eventually([&] { return asked("vessademo2"); })) << "the first vessa did not read its link";
   Outcome one = second("请下载：http://share1.example.com/file/vessademo1。");
@@ -221,6 +224,59 @@ TEST(VessaProgramTest, ASecondVessaHandsItsLinksToTheRunningOne) {
 
   ::kill(first, SIGTERM);
   ::waitpid(first, nullptr, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// Starts vessa offscreen with the settings, its runtime and state folders, and its
+// standard error in errFile; the process id.
+pid_t StartWindow(const std::string& settings, const std::string& runtime, const std::string& state,
+                  const std::string& errFile) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    if (!std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
+    ::execl(VESSA_PROGRAM, VESSA_PROGRAM, "--settings", settings.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Two windows that do not hand over to each other (each has its own runtime folder) but
+// share the state folder: the second says it keeps no batch rows or downloads, so the two
+// never write over each other's list or aria2 session; once the first has ended, a new
+// one keeps them again.
+TEST(VessaProgramTest, OneWindowAtATimeKeepsTheBatchRowsAndTheDownloads) {
+  const std::string dir = ::testing::TempDir() + "vessa-state-lock-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  for (const char* sub : {"/a", "/b", "/c"}) std::filesystem::create_directories(dir + sub);
+  const std::string settings = dir + "/settings.json";
+  std::ofstream(settings) << "{ \"apiHost\": \"127.0.0.1:9\" }\n";
+  const std::string kept = "keeps no batch rows or downloads";
+
+  const pid_t first = StartWindow(settings, dir + "/a", dir, dir + "/a/err");
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(dir + "/a/vessa-links"); }))
+      << "the first vessa does not run: " << FileText(dir + "/a/err");
+  const pid_t second = StartWindow(settings, dir + "/b", dir, dir + "/b/err");
+  EXPECT_TRUE(Eventually([&] { return FileText(dir + "/b/err").find(kept) != std::string::npos; }))
+      << FileText(dir + "/b/err");
+  ::kill(first, SIGTERM);
+  ::waitpid(first, nullptr, 0);
+  ::kill(second, SIGTERM);
+  ::waitpid(second, nullptr, 0);
+  EXPECT_EQ(FileText(dir + "/a/err").find(kept), std::string::npos) << FileText(dir + "/a/err");
+
+  const pid_t third = StartWindow(settings, dir + "/c", dir, dir + "/c/err");
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(dir + "/c/vessa-links"); }));
+  ::kill(third, SIGTERM);
+  ::waitpid(third, nullptr, 0);
+  EXPECT_EQ(FileText(dir + "/c/err").find(kept), std::string::npos) << FileText(dir + "/c/err");
   std::filesystem::remove_all(dir);
 }
 
