@@ -95,27 +95,30 @@ size_t SlotsFor(size_t entries) noexcept {
 
 Dictionary::~Dictionary() {
   static_assert(sizeof(Entry) == 2 * sizeof(Value));
+  static_assert(sizeof(Dictionary) == sizeof(Object) + sizeof(m_entries));  // the tail follows
+  ::operator delete(Index());
   if (m_entries.empty()) return;
   ReleaseValues(&m_entries.begin()->Key, 2 * m_entries.size());
   m_entries.forget_empty();
 }
 
 int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {
-  if (m_index.empty() && static_cast<size_t>(Count()) > kLinearMax) {
+  if (!Index() && static_cast<size_t>(Count()) > kLinearMax) {
     try {
       Rehash(SlotsFor(static_cast<size_t>(Count())));
     } catch (...) {
-      m_index.clear();  // no room for an index: the scan below still finds the key
+      // no room for an index: the scan below still finds the key
     }
   }
-  if (m_index.empty()) {
+  SlotTable* index = Index();
+  if (!index) {
     for (size_t i = 0; i < m_entries.size(); ++i)
       if (m_entries[i].Key.IsText() && m_entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
     return -1;
   }
-  const size_t mask = m_index.size() - 1;
+  const size_t mask = index->size - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const Slot& s = m_index[slot];
+    const Slot& s = (*index)[slot];
     if (s.entry == 0) return -1;
     if (s.hash == hash && s.entry != kGone && m_entries[s.entry - 1].Key.AsText() == key) {
       if (at) *at = slot;
@@ -125,37 +128,44 @@ int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) con
 }
 
 void Dictionary::Place(uint32_t hash, uint32_t entry) const noexcept {
-  const size_t mask = m_index.size() - 1;
+  SlotTable& index = *Index();
+  const size_t mask = index.size - 1;
   size_t slot = hash & mask;
-  while (m_index[slot].entry) slot = (slot + 1) & mask;
-  m_index[slot] = {hash, entry};
-  ++m_index.used();
-}
-
-void Dictionary::SlotTable::assign(size_t n) {
-  clear();
-  if (n == 0) return;
-  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Slot)));
-  block->size = static_cast<uint32_t>(n);
-  block->used = 0;
-  m_block = block;
-  std::fill(begin(), end(), Slot{0, 0});
+  while (index[slot].entry) slot = (slot + 1) & mask;
+  index[slot] = {hash, entry};
+  ++index.used;
 }
 
 // A table of the given size (a power of two, or 0 for none) over the live entries,
 // placed by the hashes the old table holds, so that no key is hashed again.
 void Dictionary::Rehash(size_t slots) const {
-  SlotTable old = std::move(m_index);
-  m_index.assign(slots);
+  SlotTable* const old = Index();
+  SlotTable* table = nullptr;
+  if (slots) {
+    table = static_cast<SlotTable*>(::operator new(sizeof(SlotTable) + slots * sizeof(Slot)));
+    table->size = static_cast<uint32_t>(slots);
+    table->used = 0;
+    std::fill(table->begin(), table->end(), Slot{0, 0});
+  }
+  try {
+    m_entries.set_extra(table);
+  } catch (...) {
+    ::operator delete(table);
+    throw;
+  }
+  struct Free {
+    SlotTable* p;
+    ~Free() { ::operator delete(p); }
+  } const freeOld{old};
   if (slots == 0) return;
-  if (old.empty()) {
+  if (!old) {
     for (size_t i = 0; i < m_entries.size(); ++i)
       if (m_entries[i].Key.IsText())
         Place(static_cast<uint32_t>(HashKey(m_entries[i].Key.AsText())), static_cast<uint32_t>(i + 1));
     return;
   }
   // Entries in the order of adding keep their probe order, as a fresh build would.
-  for (const Slot& s : old)
+  for (const Slot& s : *old)
     if (s.entry && s.entry != kGone) Place(s.hash, s.entry);
 }
 
@@ -207,10 +217,10 @@ void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
   if (Removed() && Removed() >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
-  if (m_index.empty() ? live > kLinearMax : m_index.size() < (m_index.used() + size_t{1}) * 2)
-    Rehash(SlotsFor(live));
+  const SlotTable* index = Index();
+  if (!index ? live > kLinearMax : index->size < (index->used + size_t{1}) * 2) Rehash(SlotsFor(live));
   m_entries.push_back(std::move(entry));
-  if (!m_index.empty()) Place(hash, static_cast<uint32_t>(m_entries.size()));
+  if (Index()) Place(hash, static_cast<uint32_t>(m_entries.size()));
 }
 
 bool Dictionary::Exists(std::u16string_view key) const noexcept {
@@ -235,7 +245,7 @@ bool Dictionary::Remove(std::u16string_view key) {
   size_t slot = SIZE_MAX;
   const int32_t i = Find(key, static_cast<uint32_t>(HashKey(key)), &slot);
   if (i < 0) return false;
-  if (slot != SIZE_MAX) m_index[slot].entry = kGone;
+  if (slot != SIZE_MAX) (*Index())[slot].entry = kGone;
   // The value goes now; the marked entry stays until the next sweep.
   Entry gone = std::move(m_entries[i]);
   m_entries[i].Key = Value();
@@ -253,22 +263,24 @@ void Dictionary::Compact() const noexcept {
   }
   m_entries.truncate(out);
   m_spare = 0;
-  if (m_index.empty()) return;
+  SlotTable* index = Index();
+  if (!index) return;
   // Same table, filled again: positions changed, so the keys are hashed anew.
-  std::fill(m_index.begin(), m_index.end(), Slot{0, 0});
-  m_index.used() = 0;
+  std::fill(index->begin(), index->end(), Slot{0, 0});
+  index->used = 0;
   for (size_t i = 0; i < m_entries.size(); ++i)
     Place(static_cast<uint32_t>(HashKey(m_entries[i].Key.AsText())), static_cast<uint32_t>(i + 1));
 }
 
 void Dictionary::RemoveAll() noexcept {
   m_entries.clear();
-  m_index.clear();
+  ::operator delete(Index());
+  m_entries.set_extra(nullptr);
   m_spare = 0;
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {
-  const InlineArray<Entry>& entries = Live();
+  const InlineArray<Entry, true>& entries = Live();
   std::vector<std::u16string> keys;
   keys.reserve(entries.size());
   for (const Entry& e : entries) keys.emplace_back(e.Key.AsText());
@@ -276,10 +288,12 @@ std::vector<std::u16string> Dictionary::Keys() const {
 }
 
 size_t Dictionary::LongestProbe() const noexcept {
-  const size_t mask = m_index.size() - 1;
+  SlotTable* index = Index();
+  if (!index) return 0;
+  const size_t mask = index->size - 1;
   size_t longest = 0;
-  for (size_t slot = 0; slot < m_index.size(); ++slot) {
-    const Slot& s = m_index[slot];
+  for (size_t slot = 0; slot < index->size; ++slot) {
+    const Slot& s = (*index)[slot];
     if (!s.entry || s.entry == kGone) continue;
     const size_t walk = ((slot - (s.hash & mask)) & mask) + 1;
     if (walk > longest) longest = walk;

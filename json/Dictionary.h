@@ -68,7 +68,7 @@ class Dictionary final : public Object {
   std::u16string_view KeyAt(int32_t i) const noexcept { return Live()[i].Key.AsText(); }
   const Value& ItemAt(int32_t i) const noexcept { return Live()[i].Item; }
   /// The entries in the order of adding, for range-for.
-  const InlineArray<Entry>& Entries() const noexcept { return Live(); }
+  const InlineArray<Entry, true>& Entries() const noexcept { return Live(); }
 
   void Reserve(size_t n) { m_entries.reserve(n); }
 
@@ -93,7 +93,7 @@ class Dictionary final : public Object {
   void Rehash(size_t slots) const;
   void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
   // The entries with the removed ones swept out.
-  const InlineArray<Entry>& Live() const noexcept {
+  const InlineArray<Entry, true>& Live() const noexcept {
     if (Removed()) Compact();
     return m_entries;
   }
@@ -104,40 +104,21 @@ class Dictionary final : public Object {
   static constexpr uint32_t kMaxRemoved = UINT16_MAX;
 
   // The open-addressed table: one block with its size, its used slots (tombstones
-  // included) and the slots, so that a dictionary without one pays a pointer.
-  class SlotTable {
-   public:
-    SlotTable() = default;
-    SlotTable(SlotTable&& o) noexcept : m_block(std::exchange(o.m_block, nullptr)) {}
-    SlotTable& operator=(SlotTable&& o) noexcept {
-      std::swap(m_block, o.m_block);
-      return *this;
-    }
-    ~SlotTable() { ::operator delete(m_block); }
-    bool empty() const noexcept { return !m_block; }
-    size_t size() const noexcept { return m_block ? m_block->size : 0; }
-    uint32_t& used() noexcept { return m_block->used; }
+  // included) and the slots. Only kept above a few entries, where a scan stops being
+  // cheaper, and built by the first lookup, so a parsed object that is only written
+  // out never has one. Its address is the entries' extra pointer: a dictionary
+  // without one pays nothing for it.
+  struct SlotTable {
+    uint32_t size, used;
+    Slot* begin() noexcept { return reinterpret_cast<Slot*>(this + 1); }
+    Slot* end() noexcept { return begin() + size; }
     Slot& operator[](size_t i) noexcept { return begin()[i]; }
-    const Slot& operator[](size_t i) const noexcept { return begin()[i]; }
-    Slot* begin() const noexcept { return reinterpret_cast<Slot*>(m_block + 1); }
-    Slot* end() const noexcept { return begin() + size(); }
-    /// n free slots (none for 0).
-    void assign(size_t n);
-    void clear() noexcept { ::operator delete(std::exchange(m_block, nullptr)); }
-
-   private:
-    struct Block {
-      uint32_t size, used;
-    };
-    Block* m_block = nullptr;
   };
+  SlotTable* Index() const noexcept { return static_cast<SlotTable*>(m_entries.extra()); }
 
-  // Only kept above a few entries, where a scan stops being cheaper; built by the
-  // first lookup, so a parsed object that is only written out never has one.
-  mutable SlotTable m_index;
   // Mutable so that reading by position can sweep out removed entries. Last: its
   // tail follows the dictionary.
-  mutable InlineArray<Entry> m_entries;
+  mutable InlineArray<Entry, true> m_entries;
 };
 
 /// SipHash-1-3 of the key's code units under the process's random key.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "text/RuntimeError.h"
@@ -15,7 +16,11 @@ namespace vessa {
 /// capacity (bit 0 set); once they outgrow it, the address of a buffer of their own,
 /// which starts with the count and capacity. The tail starts right after the word, so
 /// the array must be its owner's last member.
-template <class T>
+///
+/// With kExtra the buffer's head also keeps one pointer for the owner (`extra`), so the
+/// owner need not keep it while it is null: setting it on elements still in the tail
+/// gives them a head of its own that points at the tail.
+template <class T, bool kExtra = false>
 class InlineArray {
   static_assert(alignof(T) <= 8);
 
@@ -86,12 +91,41 @@ class InlineArray {
   void forget_empty() noexcept { SetSize(0); }
   void clear() noexcept { truncate(0); }
 
+  /// The owner's pointer (kExtra only); null until set.
+  void* extra() const noexcept {
+    if constexpr (kExtra) return InTail() ? nullptr : OwnBlock()->extra;
+    return nullptr;
+  }
+  /// Sets the owner's pointer; run-time error 7 when a head for it cannot be had.
+  void set_extra(void* p) requires kExtra {
+    if (!InTail()) {
+      OwnBlock()->extra = p;
+      return;
+    }
+    if (!p) return;
+    auto* head = static_cast<Block*>(::operator new(sizeof(Block), std::nothrow));
+    if (!head) throw RuntimeError(err::OutOfMemory);
+    head->count = size();
+    head->capacity = Capacity();
+    head->extra = p;
+    head->items = Items();
+    m_word = reinterpret_cast<uintptr_t>(head);
+  }
+
  private:
   static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
-  struct Block {
+  struct PlainBlock {
     uint32_t count, capacity;
     T* Items() noexcept { return reinterpret_cast<T*>(this + 1); }
   };
+  // Its items follow it, or, for a head of elements in the tail, are the tail.
+  struct ExtraBlock {
+    uint32_t count, capacity;
+    void* extra;
+    T* items;
+    T* Items() noexcept { return items; }
+  };
+  using Block = std::conditional_t<kExtra, ExtraBlock, PlainBlock>;
   static_assert(sizeof(Block) % alignof(T) == 0);
 
   static constexpr uint64_t TailWord(size_t count, size_t capacity) noexcept {
@@ -120,6 +154,10 @@ class InlineArray {
     if (capacity > INT32_MAX) capacity = INT32_MAX;
     auto* own = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(T), std::nothrow));
     if (!own) throw RuntimeError(err::OutOfMemory);
+    if constexpr (kExtra) {
+      own->extra = extra();
+      own->items = reinterpret_cast<T*>(own + 1);
+    }
     const uint32_t count = size();
     T* from = Items();
     for (uint32_t i = 0; i < count; ++i) {

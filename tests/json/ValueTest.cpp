@@ -257,6 +257,30 @@ TEST(Dictionary, RemovalKeepsOrderAndLookups) {
   }
 }
 
+// A parsed object's members sit in its own block; the index its first lookup builds
+// must follow them as they outgrow that block, and go with a removal sweep, RemoveAll
+// and the object's end (ASan and LSan see a lost or twice freed index).
+TEST(Dictionary, ParsedObjectKeepsItsIndexWhileChanged) {
+  std::string text = "{";
+  for (int i = 0; i < 12; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  for (int lookups : {0, 1}) {
+    Value v = ParseJsonUtf8(text + "}");
+    Dictionary& d = *v.AsDictionary();
+    if (lookups) {
+      ASSERT_EQ(d.Item(u"k11").AsInt32(), 11);  // builds the index in place
+    }
+    for (int i = 12; i < 40; ++i) d.Add(u"k" + Decimal(i), i);
+    for (int i = 0; i < 40; i += 2) ASSERT_TRUE(d.Remove(u"k" + Decimal(i)));
+    ASSERT_EQ(d.KeyAt(0), u"k1");  // sweeps the marks
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(d.Item(u"k" + Decimal(i)).IsEmpty(), i % 2 == 0) << i;
+    EXPECT_GT(d.LongestProbe(), 0u);
+    d.RemoveAll();
+    EXPECT_EQ(d.LongestProbe(), 0u);
+    for (int i = 0; i < 20; ++i) d.Add(u"k" + Decimal(i), i);
+    EXPECT_EQ(d.Item(u"k19").AsInt32(), 19);
+  }
+}
+
 // A chain a million containers deep, built through the API, is freed in a loop: the
 // recursion it would otherwise take is far beyond any thread's stack.
 TEST(Containers, DeepChainsAreReleasedWithoutRecursion) {
