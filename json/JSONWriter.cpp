@@ -75,35 +75,41 @@ constexpr auto kHexPairs = [] {
 // The room Escape needs past the six units per input unit: two, for its 8-byte stores.
 constexpr size_t kEscapeSlack = 2;
 
-// Escapes text into out, which has room for 6 code units per input code unit and
-// kEscapeSlack more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
+// Escapes one UTF-16 code unit into out, which has room for 6 units and kEscapeSlack
+// more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
 template <const auto& Table, class Out>
-Out* Escape(std::u16string_view text, Out* out) noexcept {
+[[gnu::always_inline]] inline Out* EscapeUnit(char16_t c, Out* out) noexcept {
   // Into bytes, a \u form is one 8-byte store of "\u", four digits and two units that
   // what follows overwrites.
   constexpr bool kWord = sizeof(Out) == 1 && std::endian::native == std::endian::little;
-  for (const char16_t c : text) {
-    const char16_t e = c < 128 ? Table.e[c] : 0;
-    if (e == 1) {
-      *out++ = c;
-    } else if (e) {
-      *out++ = u'\\';
-      *out++ = e;
-    } else if constexpr (kWord) {
-      const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
-                            uint64_t{kHexPairs.pair[c & 255]} << 32;
-      std::memcpy(out, &word, 8);
-      out += 6;
-    } else {
-      out[0] = u'\\';
-      out[1] = u'u';
-      out[2] = kHex[c >> 12];
-      out[3] = kHex[(c >> 8) & 15];
-      out[4] = kHex[(c >> 4) & 15];
-      out[5] = kHex[c & 15];
-      out += 6;
-    }
+  const char16_t e = c < 128 ? Table.e[c] : 0;
+  if (e == 1) {
+    *out++ = c;
+  } else if (e) {
+    *out++ = u'\\';
+    *out++ = e;
+  } else if constexpr (kWord) {
+    const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
+                          uint64_t{kHexPairs.pair[c & 255]} << 32;
+    std::memcpy(out, &word, 8);
+    out += 6;
+  } else {
+    out[0] = u'\\';
+    out[1] = u'u';
+    out[2] = kHex[c >> 12];
+    out[3] = kHex[(c >> 8) & 15];
+    out[4] = kHex[(c >> 4) & 15];
+    out[5] = kHex[c & 15];
+    out += 6;
   }
+  return out;
+}
+
+// Escapes text into out, which has room for 6 code units per input code unit and
+// kEscapeSlack more.
+template <const auto& Table, class Out>
+Out* Escape(std::u16string_view text, Out* out) noexcept {
+  for (const char16_t c : text) out = EscapeUnit<Table>(c, out);
   return out;
 }
 
@@ -148,7 +154,12 @@ class Writer {
       case Value::Kind::Null: Ascii("null", 4); return;
       case Value::Kind::Empty: return;
       case Value::Kind::Bool: v.AsBool() ? Ascii("true", 4) : Ascii("false", 5); return;
-      case Value::Kind::Text: WriteText(v.AsText()); return;
+      case Value::Kind::Text:
+        if (v.HoldsUtf8())
+          WriteText(v.Utf8Bytes());
+        else
+          WriteText(v.AsText());
+        return;
       case Value::Kind::Int32:
       case Value::Kind::Byte:
       case Value::Kind::Int16:
@@ -271,6 +282,17 @@ class Writer {
     m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
     Put(u'"');
   }
+  // A text kept as UTF-8: converted into the writer's own buffer, not into the tree.
+  void WriteText(std::string_view bytes) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    m_wide.resize_and_overwrite(
+        bytes.size(), [&](char16_t* out, size_t) { return Utf8ToUtf16(bytes.data(), bytes.size(), out); });
+#else
+    m_wide.resize(bytes.size());
+    m_wide.resize(Utf8ToUtf16(bytes.data(), bytes.size(), m_wide.data()));
+#endif
+    WriteText(std::u16string_view(m_wide));
+  }
 
   void Ascii(const char* s, int n) {
     Room(n);
@@ -330,6 +352,7 @@ class Writer {
 
   const Sink* m_sink;
   std::basic_string<Out> m_out;  // sized ahead; m_len code units are written
+  std::u16string m_wide;         // the UTF-16 form of a text kept as UTF-8
   size_t m_len = 0;
   size_t m_sent = 0;         // code units the sink has had
   size_t m_held = SIZE_MAX;  // the first of them (counted with m_sent) not to go out yet
