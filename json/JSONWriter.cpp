@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/JSON.h"
 #include "json/NumberText.h"
 #include "text/Hex.h"
@@ -105,11 +109,55 @@ template <const auto& Table, class Out>
   return out;
 }
 
+#if defined(__SSE2__)
+// Into bytes: the leading units of the eight at p that are 0x80 or above (at least the
+// first), each as a \u form; p and out move past them. Room as for EscapeUnit.
+inline char* EscapeWideRun(const char16_t*& p, char* out) noexcept {
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i wide =
+      _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7F - 0x8000));
+  const unsigned narrow = ~static_cast<unsigned>(_mm_movemask_epi8(wide)) | 0x10000;
+  const unsigned count = static_cast<unsigned>(__builtin_ctz(narrow)) / 2;
+  // Each unit's four digits in the order they are written: the nibbles as bytes...
+  const __m128i f = _mm_set1_epi16(15);
+  const __m128i first =
+      _mm_or_si128(_mm_srli_epi16(u, 12), _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(u, 8), f), 8));
+  const __m128i second =
+      _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 4), f), _mm_slli_epi16(_mm_and_si128(u, f), 8));
+  __m128i lo = _mm_unpacklo_epi16(first, second), hi = _mm_unpackhi_epi16(first, second);
+  // ...then as hex digits: '0' on, seven more past 9.
+  const __m128i nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0'), seven = _mm_set1_epi8(7);
+  lo = _mm_add_epi8(_mm_add_epi8(lo, zero), _mm_and_si128(_mm_cmpgt_epi8(lo, nine), seven));
+  hi = _mm_add_epi8(_mm_add_epi8(hi, zero), _mm_and_si128(_mm_cmpgt_epi8(hi, nine), seven));
+  alignas(16) uint32_t digits[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(digits), lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(digits + 4), hi);
+  for (unsigned i = 0; i < count; ++i) {
+    const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{digits[i]} << 16;
+    std::memcpy(out, &word, 8);
+    out += 6;
+  }
+  p += count;
+  return out;
+}
+#endif
+
 // Escapes text into out, which has room for 6 code units per input code unit and
-// kEscapeSlack more.
+// kEscapeSlack more. Into bytes, runs of units above 127 take eight at a time.
 template <const auto& Table, class Out>
 Out* Escape(std::u16string_view text, Out* out) noexcept {
-  for (const char16_t c : text) out = EscapeUnit<Table>(c, out);
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Out) == 1 && std::endian::native == std::endian::little)
+      if (*p >= 0x80 && end - p >= 8) {
+        out = EscapeWideRun(p, out);
+        continue;
+      }
+#endif
+    out = EscapeUnit<Table>(*p++, out);
+  }
   return out;
 }
 
