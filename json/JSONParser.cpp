@@ -149,7 +149,14 @@ class Parser {
     }
   }
 
-  Value Text(const Unit* a, size_t len) { return Value(Wide(a, len, wide), arena); }
+  // A string without escapes. UTF-8 long enough to give more than the inline units
+  // (three bytes give at least one unit) is kept as its bytes, converted when asked.
+  Value Text(const Unit* a, size_t len) {
+    if constexpr (!kWide)
+      if (len > kUtf8Kept) return Value::FromUtf8({reinterpret_cast<const char*>(a), len}, arena);
+    return Value(Wide(a, len, wide), arena);
+  }
+  static constexpr size_t kUtf8Kept = 21;
 
   // Records head followed by at most max code units of the text from p (the whole
   // rest, or 20 characters), converted only as far as the error text has room.

@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/JSON.h"
 #include "json/NumberText.h"
 #include "text/Hex.h"
@@ -75,34 +79,84 @@ constexpr auto kHexPairs = [] {
 // The room Escape needs past the six units per input unit: two, for its 8-byte stores.
 constexpr size_t kEscapeSlack = 2;
 
-// Escapes text into out, which has room for 6 code units per input code unit and
-// kEscapeSlack more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
+// Escapes one UTF-16 code unit into out, which has room for 6 units and kEscapeSlack
+// more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
 template <const auto& Table, class Out>
-Out* Escape(std::u16string_view text, Out* out) noexcept {
+[[gnu::always_inline]] inline Out* EscapeUnit(char16_t c, Out* out) noexcept {
   // Into bytes, a \u form is one 8-byte store of "\u", four digits and two units that
   // what follows overwrites.
   constexpr bool kWord = sizeof(Out) == 1 && std::endian::native == std::endian::little;
-  for (const char16_t c : text) {
-    const char16_t e = c < 128 ? Table.e[c] : 0;
-    if (e == 1) {
-      *out++ = c;
-    } else if (e) {
-      *out++ = u'\\';
-      *out++ = e;
-    } else if constexpr (kWord) {
-      const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
-                            uint64_t{kHexPairs.pair[c & 255]} << 32;
-      std::memcpy(out, &word, 8);
-      out += 6;
-    } else {
-      out[0] = u'\\';
-      out[1] = u'u';
-      out[2] = kHex[c >> 12];
-      out[3] = kHex[(c >> 8) & 15];
-      out[4] = kHex[(c >> 4) & 15];
-      out[5] = kHex[c & 15];
-      out += 6;
-    }
+  const char16_t e = c < 128 ? Table.e[c] : 0;
+  if (e == 1) {
+    *out++ = c;
+  } else if (e) {
+    *out++ = u'\\';
+    *out++ = e;
+  } else if constexpr (kWord) {
+    const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
+                          uint64_t{kHexPairs.pair[c & 255]} << 32;
+    std::memcpy(out, &word, 8);
+    out += 6;
+  } else {
+    out[0] = u'\\';
+    out[1] = u'u';
+    out[2] = kHex[c >> 12];
+    out[3] = kHex[(c >> 8) & 15];
+    out[4] = kHex[(c >> 4) & 15];
+    out[5] = kHex[c & 15];
+    out += 6;
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Into bytes: the leading units of the eight at p that are 0x80 or above (at least the
+// first), each as a \u form; p and out move past them. Room as for EscapeUnit.
+inline char* EscapeWideRun(const char16_t*& p, char* out) noexcept {
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i wide =
+      _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x7F - 0x8000));
+  const unsigned narrow = ~static_cast<unsigned>(_mm_movemask_epi8(wide)) | 0x10000;
+  const unsigned count = static_cast<unsigned>(__builtin_ctz(narrow)) / 2;
+  // Each unit's four digits in the order they are written: the nibbles as bytes...
+  const __m128i f = _mm_set1_epi16(15);
+  const __m128i first =
+      _mm_or_si128(_mm_srli_epi16(u, 12), _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(u, 8), f), 8));
+  const __m128i second =
+      _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 4), f), _mm_slli_epi16(_mm_and_si128(u, f), 8));
+  __m128i lo = _mm_unpacklo_epi16(first, second), hi = _mm_unpackhi_epi16(first, second);
+  // ...then as hex digits: '0' on, seven more past 9.
+  const __m128i nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0'), seven = _mm_set1_epi8(7);
+  lo = _mm_add_epi8(_mm_add_epi8(lo, zero), _mm_and_si128(_mm_cmpgt_epi8(lo, nine), seven));
+  hi = _mm_add_epi8(_mm_add_epi8(hi, zero), _mm_and_si128(_mm_cmpgt_epi8(hi, nine), seven));
+  alignas(16) uint32_t digits[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(digits), lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(digits + 4), hi);
+  for (unsigned i = 0; i < count; ++i) {
+    const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{digits[i]} << 16;
+    std::memcpy(out, &word, 8);
+    out += 6;
+  }
+  p += count;
+  return out;
+}
+#endif
+
+// Escapes text into out, which has room for 6 code units per input code unit and
+// kEscapeSlack more. Into bytes, runs of units above 127 take eight at a time.
+template <const auto& Table, class Out>
+Out* Escape(std::u16string_view text, Out* out) noexcept {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Out) == 1 && std::endian::native == std::endian::little)
+      if (*p >= 0x80 && end - p >= 8) {
+        out = EscapeWideRun(p, out);
+        continue;
+      }
+#endif
+    out = EscapeUnit<Table>(*p++, out);
   }
   return out;
 }
@@ -148,7 +202,12 @@ class Writer {
       case Value::Kind::Null: Ascii("null", 4); return;
       case Value::Kind::Empty: return;
       case Value::Kind::Bool: v.AsBool() ? Ascii("true", 4) : Ascii("false", 5); return;
-      case Value::Kind::Text: WriteText(v.AsText()); return;
+      case Value::Kind::Text:
+        if (v.HoldsUtf8())
+          WriteText(v.Utf8Bytes());
+        else
+          WriteText(v.AsText());
+        return;
       case Value::Kind::Int32:
       case Value::Kind::Byte:
       case Value::Kind::Int16:
@@ -271,6 +330,17 @@ class Writer {
     m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
     Put(u'"');
   }
+  // A text kept as UTF-8: converted into the writer's own buffer, not into the tree.
+  void WriteText(std::string_view bytes) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    m_wide.resize_and_overwrite(
+        bytes.size(), [&](char16_t* out, size_t) { return Utf8ToUtf16(bytes.data(), bytes.size(), out); });
+#else
+    m_wide.resize(bytes.size());
+    m_wide.resize(Utf8ToUtf16(bytes.data(), bytes.size(), m_wide.data()));
+#endif
+    WriteText(std::u16string_view(m_wide));
+  }
 
   void Ascii(const char* s, int n) {
     Room(n);
@@ -330,6 +400,7 @@ class Writer {
 
   const Sink* m_sink;
   std::basic_string<Out> m_out;  // sized ahead; m_len code units are written
+  std::u16string m_wide;         // the UTF-16 form of a text kept as UTF-8
   size_t m_len = 0;
   size_t m_sent = 0;         // code units the sink has had
   size_t m_held = SIZE_MAX;  // the first of them (counted with m_sent) not to go out yet

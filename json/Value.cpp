@@ -12,6 +12,7 @@
 #include "json/TreeArena.h"
 #include "json/ValueArray.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 
@@ -59,13 +60,35 @@ Value::Value(std::u16string_view text, TreeArena* arena) {
     return;
   }
   if (text.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
-  const size_t bytes = sizeof(TextRep) + text.size() * sizeof(char16_t);
-  bool inArena;
-  auto* rep = static_cast<TextRep*>(TreeArena::AllocateBlock(bytes, arena, inArena));
-  rep->refs = inArena ? 1 | kArenaText : 1;
-  rep->len = static_cast<uint32_t>(text.size());
+  TextRep* rep = NewTextRep(text.size() * sizeof(char16_t), static_cast<uint32_t>(text.size()), arena);
   std::memcpy(rep->Data(), text.data(), text.size() * sizeof(char16_t));
   SetWide(Tag::LongText).text = rep;
+}
+
+Value Value::FromUtf8(std::string_view bytes, TreeArena* arena) {
+  if (bytes.size() > UINT32_MAX / 2 - sizeof(TextRep)) throw RuntimeError(err::OutOfMemory);
+  TextRep* rep = NewTextRep(bytes.size(), static_cast<uint32_t>(bytes.size()), arena);
+  std::memcpy(rep->Bytes(), bytes.data(), bytes.size());
+  Value v;
+  v.SetWide(Tag::Utf8Text).text = rep;
+  return v;
+}
+
+Value::TextRep* Value::NewTextRep(size_t bytes, uint32_t len, TreeArena* arena) {
+  bool inArena;
+  auto* rep = static_cast<TextRep*>(TreeArena::AllocateBlock(sizeof(TextRep) + bytes, arena, inArena));
+  rep->refs = inArena ? 1 | kArenaText : 1;
+  rep->len = len;
+  return rep;
+}
+
+std::u16string_view Value::WidenBytes() const {
+  if (m.w.tag != Tag::Utf8Text) NotText();
+  Value wide(RaiseOutOfMemory([&] { return ToUtf16(Utf8Bytes()); }));
+  // This value now holds the UTF-16 form; the bytes go when no other copy holds them.
+  Value& self = const_cast<Value&>(*this);
+  self = std::move(wide);
+  return AsText();
 }
 
 Value::Value(vessa::Object* object) noexcept {
@@ -103,7 +126,8 @@ Value& Value::operator=(Value&& o) noexcept {
 
 void Value::AddRefHeld() const noexcept {
   switch (m.w.tag) {
-    case Tag::LongText: ++m.w.u.text->refs; break;
+    case Tag::LongText:
+    case Tag::Utf8Text: ++m.w.u.text->refs; break;
     case Tag::Object: m.w.u.obj->AddRef(); break;
     case Tag::Array: m.w.u.arr->AddRef(); break;
     default: break;
@@ -112,7 +136,8 @@ void Value::AddRefHeld() const noexcept {
 
 void Value::ReleaseRef() noexcept {
   switch (m.w.tag) {
-    case Tag::LongText: {
+    case Tag::LongText:
+    case Tag::Utf8Text: {
       TextRep* rep = m.w.u.text;
       if ((--rep->refs & ~kArenaText) == 0) TreeArena::FreeBlock(rep, rep->refs & kArenaText);
       break;

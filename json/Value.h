@@ -174,6 +174,11 @@ class Value {
   Value(std::u16string_view text);
   /// A text whose block, when it needs one, comes from the arena (the heap without one).
   Value(std::u16string_view text, TreeArena* arena);
+  /// A text kept as its UTF-8 bytes, in a block from the arena (the heap without one),
+  /// for a text of more than kShortMax units: the UTF-16 form is made when AsText first
+  /// asks for it (malformed bytes as U+FFFD, as Utf8ToUtf16 reads them) and then
+  /// replaces the bytes in this value. Other copies of the value keep the bytes.
+  static Value FromUtf8(std::string_view bytes, TreeArena* arena);
   Value(const char16_t* text) : Value(std::u16string_view(text)) {}
   Value(const std::u16string& text) : Value(std::u16string_view(text)) {}
   // Would otherwise become a truth value and an integer without a word.
@@ -207,14 +212,14 @@ class Value {
   static Value FromDate(const vessa::Date& d) noexcept;
 
   Kind GetKind() const noexcept {
-    return m.w.tag == Tag::ShortText ? Kind::Text : static_cast<Kind>(m.w.tag);
+    return m.w.tag >= Tag::ShortText ? Kind::Text : static_cast<Kind>(m.w.tag);
   }
   bool IsEmpty() const noexcept { return m.w.tag == Tag::Empty; }
   bool IsNull() const noexcept { return m.w.tag == Tag::Null; }
   bool IsBool() const noexcept { return m.w.tag == Tag::Bool; }
   bool IsInt32() const noexcept { return m.w.tag == Tag::Int32; }
   bool IsDouble() const noexcept { return m.w.tag == Tag::Double; }
-  bool IsText() const noexcept { return m.w.tag == Tag::ShortText || m.w.tag == Tag::LongText; }
+  bool IsText() const noexcept { return m.w.tag >= Tag::ShortText || m.w.tag == Tag::LongText; }
   /// An object reference, Nothing included.
   bool IsObject() const noexcept { return m.w.tag == Tag::Object; }
   bool IsNothing() const noexcept { return m.w.tag == Tag::Object && !m.w.u.obj; }
@@ -229,12 +234,17 @@ class Value {
   int64_t AsInt64() const;  ///< Byte, Int16, Int32 or Int64
   float AsSingle() const;
   vessa::Date AsDate() const;
-  /// The text without a copy; valid while this value lives unchanged.
+  /// The text without a copy; valid while this value lives unchanged. A text kept as
+  /// UTF-8 is converted here, once (so this may raise error 7 when memory runs out).
   std::u16string_view AsText() const {
     if (m.s.tag == Tag::ShortText) return {m.s.ch, m.s.len};
-    if (m.w.tag != Tag::LongText) NotText();
+    if (m.w.tag != Tag::LongText) return WidenBytes();
     return {m.w.u.text->Data(), m.w.u.text->len};
   }
+  /// Whether the value is a text still kept as UTF-8 bytes (see FromUtf8).
+  bool HoldsUtf8() const noexcept { return m.w.tag == Tag::Utf8Text; }
+  /// Those bytes; only for a value that HoldsUtf8.
+  std::string_view Utf8Bytes() const noexcept { return {m.w.u.text->Bytes(), m.w.u.text->len}; }
   /// The referred object (nullptr for Nothing).
   vessa::Object* AsObject() const;
   /// The array (nullptr for an unsized array).
@@ -265,18 +275,23 @@ class Value {
     Single,
     Date,
     Array,
-    ShortText  // a text of up to kShortMax code units held inline
+    ShortText,  // a text of up to kShortMax code units held inline
+    Utf8Text    // a text kept as its UTF-8 bytes, in a TextRep whose len counts bytes
   };
   static constexpr int kShortMax = 7;
-  // Heap text, one allocation: count, length, then the code units. The count's top
-  // bit marks a block from a TreeArena.
+  // Heap text, one allocation: count, length, then the code units (or the bytes of a
+  // Utf8Text). The count's top bit marks a block from a TreeArena.
   static constexpr uint32_t kArenaText = 0x80000000u;
   struct TextRep {
     uint32_t refs;
     uint32_t len;
     char16_t* Data() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+    char* Bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
   };
   [[noreturn]] static void NotText();
+  // AsText of anything but an inline or UTF-16 text: converts a Utf8Text, else error 13.
+  std::u16string_view WidenBytes() const;
+  static TextRep* NewTextRep(size_t bytes, uint32_t len, TreeArena* arena);
   union Payload {
     bool b;
     int32_t i32;
@@ -325,13 +340,14 @@ class Value {
   friend void ReleaseValues(Value*, size_t) noexcept;
   friend void ReleaseHeldValues(Value*, size_t) noexcept;
   bool HoldsRef() const noexcept {
-    return m.w.tag == Tag::LongText || (m.w.tag == Tag::Object && m.w.u.obj) ||
+    return m.w.tag == Tag::LongText || m.w.tag == Tag::Utf8Text || (m.w.tag == Tag::Object && m.w.u.obj) ||
            (m.w.tag == Tag::Array && m.w.u.arr);
   }
   void AddRefHeld() const noexcept;
   void ReleaseRef() noexcept;
 
-  Storage m;
+  // Mutable for AsText, which puts the UTF-16 form of a Utf8Text in its place.
+  mutable Storage m;
 };
 
 static_assert(sizeof(Value) == 16);

@@ -2,17 +2,20 @@
 // must give the slow reference reader's tree and error text for every input. An input
 // that starts with 0xFE is read as raw UTF-16 code units (unpaired surrogates
 // included) and checked from UTF-16 only. Each input is also read behind enough blanks
-// that its tree is made in an arena.
+// that its tree is made in an arena, and the tree from UTF-8 is written out as the one
+// from UTF-16 is.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/JSON.h"
 #include "json/TreeArena.h"
 #include "tests/json/ReferenceReader.h"
+#include "text/RuntimeError.h"
 #include "text/Utf.h"
 
 namespace {
@@ -24,6 +27,16 @@ void Check(bool same, const char* what) {
 }
 
 }  // namespace
+
+// What a writer gives, or the number of the error it raised.
+template <class F>
+auto Written(F&& write) -> std::pair<decltype(write()), int> {
+  try {
+    return {write(), 0};
+  } catch (const vessa::RuntimeError& e) {
+    return {{}, e.Number()};
+  }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;  // the reference is slow on purpose
@@ -43,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (raw) return 0;
   const vessa::Value fromBytes =
       vessa::ParseJsonUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  // Written before anything asks for their UTF-16 form, texts kept as bytes give the
+  // bytes of the tree read from UTF-16.
+  Check(Written([&] { return vessa::ToJsonText(fromBytes); }) ==
+            Written([&] { return vessa::ToJsonText(fast); }),
+        "UTF-16 text of the tree from UTF-8");
+  Check(Written([&] { return vessa::ToJsonUtf8(fromBytes); }) ==
+            Written([&] { return vessa::ToUtf8(vessa::ToJsonText(fast)); }),
+        "UTF-8 text of the tree from UTF-8");
   Check(vessa::reference::SameTree(fromBytes, expected), "tree from UTF-8");
   Check(vessa::LastParseError() == ref.Error(), "error text from UTF-8");
   // Led by enough blanks, the same text is read into an arena: the same tree (the

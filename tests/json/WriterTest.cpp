@@ -132,6 +132,41 @@ int WriteError(const Value& v) {
   return 0;
 }
 
+// Strings read from UTF-8 that are long enough are kept as their bytes: the writers
+// escape them from the bytes, AsText converts them once, and copies taken before that
+// still give the same text.
+TEST(ToJsonUtf8, WritesTextsKeptAsBytesAsTheirUtf16Form) {
+  const std::string texts[] = {
+      std::string(21, 'a'),  // the longest converted at once
+      std::string(22, 'a'),  // the shortest kept
+      "\xe6\x95\xb0\xe6\x8d\xae\xe4\xb8\x8b\xe8\xbd\xbd \xce\xb1\xce\xbb\xcf\x86\xce\xb1 <>/",
+      "\xf0\x9f\x98\x80\xf0\x9f\x9a\x80 \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb tail",
+      "bad \xc0\xaf \xed\xa0\x80 \xe6\x95 \xf0\x9f\x98 \xff cut at the end \xe6",
+      "\x01\x1f\x7f controls and DEL, \xc2\x80\xc2\xa0\xdf\xbf two-byte ends",
+      std::string(40, '\xe4') + "\xef\xbf\xbf\xef\xbf\xbd",  // lone leads, U+FFFF
+  };
+  for (const std::string& t : texts) {
+    const std::string json = "[\"" + t + "\",{\"k\":\"" + t + "\"}]";
+    const std::u16string wide = ToUtf16(json);
+    const Value expected = ParseJson(wide);
+    const Value v = ParseJsonUtf8(json);
+    const std::u16string_view want = expected.AsCollection()->Item(1).AsText();
+    const std::u16string written = ToJsonText(expected);
+    EXPECT_EQ(ToJsonUtf8(v), ToUtf8(written)) << t;
+    EXPECT_EQ(ToJsonText(v), written) << t;
+    const Value copy = v.AsCollection()->Item(1);
+    const Value& held = v.AsCollection()->Item(1);
+    EXPECT_EQ(held.HoldsUtf8(), t.size() > 21) << t;
+    const std::u16string_view text = held.AsText();
+    EXPECT_EQ(text, want) << t;
+    EXPECT_EQ(held.AsText().data(), text.data()) << "converted once";
+    EXPECT_TRUE(copy.HoldsUtf8() || t.size() <= 21) << "a copy keeps the bytes";
+    EXPECT_EQ(copy.AsText(), want) << t;
+    EXPECT_EQ(TextForm(v.AsCollection()->Item(2).AsDictionary()->Item(u"k")), want) << t;
+    EXPECT_EQ(ToJsonUtf8(v), ToUtf8(written)) << "after AsText: " << t;
+  }
+}
+
 TEST(ToJsonText, RefusesContainersThatHoldThemselvesOrNestTooDeep) {
   auto c = MakeRef<Collection>();
   c->Add(1);
