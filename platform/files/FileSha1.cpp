@@ -112,7 +112,7 @@ void GrowingFileSha1s::Run() {
     if (f->OpenGeneration != generation) {
       if (f->Fd >= 0) ::close(f->Fd);
       f->Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      struct stat st{};
+      struct stat st {};
       if (f->Fd >= 0 && (::fstat(f->Fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(f->Fd);
         f->Fd = -1;
@@ -126,8 +126,10 @@ void GrowingFileSha1s::Run() {
     if (error.empty() && want > 0) {
       do got = ::pread(f->Fd, block.data(), want, static_cast<off_t>(at));
       while (got < 0 && errno == EINTR);
-      if (got < 0) error = std::string("the file cannot be read: ") + std::strerror(errno);
-      else if (got == 0) error = "the file ends after " + std::to_string(at) + " bytes";
+      if (got < 0)
+        error = std::string("the file cannot be read: ") + std::strerror(errno);
+      else if (got == 0)
+        error = "the file ends after " + std::to_string(at) + " bytes";
       else if (EVP_DigestUpdate(f->Digest, block.data(), static_cast<std::size_t>(got)) != 1)
         error = "no SHA1 digest";
     }
@@ -135,8 +137,10 @@ void GrowingFileSha1s::Run() {
     if (error.empty() && last && static_cast<std::uint64_t>(got) == want) {
       unsigned char digest[EVP_MAX_MD_SIZE];
       unsigned size = 0;
-      if (EVP_DigestFinal_ex(f->Digest, digest, &size) == 1) sha1 = Hex(digest, size);
-      else error = "no SHA1 digest";
+      if (EVP_DigestFinal_ex(f->Digest, digest, &size) == 1)
+        sha1 = Hex(digest, size);
+      else
+        error = "no SHA1 digest";
     }
 
     lock.lock();

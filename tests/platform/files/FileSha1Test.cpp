@@ -1,7 +1,5 @@
 // The SHA1s of growing files: read in order as far as the bytes are final, the digest
 // once the last byte is in, the failures of a file that cannot be read to its end.
-#include "platform/files/FileSha1.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/files/FileSha1.h"
 #include "tests/support/TestFiles.h"
 
 namespace vessa {
@@ -32,7 +31,8 @@ class FileSha1Test : public ::testing::Test {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((from + i) * 7 + (from + i) / 4093);
     return bytes;
   }
-  static GrowingFileSha1s::State WaitFor(const GrowingFileSha1s& hashes, std::size_t id, std::uint64_t hashed) {
+  static GrowingFileSha1s::State WaitFor(const GrowingFileSha1s& hashes, std::size_t id,
+                                         std::uint64_t hashed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     GrowingFileSha1s::State s = hashes.Of(id);
     while (!s.Done && s.Hashed < hashed && std::chrono::steady_clock::now() < deadline) {
@@ -87,7 +87,8 @@ TEST_F(FileSha1Test, AFileThatCannotBeReadToItsEndIsAnError) {
       {empty, 0, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
   };
   GrowingFileSha1s hashes;
-  for (std::size_t i = 0; i < std::size(cases); ++i) hashes.Offer(i, cases[i].path.string(), cases[i].length, true);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    hashes.Offer(i, cases[i].path.string(), cases[i].length, true);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].path);
     GrowingFileSha1s::State s = WaitFor(hashes, i, ~0ull);
