@@ -82,7 +82,8 @@ long NextPoll(const std::vector<Download>& downloads, const std::vector<std::siz
       continue;
     const std::int64_t left = s.TotalLength - s.CompletedLength;
     const std::int64_t ms = left / s.DownloadSpeed * 1000 + left % s.DownloadSpeed * 1000 / s.DownloadSpeed;
-    next = std::min<long>(next, std::max<long>(kSoonMs, static_cast<long>(std::min<std::int64_t>(ms, usually))));
+    next =
+        std::min<long>(next, std::max<long>(kSoonMs, static_cast<long>(std::min<std::int64_t>(ms, usually))));
   }
   return next;
 }
@@ -109,8 +110,8 @@ void OfferFinalBytes(const Aria2Endpoint& endpoint, const std::vector<Download>&
     const Download& d = downloads[asked[k]];
     const bool complete = d.Last.Status == S::Complete;
     if (final[k].Final < 0 || (final[k].Path.empty() && !complete)) continue;
-    hashes.Offer(asked[k], final[k].Path, static_cast<std::uint64_t>(complete ? d.Last.TotalLength : final[k].Final),
-                 complete);
+    hashes.Offer(asked[k], final[k].Path,
+                 static_cast<std::uint64_t>(complete ? d.Last.TotalLength : final[k].Final), complete);
   }
 }
 
@@ -119,7 +120,8 @@ void OfferFinalBytes(const Aria2Endpoint& endpoint, const std::vector<Download>&
 bool Verified(const Download& d) {
   if (d.Last.Status != Aria2Status::State::Complete) return false;
   if (d.HashHere)
-    return d.HashError.empty() && !d.Hashed.empty() && "sha-1=" + d.Hashed == ToUtf8(Aria2Sha1Checksum(ToUtf16(d.Sha1)));
+    return d.HashError.empty() && !d.Hashed.empty() &&
+           "sha-1=" + d.Hashed == ToUtf8(Aria2Sha1Checksum(ToUtf16(d.Sha1)));
   return d.Checked && d.Last.Sha1Verified;
 }
 
