@@ -217,7 +217,15 @@ int RunGet(int argc, char** argv) {
   }
 
   allOk = WatchDownloads(*engine, downloads, watched, args.Json, prefix) && allOk;
-  engine->Stop();  // a managed aria2 writes its control files as it ends
+  // A managed aria2 writes its control files as it ends, which takes it a second. With
+  // every download complete it has none to write: it is ended at once.
+  const bool allComplete = std::all_of(watched.begin(), watched.end(), [&](std::size_t i) {
+    return downloads[i].Reported && downloads[i].Last.Status == Aria2Status::State::Complete;
+  });
+  if (allComplete && engine->Managed())
+    engine->Managed()->Stop(std::chrono::milliseconds(0));
+  else
+    engine->Stop();
   FlushStandardOutput(kProgram);
   return allOk ? kExitOk : kExitFailed;
 }
