@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "json/JSON.h"
+#include "platform/files/FileSha1.h"
 #include "platform/os/Console.h"
 #include "platform/os/Process.h"
 #include "text/Utf.h"
@@ -67,27 +68,84 @@ std::string PathOf(const Aria2Endpoint& endpoint, const std::string& gid) {
   return first && first->Item(u"path").IsText() ? ToUtf8(first->Item(u"path").AsText()) : std::string();
 }
 
+// The shortest wait of the watch: the end of a download is seen at most this late once
+// it is near.
+constexpr long kSoonMs = 10;
+
+// Milliseconds to the next poll: usually, or sooner when a download should end before.
+long NextPoll(const std::vector<Download>& downloads, const std::vector<std::size_t>& watched, long usually) {
+  long next = usually;
+  for (std::size_t i : watched) {
+    const Aria2Status& s = downloads[i].Last;
+    if (downloads[i].Reported || s.Status != Aria2Status::State::Active || s.DownloadSpeed <= 0 ||
+        s.TotalLength <= s.CompletedLength)
+      continue;
+    const std::int64_t left = s.TotalLength - s.CompletedLength;
+    const std::int64_t ms = left / s.DownloadSpeed * 1000 + left % s.DownloadSpeed * 1000 / s.DownloadSpeed;
+    next =
+        std::min<long>(next, std::max<long>(kSoonMs, static_cast<long>(std::min<std::int64_t>(ms, usually))));
+  }
+  return next;
+}
+
+// Tells the hasher how far each HashHere file is final: the complete pieces from its
+// start, all of it once aria2 calls it complete.
+void OfferFinalBytes(const Aria2Endpoint& endpoint, const std::vector<Download>& downloads,
+                     const std::vector<std::size_t>& watched, GrowingFileSha1s& hashes) {
+  using S = Aria2Status::State;
+  std::vector<std::size_t> asked;
+  std::vector<std::string> gids;
+  for (std::size_t i : watched) {
+    const Download& d = downloads[i];
+    if (!d.HashHere || d.Reported || d.Last.Lost) continue;
+    if (d.Last.Status == S::Active || d.Last.Status == S::Paused || d.Last.Status == S::Complete) {
+      asked.push_back(i);
+      gids.push_back(d.Gid);
+    }
+  }
+  if (gids.empty()) return;
+  std::string error;
+  std::vector<Aria2FinalBytes> final = Aria2FinalBytesAll(endpoint, gids, error);
+  for (std::size_t k = 0; k < final.size(); ++k) {
+    const Download& d = downloads[asked[k]];
+    const bool complete = d.Last.Status == S::Complete;
+    if (final[k].Final < 0 || (final[k].Path.empty() && !complete)) continue;
+    hashes.Offer(asked[k], final[k].Path,
+                 static_cast<std::uint64_t>(complete ? d.Last.TotalLength : final[k].Final), complete);
+  }
+}
+
 }  // namespace
 
 bool Verified(const Download& d) {
-  return d.Last.Status == Aria2Status::State::Complete && d.Checked && d.Last.Sha1Verified;
+  if (d.Last.Status != Aria2Status::State::Complete) return false;
+  if (d.HashHere)
+    return d.HashError.empty() && !d.Hashed.empty() &&
+           "sha-1=" + d.Hashed == ToUtf8(Aria2Sha1Checksum(ToUtf16(d.Sha1)));
+  return d.Checked && d.Last.Sha1Verified;
+}
+
+// Why a download that is not verified failed; empty for one that is done, not verified.
+std::string Failure(const Download& d) {
+  if (d.Last.Status != Aria2Status::State::Complete) return ToUtf8(DescribeDownload(d.Last, d.Checked));
+  if (!d.HashHere || Verified(d)) return {};
+  return d.HashError.empty() ? "SHA1 mismatch" : "SHA1 not checked: " + d.HashError;
 }
 
 // The result line of an ended download: text, or one JSON object.
 std::string ResultLine(const Download& d, const std::string& path, bool json) {
-  using S = Aria2Status::State;
-  const bool complete = d.Last.Status == S::Complete;
+  const std::string failure = Failure(d);
   if (json) {
-    const char* state = Verified(d) ? "verified" : complete ? "complete" : "failed";
+    const char* state = Verified(d) ? "verified" : failure.empty() ? "complete" : "failed";
     std::string line = "{\"path\":" + JsonString(path) + ",\"size\":" + std::to_string(d.Last.TotalLength) +
                        ",\"sha1\":" + JsonString(d.Sha1) + ",\"state\":\"" + state + "\"";
-    if (!complete) line += ",\"message\":" + JsonString(ToUtf8(DescribeDownload(d.Last, d.Checked)));
+    if (!failure.empty()) line += ",\"message\":" + JsonString(failure);
     return line + "}";
   }
   const std::string shown = VisibleText(path.empty() ? ToUtf8(d.Name) : path);
   if (Verified(d)) return shown + ": done, SHA1 verified";
-  if (complete) return shown + ": done, not verified";
-  return shown + ": download failed: " + VisibleText(DescribeDownload(d.Last, d.Checked));
+  if (failure.empty()) return shown + ": done, not verified";
+  return shown + ": download failed: " + VisibleText(failure);
 }
 
 bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
@@ -105,12 +163,16 @@ bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
   std::size_t drawn = 0;  // progress lines on the screen below the results
   auto lastAnswer = std::chrono::steady_clock::now();
   bool lost = false;
+  std::optional<GrowingFileSha1s> hashes;
+  for (std::size_t i : watched)
+    if (downloads[i].HashHere && !hashes) hashes.emplace();
   for (std::size_t open = watched.size(); open > 0 && !Interrupted();) {
     if ((endpoint = engine.Endpoint(error))) {
       std::vector<Aria2Status> all = Aria2StatusAll(*endpoint, gids, error, 3000, checks);
       if (error.empty()) lastAnswer = std::chrono::steady_clock::now();
       for (std::size_t k = 0; k < all.size(); ++k)
         if (!all[k].Lost) downloads[watched[k]].Last = all[k];
+      if (hashes) OfferFinalBytes(*endpoint, downloads, watched, *hashes);
     }
     if (std::chrono::steady_clock::now() - lastAnswer > std::chrono::seconds(30)) {
       lost = true;
@@ -119,9 +181,19 @@ bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
     std::string screen;
     if (terminal && drawn > 0) screen += "\x1b[" + std::to_string(drawn) + "F\x1b[J";
     drawn = 0;
+    bool hashing = false;  // a complete file's last bytes are being hashed
     for (std::size_t i : watched) {
       Download& d = downloads[i];
       if (d.Reported || !DownloadEnded(d.Last) || d.Last.Status == Aria2Status::State::Unknown) continue;
+      if (d.HashHere && d.Last.Status == Aria2Status::State::Complete) {
+        GrowingFileSha1s::State h = hashes->Of(i);
+        if (!h.Done) {
+          hashing = true;
+          continue;
+        }
+        d.Hashed = h.Sha1;
+        d.HashError = h.Error;
+      }
       d.Reported = true;
       --open;
       allOk = allOk && Verified(d);
@@ -135,7 +207,7 @@ bool WatchDownloads(Aria2Engine& engine, std::vector<Download>& downloads,
         }
     WriteAll(stdout, screen);
     std::fflush(stdout);
-    if (open > 0) Pause(terminal ? 250 : 200);
+    if (open > 0) Pause(hashing ? kSoonMs : NextPoll(downloads, watched, terminal ? 250 : 200));
   }
   if (terminal && drawn > 0) WriteAll(stdout, "\x1b[" + std::to_string(drawn) + "F\x1b[J");
 

@@ -1,6 +1,7 @@
 // vessa-cli get: resolves each link and downloads its file through aria2 (the configured
 // download manager, else a managed aria2 of the command's own), every mirror in one
-// download, each file checked by aria2 against its SHA1.
+// download, each file checked against its SHA1: by the configured aria2, or here as the
+// file of the command's own aria2 lands.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +53,7 @@ constexpr CommandSyntax kSyntax{
     "downloads cleanly; running the command again resumes them, fetching nothing twice.\n",
     kOptions,
     std::numeric_limits<std::size_t>::max(),
-    "Exit status 0 only when every file is complete and aria2 verified its SHA1.",
+    "Exit status 0 only when every file is complete and its SHA1 verified.",
 };
 
 struct Arguments {
@@ -138,8 +139,18 @@ int RunGet(int argc, char** argv) {
   CatchInterrupts();
 
   // The command's own aria2 keeps no session: a run again adds the same files, and aria2
-  // resumes each from its control file beside it.
-  std::shared_ptr<Aria2Engine> engine = MakeAria2Engine(settings, "");
+  // resumes each from its control file beside it. Its files are on this machine, so their
+  // SHA1 is taken here while they land, instead of aria2 reading each file again at its
+  // end; without its write cache a piece aria2 calls complete is in the file.
+  const bool hashHere = !settings.DownloadManager.Configured();
+  std::shared_ptr<Aria2Engine> engine;
+  if (hashHere) {
+    ManagedAria2Options managed = ManagedAria2For(settings, "");
+    managed.ExtraOptions.push_back("disk-cache=0");
+    engine = std::make_shared<Aria2Engine>(std::move(managed));
+  } else {
+    engine = MakeAria2Engine(settings, "");
+  }
   const std::string dirOption =
       settings.DownloadManager.Configured() && args.Dir ? DownloadFolderOf(settings) : "";
 
@@ -174,6 +185,8 @@ int RunGet(int argc, char** argv) {
         Download d;
         d.Name = r->Reply.Result[ExtractionResult::FileName];
         d.Sha1 = ToUtf8(r->Reply.Result[ExtractionResult::Sha1]);
+        d.HashHere = hashHere && !task.checksum.empty();
+        if (d.HashHere) task.checksum.clear();
         d.Checked = !task.checksum.empty();
         downloads.push_back(std::move(d));
         tasks.push_back(std::move(task));
@@ -191,14 +204,10 @@ int RunGet(int argc, char** argv) {
   }
   std::vector<Aria2Added> added = Aria2AddAll(*endpoint, tasks, error);
   engine->Added();
-  std::vector<std::string> gids;
-  std::vector<bool> checks;
   std::vector<std::size_t> watched;  // indexes of downloads that aria2 holds
   for (std::size_t i = 0; i < downloads.size(); ++i) {
     if (i < added.size() && added[i].Ok()) {
       downloads[i].Gid = added[i].Gid;
-      gids.push_back(added[i].Gid);
-      checks.push_back(downloads[i].Checked);
       watched.push_back(i);
     } else {
       const std::string why = i < added.size() ? added[i].Message : error;
@@ -208,7 +217,15 @@ int RunGet(int argc, char** argv) {
   }
 
   allOk = WatchDownloads(*engine, downloads, watched, args.Json, prefix) && allOk;
-  engine->Stop();  // a managed aria2 writes its control files as it ends
+  // A managed aria2 writes its control files as it ends, which takes it a second. With
+  // every download complete it has none to write: it is ended at once.
+  const bool allComplete = std::all_of(watched.begin(), watched.end(), [&](std::size_t i) {
+    return downloads[i].Reported && downloads[i].Last.Status == Aria2Status::State::Complete;
+  });
+  if (allComplete && engine->Managed())
+    engine->Managed()->Stop(std::chrono::milliseconds(0));
+  else
+    engine->Stop();
   FlushStandardOutput(kProgram);
   return allOk ? kExitOk : kExitFailed;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
+  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
   xvfb xauth xdotool xclip x11-utils scrot fonts-wqy-microhei fonts-dejavu-core fonts-liberation2 aria2 dbus-daemon stress-ng
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev locales hyperfine
   librsvg2-bin lintian appstream desktop-file-utils clang-format

@@ -285,6 +285,62 @@ std::vector<Aria2Status> Aria2StatusAll(const Aria2Endpoint& endpoint, const std
   return out;
 }
 
+std::int64_t Aria2CompletePrefix(std::u16string_view bitfield, std::int64_t pieceLength,
+                                 std::int64_t numPieces, std::int64_t totalLength) {
+  if (pieceLength <= 0 || numPieces <= 0 || totalLength <= 0) return 0;
+  std::int64_t pieces = 0;
+  for (char16_t c : bitfield) {
+    int bits;
+    if (c >= u'0' && c <= u'9')
+      bits = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      bits = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      bits = c - u'A' + 10;
+    else
+      break;
+    int ones = 0;
+    while (ones < 4 && (bits & (8 >> ones))) ++ones;
+    pieces += ones;
+    if (ones < 4 || pieces >= numPieces) break;
+  }
+  pieces = std::min(pieces, numPieces);
+  // The last piece may be short: the file ends inside it.
+  return pieces > totalLength / pieceLength ? totalLength : pieces * pieceLength;
+}
+
+std::vector<Aria2FinalBytes> Aria2FinalBytesAll(const Aria2Endpoint& endpoint,
+                                                const std::vector<std::string>& gids, std::string& error,
+                                                long timeoutMs, const Aria2Chunks& chunks) {
+  // A path longer than this is no path of the system's.
+  constexpr std::size_t kMaxPath = 4096;
+  error.clear();
+  static const std::string keys = R"(["totalLength","bitfield","pieceLength","numPieces","files"])";
+  std::vector<Aria2FinalBytes> out(gids.size());
+  std::vector<std::string> calls;
+  calls.reserve(gids.size());
+  for (const std::string& gid : gids)
+    calls.push_back(CallText(endpoint, "aria2.tellStatus", JsonString(gid) + "," + keys));
+  AskAll(
+      endpoint, calls, chunks.StatusCalls, chunks.RequestBytes, timeoutMs,
+      [&](std::size_t i, const Value& entry) {
+        std::string fault;
+        const Value* result = EntryResult(entry, fault);
+        Dictionary* d = result ? result->AsDictionary() : nullptr;
+        if (!d) return;
+        const Value& bitfield = d->Item(u"bitfield");
+        out[i].Final = Aria2CompletePrefix(bitfield.IsText() ? bitfield.AsText() : std::u16string(),
+                                           NumberOf(*d, u"pieceLength"), NumberOf(*d, u"numPieces"),
+                                           NumberOf(*d, u"totalLength"));
+        if (const Collection* files = d->Item(u"files").AsCollection(); files && files->Count() > 0)
+          if (const Dictionary* file = files->Item(1).AsDictionary())
+            if (const Value& path = file->Item(u"path"); path.IsText() && path.AsText().size() <= kMaxPath)
+              out[i].Path = ToUtf8(path.AsText());
+      },
+      [](std::size_t) {}, error);
+  return out;
+}
+
 std::u16string DescribeDownload(const Aria2Status& status, bool checksumGiven) {
   using S = Aria2Status::State;
   if (status.Lost) return std::u16string(kAria2StateUnknown);

@@ -72,6 +72,25 @@ std::vector<Aria2Status> Aria2StatusAll(const Aria2Endpoint& endpoint, const std
                                         const std::vector<bool>& checkSha1 = {},
                                         const Aria2Chunks& chunks = {});
 
+/// The bytes from the start of a file that lie in pieces aria2 holds complete, in
+/// unbroken order: aria2's bitfield (hex, the high bit of its first digit for piece 0),
+/// its pieceLength and numPieces, at most totalLength. A piece past a missing one does not
+/// count; a bitfield that is not hex counts up to its first other character.
+std::int64_t Aria2CompletePrefix(std::u16string_view bitfield, std::int64_t pieceLength,
+                                 std::int64_t numPieces, std::int64_t totalLength);
+
+/// How far a download's file is final, for a reader of the file (Aria2FinalBytesAll).
+struct Aria2FinalBytes {
+  std::string Path;         ///< the file's path as aria2 gives it, unshortened; empty when too long
+  std::int64_t Final = -1;  ///< Aria2CompletePrefix of its pieces; -1 when not known
+};
+
+/// Aria2CompletePrefix and the file's path for every GID, in system.multicalls of
+/// aria2.tellStatus, one entry per GID; when an exchange fails, error says why.
+std::vector<Aria2FinalBytes> Aria2FinalBytesAll(const Aria2Endpoint& endpoint,
+                                                const std::vector<std::string>& gids, std::string& error,
+                                                long timeoutMs = 3000, const Aria2Chunks& chunks = {});
+
 /// The text of a download whose state is not known after a failed exchange (Chinese, as
 /// the program's message texts; the English translation says "unknown — check aria2").
 inline constexpr std::u16string_view kAria2StateUnknown = u"未知——请查看 aria2";

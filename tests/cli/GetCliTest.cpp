@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "json/JSON.h"
+#include "tests/adapters/aria2/Aria2Daemon.h"
 #include "tests/cli/ScriptCliRunner.h"
 #include "tests/support/ShellRun.h"
 #include "tests/support/StandIn.h"
@@ -98,12 +99,43 @@ TEST_F(GetCliTest, DemoDownloadsEveryDemoFileVerifiedAndJsonSaysWhere) {
   EXPECT_EQ(ReadFile(m_root + "/dl/演示文件一.1.txt"), one->Content);
 }
 
+// The command's own aria2 gets no checksum: the command finds the mismatch itself. A
+// download manager of the settings checks it, as aria2's own failure says.
 TEST_F(GetCliTest, AWrongSha1EndsAsDownloadFailedAndExits1) {
-  Serve(64 * 1024, 0, std::string(40, '0'));
+  testing::Aria2Daemon configured;
+  ASSERT_TRUE(configured.Start());
+  const std::string settings = m_root + "/settings.json";
+  std::ofstream(settings) << R"({"downloadManager": {"host": "127.0.0.1", "port": )"
+                          << configured.Endpoint().url.substr(17, configured.Endpoint().url.rfind('/') - 17)
+                          << R"(, "secret": ")" << testing::Aria2Daemon::kSecret << R"("}})";
+  Serve((1u << 20) + 4321, 0, std::string(40, '0'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;
+    const char* failure;
+  } cases[] = {
+      {"own aria2", {"vessabig01"}, "/dl/big.bin: download failed: SHA1 mismatch\n"},
+      {"configured aria2", {"--settings", settings, "vessabig01"}, "/dl/big.1.bin: download failed: error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = RunCli(Get(c.more));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.failure), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("verified"), std::string::npos) << r.out;
+  }
+}
+
+// Past aria2's smallest split (20 MiB) a file comes in segments that grow side by side:
+// only the unbroken start of it may be hashed while it lands, and its short last piece
+// at the end.
+TEST_F(GetCliTest, AFileInSegmentsIsVerifiedAsItLands) {
+  constexpr std::size_t kSize = (48u << 20) + 12345;
+  const std::string sha1 = Serve(kSize, 16u << 20);
   auto r = RunCli(Get({"vessabig01"}));
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("big.bin: download failed: "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("verified"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, m_root + "/dl/big.bin: done, SHA1 verified\n");
+  EXPECT_EQ(Sha1Of(m_root + "/dl/big.bin"), sha1);
 }
 
 // resolve --send without a download manager hands each result to the command's own aria2,

@@ -174,6 +174,14 @@ TEST_F(Aria2DownloadsTest, ARightSha1CompletesVerifiedAndAWrongOneEndsInAria2sEr
   EXPECT_EQ(right.Status, Aria2Status::State::Complete);
   EXPECT_EQ(right.CompletedLength, static_cast<std::int64_t>(file->Content.size()));
   EXPECT_EQ(DescribeDownload(right, true), u"complete, SHA1 verified");
+  // What a reader of the file asks: all of it is final, at the path aria2 wrote.
+  std::vector<Aria2FinalBytes> final =
+      Aria2FinalBytesAll(m_daemon.Endpoint(), {added[0].Gid, "00000000000000aa"}, error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(final.size(), 2u);
+  EXPECT_EQ(final[0].Final, static_cast<std::int64_t>(file->Content.size()));
+  EXPECT_TRUE(final[0].Path.ends_with("/right.txt")) << final[0].Path;
+  EXPECT_EQ(final[1].Final, -1);  // a GID aria2 does not know
 
   Aria2Status shortSha1 = WaitForEnd(added[2].Gid, true);
   EXPECT_EQ(shortSha1.Status, Aria2Status::State::Complete);
@@ -404,6 +412,32 @@ TEST(Aria2Sha1Checksum, OnlyFortyHexDigitsGiveAChecksum) {
       {u"", u""},
   };
   for (const Case& c : cases) EXPECT_EQ(Aria2Sha1Checksum(c.sha1), c.expected) << ToUtf8(c.sha1);
+}
+
+// Pieces of 4 bytes: only the unbroken run from piece 0 counts, the short last piece
+// ends at the file's end.
+TEST(Aria2CompletePrefix, CountsTheCompletePiecesFromTheStartUpToTheFirstMissingOne) {
+  struct Case {
+    std::u16string_view bitfield;
+    std::int64_t pieces, total, expected;
+  } cases[] = {
+      {u"00", 8, 32, 0},     {u"80", 8, 32, 4},  // piece 0
+      {u"40", 8, 32, 0},                         // piece 1 alone
+      {u"e0", 8, 32, 12},                        // 0, 1, 2
+      {u"bf", 8, 32, 4},                         // 0, then 1 missing
+      {u"f8", 8, 32, 20},                        // across the digits
+      {u"FE", 7, 26, 26},                        // all seven, the last of 2 bytes
+      {u"fc", 7, 26, 24},                        // all but the short last
+      {u"ff", 7, 26, 26},                        // a spare bit set counts for nothing
+      {u"fffff", 7, 26, 26},                     // more digits than pieces
+      {u"f", 7, 26, 16},                         // fewer digits than pieces
+      {u"fx", 7, 26, 16},                        // not hex from x on
+      {u"", 7, 26, 0},       {u"ff", 0, 26, 0},  // no pieces yet
+      {u"ff", 8, 0, 0},                          // no length yet
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Aria2CompletePrefix(c.bitfield, 4, c.pieces, c.total), c.expected) << ToUtf8(c.bitfield);
+  EXPECT_EQ(Aria2CompletePrefix(u"ff", INT64_MAX / 2, 8, INT64_MAX), INT64_MAX);  // no overflow
 }
 
 TEST(DescribeDownload, StatesInWords) {
