@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -268,11 +269,13 @@ int main(int argc, char** argv) {
   } stopEngines{engines};
   if (batch) {
     vessa::BatchWindow& w = batchText ? batchWindow.OpenWith(*batchText) : batchWindow.Open();
+    // A measuring run keeps nothing: once its figures are out it ends at once, without
+    // taking the windows, fonts and modules down piece by piece.
     if (batchReport)
-      vessa::ReportWhenDone(w, [] {
+      vessa::ReportWhenDone(w, [&engines] {
         std::printf("resident-kb %ld\n", ResidentKb());
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        for (auto& engine : engines) engine->StopWithoutWaiting();
+        std::_Exit(std::fflush(nullptr) == 0 ? 0 : 1);
       });
     if (batchReport && w.Rows().Size() == 0) QTimer::singleShot(0, w.AllDone);  // nothing to wait for
     return app.exec();

@@ -4,7 +4,8 @@
 # rounds (bench/alternate.py); prints the medians and their ratio.
 # Usage: bench/window/batch.sh [BUILD] [LINKS]   (default: build 1000)
 # ROUNDS (default 11) sets the rounds, CORE (default 2) the core both are pinned to; the
-# stand-in runs on the other cores.
+# stand-in runs on the other cores. VESSA=PATH measures another vessa; BEFORE=PATH adds
+# one more to the same rounds (a step's before and after).
 set -euo pipefail
 
 build=${1:-build}
@@ -13,7 +14,8 @@ rounds=${ROUNDS:-11}
 core=${CORE:-2}
 vessa=${VESSA:-$build/app/vessa}
 cli=$build/cli/vessa-cli
-for p in "$vessa" "$cli" "$build/tools/vessa-standin"; do [ -x "$p" ] || { echo "batch.sh: no $p" >&2; exit 2; }; done
+before=${BEFORE:-}
+for p in "$vessa" "$cli" "$build/tools/vessa-standin" ${before:+"$before"}; do [ -x "$p" ] || { echo "batch.sh: no $p" >&2; exit 2; }; done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vessa-batch-bench-XXXXXX")
 standin=
@@ -29,6 +31,8 @@ printf '{ "apiHost": "%s" }\n' "$host" >"$dir/settings.json"
 for i in $(seq "$links"); do echo "vessademo$((i % 2 + 1))"; done >"$dir/links"
 
 # resolve reads the links from standard input; vessa --batch from the file.
+args="--settings $dir/settings.json --batch $dir/links --batch-report"
 "$(dirname "$0")/../alternate.py" --rounds "$rounds" --core "$core" --stdin "$dir/links" \
-  "vessa --batch=$vessa --settings $dir/settings.json --batch $dir/links --batch-report" \
+  ${before:+"vessa before --batch=$before $args"} \
+  "vessa --batch=$vessa $args" \
   "vessa-cli resolve -j8=$cli resolve --settings $dir/settings.json --jobs 8"
