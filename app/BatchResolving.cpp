@@ -62,7 +62,8 @@ BatchResolving::~BatchResolving() {
 BatchHeadStart StartBatch(const Settings& settings, std::u16string_view text, int jobs) {
   BatchHeadStart head;
   if (text.size() > BatchWindow::kMaxText) return head;
-  head.Inputs = FindLinkTexts(text, settings.SharePrefix1, settings.SharePrefix2, {.Max = BatchWindow::kMaxRows});
+  head.Inputs =
+      FindLinkTexts(text, settings.SharePrefix1, settings.SharePrefix2, {.Max = BatchWindow::kMaxRows});
   head.Resolving = std::make_unique<BatchResolving>(settings, jobs);
   for (const std::u16string& input : head.Inputs) head.Resolving->Workers->Submit(input);
   return head;
