@@ -75,10 +75,12 @@ void NotifyDesktop(const QString& text) {
 }  // namespace
 
 BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent, std::string storePath,
-                         std::shared_ptr<Aria2Engine> engine)
+                         std::shared_ptr<Aria2Engine> engine, BatchHeadStart head)
     : QWidget(parent, Qt::Window),
       m_settings(std::move(settings)),
       m_storePath(std::move(storePath)),
+      m_resolving(head.Resolving ? std::move(head.Resolving)
+                                 : std::make_unique<BatchResolving>(m_settings, jobs)),
       m_engine(std::move(engine)) {
   setObjectName("BatchWindow");
   setWindowTitle(QCoreApplication::translate("BatchWindow", "%1 — 批量").arg(Q(m_settings.Caption)));
@@ -91,9 +93,13 @@ BatchWindow::BatchWindow(Settings settings, int jobs, QWidget* parent, std::stri
   BuildCommands();
   BuildLayout();
   ConnectCommands();
-  StartResolver(jobs);
+  // The head start's jobs come first on the resolver; their rows after the stored ones.
+  m_jobRow.resize(head.Inputs.size());
   RestoreStore();
+  AddStarted(head.Inputs);
   UpdateCount();
+  m_resolving->Inbox.SetPoster(
+      [this] { QMetaObject::invokeMethod(this, &BatchWindow::Drain, Qt::QueuedConnection); });
 }
 
 void BatchWindow::BuildTable() {
@@ -299,27 +305,6 @@ void BatchWindow::ConnectCommands() {
   connect(&m_poll, &QTimer::timeout, this, &BatchWindow::Poll);
 }
 
-void BatchWindow::StartResolver(int jobs) {
-  mGetJson::QueryConfig query = QueryConfigFor(m_settings);
-  query.Cancel = &m_cancel;
-  Resolver::Options options;
-  options.Jobs = jobs;
-  options.Ordered = false;
-  // Message boxes from a thousand queries would bury the window; each row says why it failed.
-  options.Messages = nullptr;
-  options.Started = [this](std::size_t job) {
-    std::lock_guard lock(m_inboxMutex);
-    m_startedIn.push_back(job);
-    PostDrainLocked();
-  };
-  options.Done = [this](const Resolved& resolved) {
-    std::lock_guard lock(m_inboxMutex);
-    m_doneIn.push_back(resolved);
-    PostDrainLocked();
-  };
-  m_resolver = std::make_unique<Resolver>(m_settings, std::move(query), std::move(options));
-}
-
 void BatchWindow::RestoreStore() {
   if (m_storePath.empty()) return;
   if (std::string error = m_model->Load(m_storePath, kMaxRows); !error.empty())
@@ -356,9 +341,7 @@ bool BatchWindow::SaveStore() {
 
 BatchWindow::~BatchWindow() {
   SaveStore();
-  m_cancel = true;
-  m_resolver->CancelPending();
-  m_resolver.reset();  // joins the workers; what they posted to this window is dropped with it
+  m_resolving.reset();  // joins the workers; what they posted to this window is dropped with it
   m_downloads.reset();
 }
 
@@ -371,42 +354,40 @@ void BatchWindow::AddText(std::u16string_view text) {
   AddInputs(FindLinkTexts(text, m_settings.SharePrefix1, m_settings.SharePrefix2, {.Max = kMaxRows}));
 }
 
-void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
-  std::size_t room = kMaxRows - std::min(kMaxRows, Rows().Size());
-  std::vector<std::u16string> taken(inputs.begin(), inputs.begin() + std::min(room, inputs.size()));
-  if (taken.size() < inputs.size())
+std::size_t BatchWindow::RoomFor(std::size_t inputs) {
+  const std::size_t taken = std::min(kMaxRows - std::min(kMaxRows, Rows().Size()), inputs);
+  if (taken < inputs)
     SetStatus(QCoreApplication::translate("BatchWindow", "一个窗口最多容纳 %1 行；有 %2 项输入没有加入。")
                   .arg(kMaxRows)
-                  .arg(inputs.size() - taken.size()));
+                  .arg(inputs - taken));
+  return taken;
+}
+
+void BatchWindow::AddInputs(const std::vector<std::u16string>& inputs) {
+  std::vector<std::u16string> taken(inputs.begin(), inputs.begin() + RoomFor(inputs.size()));
   if (taken.empty()) return;
   std::size_t first = m_model->Add(taken);
   for (std::size_t row = first; row < Rows().Size(); ++row) Submit(row);
   UpdateCount();
 }
 
-void BatchWindow::Submit(std::size_t row) {
-  m_jobRow.push_back(Rows()[row].Id);
-  m_resolver->Submit(Rows()[row].Input);
+void BatchWindow::AddStarted(const std::vector<std::u16string>& inputs) {
+  // Jobs left out for want of room resolve for no row: their results find none.
+  std::vector<std::u16string> taken(inputs.begin(), inputs.begin() + RoomFor(inputs.size()));
+  if (taken.empty()) return;
+  const std::size_t first = m_model->Add(taken);
+  for (std::size_t job = 0; job < taken.size(); ++job) m_jobRow[job] = Rows()[first + job].Id;
 }
 
-void BatchWindow::PostDrainLocked() {
-  // One drain for whatever arrives meanwhile: a thousand quick replies cost the GUI
-  // thread one pass, not a thousand events.
-  if (m_drainPosted) return;
-  m_drainPosted = true;
-  QMetaObject::invokeMethod(
-      this, [this] { Drain(); }, Qt::QueuedConnection);
+void BatchWindow::Submit(std::size_t row) {
+  m_jobRow.push_back(Rows()[row].Id);
+  m_resolving->Workers->Submit(Rows()[row].Input);
 }
 
 void BatchWindow::Drain() {
   std::vector<std::size_t> started;
   std::vector<Resolved> done;
-  {
-    std::lock_guard lock(m_inboxMutex);
-    started.swap(m_startedIn);
-    done.swap(m_doneIn);
-    m_drainPosted = false;
-  }
+  m_resolving->Inbox.Take(started, done);
   // A row removed meanwhile is not there to take its result.
   m_model->Quietly([&] {
     for (std::size_t job : started)
@@ -741,8 +722,12 @@ void BatchWindow::SetStatus(const QString& text) {
   Status->setText(text);
 }
 
-BatchWindow& BatchLauncher::Made() {
-  if (!m_window) m_window = std::make_unique<BatchWindow>(m_settings, 8, nullptr, m_storePath, m_engine);
+BatchWindow& BatchLauncher::Made(BatchHeadStart head) {
+  if (!m_window)
+    m_window =
+        std::make_unique<BatchWindow>(m_settings, kJobs, nullptr, m_storePath, m_engine, std::move(head));
+  else if (head.Resolving)
+    m_window->AddInputs(head.Inputs);  // not this window's jobs: asked again on its own resolver
   return *m_window;
 }
 
@@ -761,6 +746,11 @@ void BatchLauncher::SetSettings(Settings settings) {
 BatchWindow& BatchLauncher::OpenWith(std::u16string_view text) {
   // Rows added after the first show would lay the table out and paint it once more.
   Made().AddText(text);
+  return Open();
+}
+
+BatchWindow& BatchLauncher::OpenWith(BatchHeadStart head) {
+  Made(std::move(head));
   return Open();
 }
 

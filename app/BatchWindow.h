@@ -13,6 +13,7 @@
 
 #include "adapters/aria2/ManagedAria2.h"
 #include "app/BatchModel.h"
+#include "app/BatchResolving.h"
 #include "workflow/Resolver.h"
 #include "workflow/Settings.h"
 
@@ -37,8 +38,9 @@ class BatchWindow : public QWidget {
   /// Rows resolve on jobs query lines at once. With a storePath the rows of the last run
   /// are read from it and the rows are kept there (see SaveBatchRows). Hand-offs go to
   /// engine; without one the window makes its own from its settings when first needed.
+  /// A head start's rows follow the stored ones, on its resolver (jobs is then its own).
   explicit BatchWindow(Settings settings, int jobs = 8, QWidget* parent = nullptr, std::string storePath = {},
-                       std::shared_ptr<Aria2Engine> engine = nullptr);
+                       std::shared_ptr<Aria2Engine> engine = nullptr, BatchHeadStart head = {});
   /// Ends the queries under way promptly and drops the waiting ones.
   ~BatchWindow() override;
 
@@ -122,13 +124,15 @@ class BatchWindow : public QWidget {
   void BuildCommands();
   void BuildLayout();
   void ConnectCommands();
-  void StartResolver(int jobs);
   void RestoreStore();
   void StartPolling();
   /// The worker for aria2's exchanges, made on first use with the engine.
   BatchDownloads& Aria2Worker();
   void Submit(std::size_t row);
-  void PostDrainLocked();
+  /// How many of so many inputs fit in the window; the status line tells of the others.
+  std::size_t RoomFor(std::size_t inputs);
+  /// Rows for the head start's inputs, the jobs it submitted.
+  void AddStarted(const std::vector<std::u16string>& inputs);
   void Drain();
   void UpdateCount();
   /// Tells the view the rows changed since the last time, and updates the count.
@@ -139,19 +143,14 @@ class BatchWindow : public QWidget {
   void SetStatus(const QString& text);
 
   Settings m_settings;
-  std::atomic<bool> m_cancel{false};
   BatchModel* m_model = nullptr;
   std::vector<std::uint64_t> m_jobRow;  ///< the row id of each job submitted to the resolver
   std::string m_storePath;
   QTimer m_save;                 ///< a store write shortly after changes, not one per change
   bool m_notifyPending = false;  ///< downloads handed off whose end is not yet told
-  // What the workers report, taken over by Drain on the GUI thread.
-  std::mutex m_inboxMutex;
-  std::vector<std::size_t> m_startedIn;
-  std::vector<Resolved> m_doneIn;
-  bool m_drainPosted = false;
-  QTimer m_refresh;  ///< the next Refresh while results come in
-  std::unique_ptr<Resolver> m_resolver;
+  QTimer m_refresh;              ///< the next Refresh while results come in
+  /// The workers; what they report is taken over by Drain on the GUI thread.
+  std::unique_ptr<BatchResolving> m_resolving;
   std::shared_ptr<Aria2Engine> m_engine;
   std::unique_ptr<BatchDownloads> m_downloads;
   BatchClipboardWatch* m_watch = nullptr;
@@ -170,6 +169,10 @@ class BatchLauncher {
   BatchWindow& Open();
   /// Open with the rows of the text; a window made for them shows with them, laid out once.
   BatchWindow& OpenWith(std::u16string_view text);
+  /// Open with rows already resolving (StartBatch with kJobs), as OpenWith.
+  BatchWindow& OpenWith(BatchHeadStart head);
+  /// The query lines of a batch window.
+  static constexpr int kJobs = 8;
   /// Settings saved while running: a batch window opened later takes them; one that is
   /// open keeps the settings it started with (its rows are under way on them).
   void SetSettings(Settings settings);
@@ -180,7 +183,7 @@ class BatchLauncher {
   BatchWindow* Window() const { return m_window.get(); }
 
  private:
-  BatchWindow& Made();
+  BatchWindow& Made(BatchHeadStart head = {});
   Settings m_settings;
   std::string m_storePath;
   std::unique_ptr<BatchWindow> m_window;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -133,25 +134,70 @@ class FirstPaintReport : public QObject {
 };
 
 // The links of a --batch file ("-": standard input), UTF-8, at most the batch window's
-// bound; read as the settings file is, so a folder, a device or a FIFO is refused.
-std::optional<std::u16string> ReadBatchInput(const std::string& path) {
+// bound; read as the settings file is, so a folder, a device or a FIFO is refused. Without
+// Text, Error says why, with the file's name.
+struct BatchInput {
+  std::optional<std::u16string> Text;
+  std::string Error;
+};
+
+BatchInput ReadBatchInput(const std::string& path) {
   const bool fromStdin = path == "-";
   const vessa::BoundedRead read =
       fromStdin ? vessa::ReadBoundedStandardInput(vessa::BatchWindow::kMaxText)
                 : vessa::ReadBoundedFile(path, vessa::BatchWindow::kMaxText, "links file");
-  if (!read.Bytes) {
-    std::fprintf(stderr, "vessa: %s: %s\n", fromStdin ? "standard input" : path.c_str(), read.Error.c_str());
-    return std::nullopt;
-  }
+  if (!read.Bytes) return {std::nullopt, (fromStdin ? "standard input" : path) + ": " + read.Error};
   std::string_view bytes = *read.Bytes;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  return vessa::ToUtf16(bytes);
+  return {vessa::ToUtf16(bytes), {}};
+}
+
+// The settings of --settings PATH, or of the default path (which need not exist).
+vessa::SettingsResult LoadStartSettings(const std::string& settingsPath) {
+  return settingsPath.empty() ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
+                              : vessa::LoadSettings(settingsPath, true);
+}
+
+// `vessa --batch FILE`: the settings and the links read, and the links resolving, before
+// Qt starts, so that they resolve while Qt, the fonts and the window are made.
+struct EarlyBatch {
+  std::string SettingsPath, BatchPath;
+  vessa::SettingsResult Loaded;
+  std::optional<BatchInput> Input;  ///< read only when the settings were
+  vessa::BatchHeadStart Head;       ///< under way only when the links were read
+};
+
+// Nothing when the arguments are not those of a batch window, or hold an option of Qt's
+// own (unknown here, taken by QApplication later): the window then starts as usual.
+std::optional<EarlyBatch> StartBatchEarly(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--") return std::nullopt;
+    args << QString::fromLocal8Bit(argv[i]);
+  }
+  QCommandLineParser parser;
+  WindowOptions options(parser);
+  if (!parser.parse(args) || !parser.isSet(options.batch) || parser.isSet(options.demo) ||
+      parser.isSet(options.configure) || parser.positionalArguments().size() > 1)
+    return std::nullopt;
+  EarlyBatch early;
+  early.SettingsPath = parser.value(options.settings).toStdString();
+  if (parser.isSet(options.settings) && early.SettingsPath.empty()) return std::nullopt;
+  if (!parser.positionalArguments().isEmpty())
+    early.BatchPath = parser.positionalArguments().front().toStdString();
+  early.Loaded = LoadStartSettings(early.SettingsPath);
+  if (!early.Loaded.Ok || early.BatchPath.empty()) return early;
+  early.Input = ReadBatchInput(early.BatchPath);
+  if (early.Input->Text)
+    early.Head = vessa::StartBatch(early.Loaded.Values, *early.Input->Text, vessa::BatchLauncher::kJobs);
+  return early;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto rc = AnswerWithoutDisplay(argc, argv)) return *rc;
+  std::optional<EarlyBatch> early = StartBatchEarly(argc, argv);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("vessa");
@@ -193,9 +239,10 @@ int main(int argc, char** argv) {
     return dialog.exec() == QDialog::Accepted ? 0 : 1;
   }
 
-  vessa::SettingsResult loaded = settingsPath.empty()
-                                     ? vessa::LoadSettings(vessa::DefaultSettingsPath(), false)
-                                     : vessa::LoadSettings(settingsPath, true);
+  // The early start read what this run reads; it stands only if it read the same.
+  if (early && (!batch || early->SettingsPath != settingsPath || early->BatchPath != batchPath))
+    early.reset();
+  vessa::SettingsResult loaded = early ? std::move(early->Loaded) : LoadStartSettings(settingsPath);
   if (!loaded.Ok) {
     std::fprintf(stderr, "vessa: %s\n", loaded.Error.c_str());
     // Without a screen (a script, a test) nobody could answer the box.
@@ -267,7 +314,14 @@ int main(int argc, char** argv) {
   vessa::RegisterAria2Agent(registry, engines.back());
 
   std::optional<std::u16string> batchText;
-  if (batch && !batchPath.empty() && !(batchText = ReadBatchInput(batchPath))) return 2;
+  if (batch && !batchPath.empty()) {
+    BatchInput input = early && early->Input ? std::move(*early->Input) : ReadBatchInput(batchPath);
+    if (!input.Text) {
+      std::fprintf(stderr, "vessa: %s\n", input.Error.c_str());
+      return 2;
+    }
+    batchText = std::move(input.Text);
+  }
   vessa::BatchLauncher batchWindow(settings, keep ? vessa::DefaultBatchStorePath() : std::string());
   batchWindow.SetEngine(engines.back());
   // Ends the managed aria2 after the windows have gone (it writes its session, so what is
@@ -279,12 +333,16 @@ int main(int argc, char** argv) {
     }
   } stopEngines{engines};
   if (batch) {
-    vessa::BatchWindow& w = batchText ? batchWindow.OpenWith(*batchText) : batchWindow.Open();
+    vessa::BatchWindow& w = early && early->Head.Resolving ? batchWindow.OpenWith(std::move(early->Head))
+                            : batchText                    ? batchWindow.OpenWith(*batchText)
+                                                           : batchWindow.Open();
+    // A measuring run keeps nothing: once its figures are out it ends at once, without
+    // taking the windows, fonts and modules down piece by piece.
     if (batchReport)
-      vessa::ReportWhenDone(w, [] {
+      vessa::ReportWhenDone(w, [&engines] {
         std::printf("resident-kb %ld\n", ResidentKb());
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        for (auto& engine : engines) engine->StopWithoutWaiting();
+        std::_Exit(std::fflush(nullptr) == 0 ? 0 : 1);
       });
     if (batchReport && w.Rows().Size() == 0) QTimer::singleShot(0, w.AllDone);  // nothing to wait for
     return app.exec();

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs whole commands in alternating rounds pinned to one core and prints the medians of
+"""Runs whole commands in alternating rounds pinned to one core (or a few) and prints the medians of
 wall time and peak resident memory, and each command's ratio to the last one (the peer).
 
-usage: bench/alternate.py [--rounds N] [--core C] [--stdin FILE] NAME=COMMAND ... PEER=COMMAND
+usage: bench/alternate.py [--rounds N] [--core C[,C...]] [--stdin FILE] NAME=COMMAND ... PEER=COMMAND
 A COMMAND is split as a shell would (shlex) and run without a shell, its output dropped;
 the first round warms the caches and is not counted. Memory is the maximum resident set
 size that /usr/bin/time reports."""
@@ -34,7 +34,7 @@ def run(argv, core, stdin):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=11)
-    parser.add_argument("--core", type=int, default=2)
+    parser.add_argument("--core", default="2", help="a core, or a list for taskset -c")
     parser.add_argument("--stdin")
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()

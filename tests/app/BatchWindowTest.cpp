@@ -230,6 +230,60 @@ TEST_F(BatchWindowTest, RowsGoFromWaitingAndQueryingToResultsOrTheWindowsMessage
   EXPECT_FALSE(model->data(model->index(0, BatchRows::Input), Qt::ForegroundRole).isValid());
 }
 
+// Rows resolving before their window exists (`vessa --batch FILE`) end as the same rows
+// added to a window; stored rows keep their place before them and resolve on the same lines.
+TEST_F(BatchWindowTest, RowsStartedBeforeTheWindowEndAsRowsAddedToIt) {
+  const std::u16string text = kLink1 + u"\n" + kUnknown + u" 请下载 vessademo2\n" + kLink2 + u"\n" + kLink1;
+  auto added = Open();
+  added->AddText(text);
+  ASSERT_TRUE(AllDone(*added, 5));
+
+  const std::string dir = ::testing::TempDir() + "vessa-batch-head-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string store = dir + "/batch.jsonl";
+  ASSERT_TRUE(
+      WriteFileAtomically(store, ToUtf8(u"{\"input\":\"" + kLink2 + u"\",\"state\":\"waiting\"}\n")).Ok);
+  m_service.ClearRequests();
+  BatchHeadStart head = StartBatch(m_settings, text, BatchLauncher::kJobs);
+  ASSERT_EQ(head.Inputs.size(), 5u);
+  // Some of them in before the window is made, mostly.
+  SpinUntil([&] { return m_service.Requests().size() >= 3; }, 5000);
+  BatchWindow started(m_settings, 1, nullptr, store, nullptr, std::move(head));
+  started.show();
+  ASSERT_TRUE(AllDone(started, 6));
+  EXPECT_EQ(started.Rows().Text(0, BatchRows::Input), kLink2);
+  EXPECT_EQ(started.Rows().Text(0, BatchRows::FileName), standin::FindDemoFile("vessademo2")->FileName);
+  for (std::size_t row = 0; row < 5; ++row)
+    for (int column = 0; column < BatchRows::ColumnCount; ++column)
+      EXPECT_EQ(started.Rows().Text(row + 1, column), added->Rows().Text(row, column))
+          << row << ", " << column;
+  EXPECT_EQ(started.Count->text(), "已完成 6 / 6，失败 1");
+  std::filesystem::remove_all(dir);
+}
+
+// What the workers report before a window takes it waits for the window's poster.
+TEST(BatchInboxTest, ReportsBeforeThePosterArePostedOnceItComes) {
+  BatchInbox inbox;
+  Resolved resolved;
+  resolved.Index = 1;
+  inbox.Started(0);
+  inbox.Done(resolved);
+  int posts = 0;
+  inbox.SetPoster([&] { ++posts; });
+  EXPECT_EQ(posts, 1);
+  inbox.Started(2);  // the post already made covers it
+  EXPECT_EQ(posts, 1);
+  std::vector<std::size_t> started;
+  std::vector<Resolved> done;
+  inbox.Take(started, done);
+  EXPECT_EQ(started, (std::vector<std::size_t>{0, 2}));
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].Index, 1u);
+  inbox.Started(3);
+  EXPECT_EQ(posts, 2);
+}
+
 TEST_F(BatchWindowTest, OutsideTextIsShownAsTextEvenInTooltips) {
   auto w = Open();
   w->AddInputs({u"<img src=\"file:///etc/passwd\"><b>x</b>"});

@@ -105,6 +105,12 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
        ""},
       {{"--batch", "/"}, "offscreen", 2, "vessa: /: is a directory, not a links file\n", ""},
       {{"--batch", big}, "offscreen", 2, "vessa: " + big + ": is larger than 16 MiB\n", ""},
+      // The settings come first: a links file is not read with settings that cannot be.
+      {{"--settings", VESSA_TEST_DATA "/settings/UnterminatedString.json", "--batch", "/nonexistent"},
+       "offscreen",
+       2,
+       "unterminated string",
+       "/nonexistent"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -118,6 +124,32 @@ TEST(VessaProgramTest, OptionsAndUsageErrors) {
     }
   }
   std::filesystem::remove(big);
+}
+
+// `vessa --batch FILE` asks the service of its settings for each link, from a file or
+// standard input, also when Qt's own options are given (the links then start resolving
+// only after Qt has started).
+TEST(VessaProgramTest, BatchLinksResolveAgainstTheServiceOfTheSettings) {
+  vessa::standin::Service service;
+  ASSERT_TRUE(service.Start());
+  const std::string dir = ::testing::TempDir() + "vessa-batch-run-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/settings.json") << "{ \"apiHost\": \"" << service.HostPort() << "\" }\n";
+  std::ofstream(dir + "/links")
+      << "http://share1.example.com/file/vessademo1\nvessademo2 unknown123\n请下载\n";
+  const std::string settings = "--settings '" + dir + "/settings.json' ";
+  for (const std::string& args : {settings + "--batch '" + dir + "/links'",
+                                  "-platform offscreen " + settings + "--batch '" + dir + "/links'",
+                                  settings + "--batch - <'" + dir + "/links'"}) {
+    SCOPED_TRACE(args);
+    const Outcome run = vessa::test::RunShell(
+        "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/nonexistent-vessa-config '" VESSA_PROGRAM "' " + args +
+        " --batch-report 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("batch-rows 3\nbatch-failed 1\n"), std::string::npos) << run.out;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // vessa --configure with the dialog cancelled (Escape): status 1, and no file written.
