@@ -1,7 +1,5 @@
 // The file lock: one holder at a time, not kept by a child program, made with its
 // folders for the user alone, and never through a symbolic link.
-#include "platform/files/FileLock.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "platform/files/FileLock.h"
 
 extern char** environ;
 
