@@ -97,7 +97,12 @@ bool ManagedAria2::RunningLocked() {
 
 std::optional<Aria2Endpoint> ManagedAria2::Endpoint(std::string& error,
                                                     const std::shared_ptr<Aria2Cancel>& cancel) {
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex, std::defer_lock);
+  while (!lock.try_lock_for(std::chrono::milliseconds(50)))
+    if (cancel && cancel->Cancelled()) {
+      error = kAria2Cancelled;
+      return std::nullopt;
+    }
   if (!RunningLocked() && !StartLocked(error, cancel)) return std::nullopt;
   return m_endpoint;
 }
@@ -192,6 +197,9 @@ bool ManagedAria2::StartLocked(std::string& error, const std::shared_ptr<Aria2Ca
     }
     error = "aria2c did not start: it " + std::string(ended ? "ended at once" : "did not answer in 20 s") +
             " (a port taken, or the download folder or session file refused)";
+    // Only an aria2 that ended may have lost its port to another program; one that
+    // started and never answered would not answer on another port either.
+    if (!ended) return false;
   }
   return false;
 #endif
@@ -242,7 +250,6 @@ std::string ManagedAria2::ConfPath() const {
 }
 
 int ManagedAria2::Starts() const {
-  std::lock_guard lock(m_mutex);
   return m_starts;
 }
 

@@ -3,6 +3,7 @@
 // or in the environment), restarted when it dies, stopped with the owner. Core, no Qt.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,7 @@ class ManagedAria2 {
   long Pid() const;
   /// The conf file of the running aria2, or empty.
   std::string ConfPath() const;
-  /// How many times aria2 was started.
+  /// How many times aria2 was started (without waiting for a start under way).
   int Starts() const;
 
  private:
@@ -70,10 +71,11 @@ class ManagedAria2 {
   void StopLocked(std::chrono::milliseconds deadline, bool wait);
 
   ManagedAria2Options m_options;
-  mutable std::mutex m_mutex;
+  /// Timed, so an exchange waiting for another thread's start still ends at its cancel.
+  mutable std::timed_mutex m_mutex;
   long m_pid = 0;
   int m_port = 0;  ///< tried first on a restart, so the endpoint stays where it was
-  int m_starts = 0;
+  std::atomic<int> m_starts = 0;
   std::string m_conf;
   Aria2Endpoint m_endpoint;
 };

@@ -198,6 +198,40 @@ TEST_F(ManagedAria2Test, ACancelEndsTheWaitForASilentStart) {
   EXPECT_EQ(aria2.Pid(), 0);
 }
 
+// A second exchange that waits while another thread starts aria2 (a window closing while
+// the other window's hand-off starts it) ends at its own cancel, not when the start ends.
+TEST_F(ManagedAria2Test, ACancelEndsTheWaitForAStartOnAnotherThread) {
+  const fs::path silent = m_root / "silent-aria2c";
+  std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(silent, fs::perms::owner_all);
+  ManagedAria2Options o = Options();
+  o.Program = silent.string();
+  ManagedAria2 aria2(o);
+  auto starting = std::make_shared<Aria2Cancel>();
+  std::string firstError;
+  std::thread first([&] { aria2.Endpoint(firstError, starting); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (aria2.Starts() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(aria2.Starts(), 1) << "the first exchange did not start aria2";
+
+  auto waiting = std::make_shared<Aria2Cancel>();
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waiting->Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(aria2.Endpoint(error, waiting));
+  const auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  EXPECT_EQ(error, kAria2Cancelled);
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the second exchange waited for the first one's start";
+  starting->Cancel();
+  first.join();
+  EXPECT_EQ(firstError, kAria2Cancelled);
+}
+
 TEST_F(ManagedAria2Test, WithoutAria2OnThePathSaysToInstallIt) {
   ManagedAria2Options o = Options();
   o.Program = "vessa-no-such-aria2c";
