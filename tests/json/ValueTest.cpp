@@ -10,10 +10,12 @@
 #include "json/Collection.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "json/Value.h"
 #include "json/ValueArray.h"
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -312,6 +314,56 @@ TEST(Containers, DeepChainsAreReleasedWithoutRecursion) {
   }
   shared.AsCollection()->Add(1);
   EXPECT_EQ(shared.AsCollection()->Count(), 1);
+}
+
+// The parser leaves empty arrays and objects unmade; whatever reaches one makes it in
+// its place, so changes through it stay in the tree and copies share it.
+TEST(Containers, EmptyOnesAreMadeInPlaceAndShared) {
+  for (bool utf8 : {false, true}) {
+    const std::u16string text = u"{\"a\":[],\"o\":{},\"l\":[[],{}]}";
+    const Value tree = utf8 ? ParseJsonUtf8(ToUtf8(text)) : ParseJson(text);
+    Dictionary* top = tree.AsDictionary();
+    ASSERT_NE(top, nullptr);
+    const Value& a = top->Item(u"a");
+    const Value& o = top->Item(u"o");
+    EXPECT_EQ(a.GetKind(), Value::Kind::Object);
+    EXPECT_TRUE(a.IsObject() && !a.IsNothing() && !a.IsText());
+    EXPECT_EQ(a.ViewDictionary(), nullptr);
+    EXPECT_EQ(o.ViewCollection(), nullptr);
+    ASSERT_NE(a.ViewCollection(), nullptr);
+    EXPECT_EQ(a.ViewCollection()->Count(), 0);
+    EXPECT_EQ(o.ViewDictionary()->Count(), 0);
+    EXPECT_EQ(a.AsDictionary(), nullptr);
+    EXPECT_EQ(o.AsCollection(), nullptr);
+    EXPECT_EQ(ToJsonText(tree), text);
+
+    // A copy taken before anything made the container refers to the same one.
+    Value copy = a;
+    Value assigned;
+    assigned = o;
+    const Value& inner = top->Item(u"l").AsCollection()->Item(1);
+    Value element = inner;
+    copy.AsCollection()->Add(1);
+    assigned.AsDictionary()->Add(u"k", 2);
+    element.AsCollection()->Add(3);
+    top->Item(u"l").AsCollection()->Item(2).AsDictionary()->Add(u"m", 4);
+    EXPECT_EQ(copy.AsCollection(), a.AsCollection());
+    EXPECT_EQ(a.AsObject()->TypeName(), u"Collection");
+    EXPECT_EQ(o.AsObject()->TypeName(), u"Dictionary");
+    EXPECT_EQ(ToJsonText(tree), u"{\"a\":[1],\"o\":{\"k\":2},\"l\":[[3],{\"m\":4}]}");
+    EXPECT_EQ(a.AsCollection()->RefCount(), 2u);
+  }
+  // The top and the readers give made containers.
+  EXPECT_EQ(ParseJson(u"[]").AsCollection()->Count(), 0);
+  EXPECT_EQ(ParseJsonUtf8("{}").AsDictionary()->Count(), 0);
+  int32_t position = 1;
+  EXPECT_EQ(jsonreaders::ReadArray(u" []", position)->Count(), 0);
+  // One made by the caller is shared by the copies taken of it.
+  Value made = Value::UnmadeDictionary();
+  Collection list;
+  list.Add(made);
+  made.AsDictionary()->Add(u"k", 1);
+  EXPECT_EQ(list.Item(1).AsDictionary()->Count(), 1);
 }
 
 TEST(Collection, IsOneBasedAndRejectsBadIndexes) {
