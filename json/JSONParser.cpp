@@ -367,8 +367,7 @@ class Parser {
     }
     --depth;
     if (stack.size() == base) return Value::UnmadeCollection();
-    Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
-    c->TakeRange(stack.data() + base, stack.data() + stack.size());
+    Ref<Collection> c = Collection::FromValues(stack.data() + base, stack.data() + stack.size(), arena);
     stack.Forget(base);
     return Value(std::move(c));
   }

@@ -403,6 +403,59 @@ TEST(Collection, GrowsOutOfItsInlineRoom) {
   EXPECT_EQ(c->Item(1).AsText(), u"again");
 }
 
+// The parser packs an array's values right after the collection's first word; every
+// change works on them as on any collection's, and growing moves them out.
+TEST(Collection, ParsedOnesChangeInPlaceAndGrowOut) {
+  const std::u16string text = u"[1,\"a text longer than seven\",[2],{}]";
+  const struct {
+    const char* name;
+    std::function<void(Collection&)> change;
+    std::u16string after;
+  } cases[] = {
+      {"add", [](Collection& c) { c.Add(5); }, u"[1,\"a text longer than seven\",[2],{},5]"},
+      {"remove first", [](Collection& c) { c.Remove(1); }, u"[\"a text longer than seven\",[2],{}]"},
+      {"remove last", [](Collection& c) { c.Remove(4); }, u"[1,\"a text longer than seven\",[2]]"},
+      {"replace", [](Collection& c) { c.Item(2, 7); }, u"[1,7,[2],{}]"},
+      {"remove all, add",
+       [](Collection& c) {
+         c.RemoveAll();
+         c.Add(u"x");
+       },
+       u"[\"x\"]"},
+      {"reserve, remove, add",
+       [](Collection& c) {
+         c.Reserve(10);
+         c.Remove(2);
+         c.Add(true);
+       },
+       u"[1,[2],{},true]"},
+      {"add many",
+       [](Collection& c) {
+         for (int i = 0; i < 3; ++i) c.Remove(1);
+         for (int i = 0; i < 20; ++i) c.Add(i % 10);
+       },
+       u"[{},0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9]"},
+  };
+  for (const auto& c : cases) {
+    for (bool utf8 : {false, true}) {
+      const Value tree = utf8 ? ParseJsonUtf8(ToUtf8(text)) : ParseJson(text);
+      Collection* list = tree.AsCollection();
+      ASSERT_NE(list, nullptr);
+      c.change(*list);
+      EXPECT_EQ(ToJsonText(tree), c.after) << c.name;
+      EXPECT_EQ(list->Count(), static_cast<int32_t>(ParseJson(c.after).AsCollection()->Count())) << c.name;
+    }
+  }
+  // Past what the count in the object's spare half word holds.
+  std::u16string wide = u"[0";
+  for (int i = 1; i < 70'000; ++i) wide += u",1";
+  wide += u"]";
+  const Value big = ParseJson(wide);
+  big.AsCollection()->Add(2);
+  EXPECT_EQ(big.AsCollection()->Count(), 70'001);
+  EXPECT_EQ(big.AsCollection()->Item(70'001).AsInt32(), 2);
+}
+
 TEST(ValueArray, BoundsAndSubscripts) {
   ValueArray a{{0, 1}, {-1, 1}};
   EXPECT_EQ(a.Dimensions(), 2);
