@@ -93,7 +93,7 @@ void AppendTree(std::string& out, const Value& v, int depth) {
     WriteAll(stdout, out);
     out.clear();
   }
-  if (const Dictionary* d = v.AsDictionary()) {
+  if (const Dictionary* d = v.ViewDictionary()) {
     out += "object (" + std::to_string(d->Count()) + ")\n";
     for (const Dictionary::Entry& e : d->Entries()) {
       out.append(2 * (depth + 1), ' ');
@@ -103,7 +103,7 @@ void AppendTree(std::string& out, const Value& v, int depth) {
     }
     return;
   }
-  if (const Collection* c = v.AsCollection()) {
+  if (const Collection* c = v.ViewCollection()) {
     out += "array (" + std::to_string(c->Count()) + ")\n";
     for (const Value& item : *c) {
       out.append(2 * (depth + 1), ' ');

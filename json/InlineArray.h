@@ -86,6 +86,15 @@ class InlineArray {
     for (uint32_t i = count; i > n; --i) Items()[i - 1].~T();
     SetSize(n);
   }
+  /// Makes the array empty without reading its word, for an owner that kept other
+  /// bytes there: written as bytes, so that no store of those comes after it.
+  void reset_over() noexcept {
+    const uint64_t word = TailWord(0, 0);
+    std::memcpy(static_cast<void*>(&m_word), &word, sizeof word);
+  }
+  /// Exchanges the elements of two arrays that both hold their elements in a buffer of
+  /// their own, or none (in a tail of no room).
+  void swap(InlineArray& o) noexcept { std::swap(m_word, o.m_word); }
   /// Drops the elements without destroying them: for elements already left empty
   /// (trivial to destroy).
   void forget_empty() noexcept { SetSize(0); }

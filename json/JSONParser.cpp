@@ -210,10 +210,10 @@ class Parser {
     switch (s[p]) {
       case u'{':
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
-        return Value(ReadObjectHere());
+        return ReadObjectHere();
       case u'[':
         if (depth >= kMaxJsonDepth) return Raise(Failure::TooDeep);
-        return Value(ReadArrayHere());
+        return ReadArrayHere();
       case u'"':
       case u'\'': return ReadStringHere();
       case u't':
@@ -234,11 +234,11 @@ class Parser {
       RecordRest({u"Invalid Object at position ", Position(p).View(), u" : "}, SIZE_MAX);
       return MakeRef<Dictionary>();
     }
-    return ReadObjectHere();
+    return Ref<Dictionary>(ReadObjectHere().AsDictionary());
   }
 
-  // ReadObject at its "{".
-  Ref<Dictionary> ReadObjectHere() {
+  // ReadObject at its "{"; an empty object is left to be made when it is first needed.
+  Value ReadObjectHere() {
     ++p;
     ++depth;
     // Members gather on the shared stack while they are few (a scan finds duplicates
@@ -277,9 +277,10 @@ class Parser {
       }
       if (p >= consumeAt) AtCheckpoint();
     }
-    if (!d) d = TakeMembers(base);
     --depth;
-    return d;
+    if (d) return Value(std::move(d));
+    if (members.size() == base) return Value::UnmadeDictionary();
+    return Value(TakeMembers(base));
   }
 
   // Up to this many members a scan of the keys' prints finds duplicates for less than
@@ -328,11 +329,11 @@ class Parser {
       RecordRest({u"Invalid Array at position ", Position(p).View(), u" : "}, 20);
       return MakeRef<Collection>();
     }
-    return ReadArrayHere();
+    return Ref<Collection>(ReadArrayHere().AsCollection());
   }
 
-  // ReadArray at its "[".
-  Ref<Collection> ReadArrayHere() {
+  // ReadArray at its "["; an empty array is left to be made when it is first needed.
+  Value ReadArrayHere() {
     ++p;
     ++depth;
     // Elements gather on the shared stack, so the collection is made once at its size.
@@ -364,11 +365,11 @@ class Parser {
       Keep(std::move(item));
       if (p >= consumeAt) AtCheckpoint();
     }
-    Ref<Collection> c = Collection::WithCapacity(stack.size() - base, arena);
-    c->TakeRange(stack.data() + base, stack.data() + stack.size());
-    stack.Forget(base);
     --depth;
-    return c;
+    if (stack.size() == base) return Value::UnmadeCollection();
+    Ref<Collection> c = Collection::FromValues(stack.data() + base, stack.data() + stack.size(), arena);
+    stack.Forget(base);
+    return Value(std::move(c));
   }
 
   // An array's element: handed to `outer` (with the position after it) when it is of
@@ -721,8 +722,8 @@ Value ParseUnits(const Unit* text, size_t size) {
   return RaiseOutOfMemory([&] {
     Parser<Unit> parser(text, size, 0);
     parser.SkipBlanks();
-    if (parser.At(u'{')) return Value(parser.ReadObject());
-    if (parser.At(u'[')) return Value(parser.ReadArray());
+    if (parser.At(u'{')) return parser.ReadObjectHere();
+    if (parser.At(u'[')) return parser.ReadArrayHere();
     g_error = u"Invalid JSON";
     g_messages.assign(1, {0, static_cast<uint32_t>(g_error.size()), parser.Units(parser.p) + 1});
     return Value::Nothing();

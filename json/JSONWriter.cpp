@@ -246,7 +246,7 @@ class Writer {
         return;
       case Value::Kind::Object: break;
     }
-    if (const Dictionary* d = v.AsDictionary()) {
+    if (const Dictionary* d = v.ViewDictionary()) {
       Enter(depth);
       Room(1);
       Put(u'{');
@@ -267,7 +267,7 @@ class Writer {
       }
       Room(1);
       Put(u'}');
-    } else if (const Collection* c = v.AsCollection()) {
+    } else if (const Collection* c = v.ViewCollection()) {
       Enter(depth);
       Room(1);
       Put(u'[');

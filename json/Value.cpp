@@ -101,13 +101,15 @@ Value::Value(const Ref<ValueArray>& array) noexcept {
   if (array) array->AddRef();
 }
 
-Value::Value(const Value& o) noexcept {
+Value::Value(const Value& o) {
+  if (o.IsUnmade()) o.Make();
   CopyBits(o);
   if (o.HoldsRef()) AddRefHeld();
 }
 
-Value& Value::operator=(const Value& o) noexcept {
+Value& Value::operator=(const Value& o) {
   if (this != &o) {
+    if (o.IsUnmade()) o.Make();
     if (o.HoldsRef()) o.AddRefHeld();
     Drop();
     CopyBits(o);
@@ -179,6 +181,28 @@ Value Value::FromDate(const vessa::Date& d) noexcept {
   v.SetWide(Tag::Date).date = d;
   return v;
 }
+Value Value::UnmadeCollection() noexcept {
+  Value v;
+  v.m.w.tag = Tag::UnmadeCollection;
+  return v;
+}
+Value Value::UnmadeDictionary() noexcept {
+  Value v;
+  v.m.w.tag = Tag::UnmadeDictionary;
+  return v;
+}
+
+void Value::Make() const {
+  vessa::Object* made;
+  if (m.w.tag == Tag::UnmadeCollection)
+    made = ::new (std::nothrow) Collection();
+  else
+    made = ::new (std::nothrow) Dictionary();
+  if (!made) throw RuntimeError(err::OutOfMemory);
+  made->AddRef();
+  m.w.tag = Tag::Object;
+  m.w.u.obj = made;
+}
 
 bool Value::IsNumber() const noexcept {
   switch (m.w.tag) {
@@ -222,6 +246,7 @@ vessa::Date Value::AsDate() const {
   return m.w.u.date;
 }
 vessa::Object* Value::AsObject() const {
+  if (IsUnmade()) Make();
   if (m.w.tag != Tag::Object) TypeMismatch();
   return m.w.u.obj;
 }
@@ -230,12 +255,28 @@ ValueArray* Value::AsArray() const {
   return m.w.u.arr;
 }
 
-Dictionary* Value::AsDictionary() const noexcept {
+Dictionary* Value::AsDictionary() const {
+  if (m.w.tag == Tag::UnmadeDictionary) Make();
+  return MadeDictionary();
+}
+Collection* Value::AsCollection() const {
+  if (m.w.tag == Tag::UnmadeCollection) Make();
+  return MadeCollection();
+}
+const Dictionary* Value::ViewDictionary() const noexcept {
+  static const Dictionary empty;
+  return m.w.tag == Tag::UnmadeDictionary ? &empty : MadeDictionary();
+}
+const Collection* Value::ViewCollection() const noexcept {
+  static const Collection empty;
+  return m.w.tag == Tag::UnmadeCollection ? &empty : MadeCollection();
+}
+Dictionary* Value::MadeDictionary() const noexcept {
   if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->m_builtin != Object::Builtin::Dictionary)
     return nullptr;
   return static_cast<Dictionary*>(m.w.u.obj);
 }
-Collection* Value::AsCollection() const noexcept {
+Collection* Value::MadeCollection() const noexcept {
   if (m.w.tag != Tag::Object || !m.w.u.obj || m.w.u.obj->m_builtin != Object::Builtin::Collection)
     return nullptr;
   return static_cast<Collection*>(m.w.u.obj);

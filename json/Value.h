@@ -194,13 +194,16 @@ class Value {
   Value(vessa::Object* object) noexcept;
   /// An array of tagged values; a null Ref gives an unsized array.
   Value(const Ref<ValueArray>& array) noexcept;
-  Value(const Value& o) noexcept;
+  /// Copies share texts and objects; copying an empty container not yet made (see
+  /// UnmadeCollection) makes it first, so both refer to it (run-time error 7 when
+  /// memory runs out).
+  Value(const Value& o);
   Value(Value&& o) noexcept {
     CopyBits(o);
     o.m.w.tag = Tag::Empty;
   }
   ~Value() { Drop(); }
-  Value& operator=(const Value& o) noexcept;
+  Value& operator=(const Value& o);
   Value& operator=(Value&& o) noexcept;
 
   static Value Null() noexcept;
@@ -210,10 +213,14 @@ class Value {
   static Value Int64(int64_t v) noexcept;
   static Value Single(float v) noexcept;
   static Value FromDate(const vessa::Date& d) noexcept;
+  /// A reference to a new empty Collection (Dictionary) that is made only when it is
+  /// first needed: by AsObject, AsCollection, AsDictionary or a copy of the value, all
+  /// of which then see the same container. Until then the value holds no block. The
+  /// parser reads every empty array and object as such a value.
+  static Value UnmadeCollection() noexcept;
+  static Value UnmadeDictionary() noexcept;
 
-  Kind GetKind() const noexcept {
-    return m.w.tag >= Tag::ShortText ? Kind::Text : static_cast<Kind>(m.w.tag);
-  }
+  Kind GetKind() const noexcept { return kKindOf[static_cast<uint8_t>(m.w.tag)]; }
   bool IsEmpty() const noexcept { return m.w.tag == Tag::Empty; }
   bool IsNull() const noexcept { return m.w.tag == Tag::Null; }
   bool IsBool() const noexcept { return m.w.tag == Tag::Bool; }
@@ -221,7 +228,7 @@ class Value {
   bool IsDouble() const noexcept { return m.w.tag == Tag::Double; }
   bool IsText() const noexcept { return m.w.tag >= Tag::ShortText || m.w.tag == Tag::LongText; }
   /// An object reference, Nothing included.
-  bool IsObject() const noexcept { return m.w.tag == Tag::Object; }
+  bool IsObject() const noexcept { return m.w.tag == Tag::Object || IsUnmade(); }
   bool IsNothing() const noexcept { return m.w.tag == Tag::Object && !m.w.u.obj; }
   bool IsArray() const noexcept { return m.w.tag == Tag::Array; }
   /// Any of the number kinds (Int32, Double, Byte, Int16, Int64, Single).
@@ -245,7 +252,8 @@ class Value {
   bool HoldsUtf8() const noexcept { return m.w.tag == Tag::Utf8Text; }
   /// Those bytes; only for a value that HoldsUtf8.
   std::string_view Utf8Bytes() const noexcept { return {m.w.u.text->Bytes(), m.w.u.text->len}; }
-  /// The referred object (nullptr for Nothing).
+  /// The referred object (nullptr for Nothing). This and the views below make an
+  /// empty container not yet made (run-time error 7 when memory runs out).
   vessa::Object* AsObject() const;
   /// The array (nullptr for an unsized array).
   ValueArray* AsArray() const;
@@ -257,8 +265,13 @@ class Value {
   }
 
   // Unchecked views: nullptr unless the value refers to an object of that type.
-  Dictionary* AsDictionary() const noexcept;
-  Collection* AsCollection() const noexcept;
+  Dictionary* AsDictionary() const;
+  Collection* AsCollection() const;
+  /// The same for reading only, making nothing: an empty container not yet made is
+  /// seen as one empty container shared by all such values (whose address therefore
+  /// tells nothing). For walks over a tree, such as the writers'.
+  const Dictionary* ViewDictionary() const noexcept;
+  const Collection* ViewCollection() const noexcept;
 
  private:
   enum class Tag : uint8_t {
@@ -275,10 +288,25 @@ class Value {
     Single,
     Date,
     Array,
+    UnmadeCollection,  // an Object whose empty container is not made yet
+    UnmadeDictionary,
     ShortText,  // a text of up to kShortMax code units held inline
     Utf8Text    // a text kept as its UTF-8 bytes, in a TextRep whose len counts bytes
   };
   static constexpr int kShortMax = 7;
+  static constexpr Kind kKindOf[] = {Kind::Empty,  Kind::Null,   Kind::Bool,  Kind::Int32,  Kind::Double,
+                                     Kind::Text,   Kind::Object, Kind::Byte,  Kind::Int16,  Kind::Int64,
+                                     Kind::Single, Kind::Date,   Kind::Array, Kind::Object, Kind::Object,
+                                     Kind::Text,   Kind::Text};
+  static_assert(sizeof kKindOf / sizeof(Kind) == static_cast<size_t>(Tag::Utf8Text) + 1);
+  bool IsUnmade() const noexcept {
+    return m.w.tag == Tag::UnmadeCollection || m.w.tag == Tag::UnmadeDictionary;
+  }
+  // Makes the empty container of an unmade value and refers to it.
+  void Make() const;
+  // The views of a value that is not unmade.
+  Dictionary* MadeDictionary() const noexcept;
+  Collection* MadeCollection() const noexcept;
   // Heap text, one allocation: count, length, then the code units (or the bytes of a
   // Utf8Text). The count's top bit marks a block from a TreeArena.
   static constexpr uint32_t kArenaText = 0x80000000u;

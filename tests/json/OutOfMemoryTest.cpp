@@ -98,6 +98,13 @@ TEST(OutOfMemory, ParserAndWritersRaiseError7) {
   EXPECT_GT(FailEachAllocation([&] { WriteJsonUtf8(tree, [](std::string_view) {}); }), 0);
   const std::string bytes = ToUtf8(text);
   EXPECT_GT(FailEachAllocation([&] { ParseJsonUtf8(bytes); }), 0);
+  // Empty containers made when first needed, after the parse.
+  EXPECT_GT(FailEachAllocation([] {
+              const Value list = ParseJson(u"[[], {}]");
+              Value copy = list.AsCollection()->Item(1);
+              list.AsCollection()->Item(2).AsObject();
+            }),
+            0);
   EXPECT_GT(FailEachAllocation([&] { EscapeJsonText(u"a text \u00e9 with \"escapes\""); }), 0);
   EXPECT_GT(FailEachAllocation([&] { EscapeRecordText(u"{a text \u00e9 with 'escapes'}"); }), 0);
   ValueArray a{{0, 1}, {0, 1}};

@@ -10,10 +10,12 @@
 #include "json/Collection.h"
 #include "json/Dictionary.h"
 #include "json/JSON.h"
+#include "json/JSONReaders.h"
 #include "json/Value.h"
 #include "json/ValueArray.h"
 #include "tests/support/ErrorNumber.h"
 #include "text/RuntimeError.h"
+#include "text/Utf.h"
 
 namespace vessa {
 namespace {
@@ -314,6 +316,56 @@ TEST(Containers, DeepChainsAreReleasedWithoutRecursion) {
   EXPECT_EQ(shared.AsCollection()->Count(), 1);
 }
 
+// The parser leaves empty arrays and objects unmade; whatever reaches one makes it in
+// its place, so changes through it stay in the tree and copies share it.
+TEST(Containers, EmptyOnesAreMadeInPlaceAndShared) {
+  for (bool utf8 : {false, true}) {
+    const std::u16string text = u"{\"a\":[],\"o\":{},\"l\":[[],{}]}";
+    const Value tree = utf8 ? ParseJsonUtf8(ToUtf8(text)) : ParseJson(text);
+    Dictionary* top = tree.AsDictionary();
+    ASSERT_NE(top, nullptr);
+    const Value& a = top->Item(u"a");
+    const Value& o = top->Item(u"o");
+    EXPECT_EQ(a.GetKind(), Value::Kind::Object);
+    EXPECT_TRUE(a.IsObject() && !a.IsNothing() && !a.IsText());
+    EXPECT_EQ(a.ViewDictionary(), nullptr);
+    EXPECT_EQ(o.ViewCollection(), nullptr);
+    ASSERT_NE(a.ViewCollection(), nullptr);
+    EXPECT_EQ(a.ViewCollection()->Count(), 0);
+    EXPECT_EQ(o.ViewDictionary()->Count(), 0);
+    EXPECT_EQ(a.AsDictionary(), nullptr);
+    EXPECT_EQ(o.AsCollection(), nullptr);
+    EXPECT_EQ(ToJsonText(tree), text);
+
+    // A copy taken before anything made the container refers to the same one.
+    Value copy = a;
+    Value assigned;
+    assigned = o;
+    const Value& inner = top->Item(u"l").AsCollection()->Item(1);
+    Value element = inner;
+    copy.AsCollection()->Add(1);
+    assigned.AsDictionary()->Add(u"k", 2);
+    element.AsCollection()->Add(3);
+    top->Item(u"l").AsCollection()->Item(2).AsDictionary()->Add(u"m", 4);
+    EXPECT_EQ(copy.AsCollection(), a.AsCollection());
+    EXPECT_EQ(a.AsObject()->TypeName(), u"Collection");
+    EXPECT_EQ(o.AsObject()->TypeName(), u"Dictionary");
+    EXPECT_EQ(ToJsonText(tree), u"{\"a\":[1],\"o\":{\"k\":2},\"l\":[[3],{\"m\":4}]}");
+    EXPECT_EQ(a.AsCollection()->RefCount(), 2u);
+  }
+  // The top and the readers give made containers.
+  EXPECT_EQ(ParseJson(u"[]").AsCollection()->Count(), 0);
+  EXPECT_EQ(ParseJsonUtf8("{}").AsDictionary()->Count(), 0);
+  int32_t position = 1;
+  EXPECT_EQ(jsonreaders::ReadArray(u" []", position)->Count(), 0);
+  // One made by the caller is shared by the copies taken of it.
+  Value made = Value::UnmadeDictionary();
+  Collection list;
+  list.Add(made);
+  made.AsDictionary()->Add(u"k", 1);
+  EXPECT_EQ(list.Item(1).AsDictionary()->Count(), 1);
+}
+
 TEST(Collection, IsOneBasedAndRejectsBadIndexes) {
   Collection c;
   EXPECT_EQ(c.TypeName(), u"Collection");
@@ -349,6 +401,59 @@ TEST(Collection, GrowsOutOfItsInlineRoom) {
   EXPECT_EQ(c->Count(), 0);
   c->Add(u"again");
   EXPECT_EQ(c->Item(1).AsText(), u"again");
+}
+
+// The parser packs an array's values right after the collection's first word; every
+// change works on them as on any collection's, and growing moves them out.
+TEST(Collection, ParsedOnesChangeInPlaceAndGrowOut) {
+  const std::u16string text = u"[1,\"a text longer than seven\",[2],{}]";
+  const struct {
+    const char* name;
+    std::function<void(Collection&)> change;
+    std::u16string after;
+  } cases[] = {
+      {"add", [](Collection& c) { c.Add(5); }, u"[1,\"a text longer than seven\",[2],{},5]"},
+      {"remove first", [](Collection& c) { c.Remove(1); }, u"[\"a text longer than seven\",[2],{}]"},
+      {"remove last", [](Collection& c) { c.Remove(4); }, u"[1,\"a text longer than seven\",[2]]"},
+      {"replace", [](Collection& c) { c.Item(2, 7); }, u"[1,7,[2],{}]"},
+      {"remove all, add",
+       [](Collection& c) {
+         c.RemoveAll();
+         c.Add(u"x");
+       },
+       u"[\"x\"]"},
+      {"reserve, remove, add",
+       [](Collection& c) {
+         c.Reserve(10);
+         c.Remove(2);
+         c.Add(true);
+       },
+       u"[1,[2],{},true]"},
+      {"add many",
+       [](Collection& c) {
+         for (int i = 0; i < 3; ++i) c.Remove(1);
+         for (int i = 0; i < 20; ++i) c.Add(i % 10);
+       },
+       u"[{},0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9]"},
+  };
+  for (const auto& c : cases) {
+    for (bool utf8 : {false, true}) {
+      const Value tree = utf8 ? ParseJsonUtf8(ToUtf8(text)) : ParseJson(text);
+      Collection* list = tree.AsCollection();
+      ASSERT_NE(list, nullptr);
+      c.change(*list);
+      EXPECT_EQ(ToJsonText(tree), c.after) << c.name;
+      EXPECT_EQ(list->Count(), static_cast<int32_t>(ParseJson(c.after).AsCollection()->Count())) << c.name;
+    }
+  }
+  // Past what the count in the object's spare half word holds.
+  std::u16string wide = u"[0";
+  for (int i = 1; i < 70'000; ++i) wide += u",1";
+  wide += u"]";
+  const Value big = ParseJson(wide);
+  big.AsCollection()->Add(2);
+  EXPECT_EQ(big.AsCollection()->Count(), 70'001);
+  EXPECT_EQ(big.AsCollection()->Item(70'001).AsInt32(), 2);
 }
 
 TEST(ValueArray, BoundsAndSubscripts) {
