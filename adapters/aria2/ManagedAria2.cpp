@@ -97,12 +97,17 @@ bool ManagedAria2::RunningLocked() {
 
 std::optional<Aria2Endpoint> ManagedAria2::Endpoint(std::string& error,
                                                     const std::shared_ptr<Aria2Cancel>& cancel) {
+  // Another thread may be starting aria2 (up to 20 s): the wait for it ends at this
+  // exchange's own cancel. Tried in turns rather than by a timed lock, which the thread
+  // checker cannot follow.
   std::unique_lock lock(m_mutex, std::defer_lock);
-  while (!lock.try_lock_for(std::chrono::milliseconds(50)))
+  while (!lock.try_lock()) {
     if (cancel && cancel->Cancelled()) {
       error = kAria2Cancelled;
       return std::nullopt;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (!RunningLocked() && !StartLocked(error, cancel)) return std::nullopt;
   return m_endpoint;
 }

@@ -71,8 +71,7 @@ class ManagedAria2 {
   void StopLocked(std::chrono::milliseconds deadline, bool wait);
 
   ManagedAria2Options m_options;
-  /// Timed, so an exchange waiting for another thread's start still ends at its cancel.
-  mutable std::timed_mutex m_mutex;
+  mutable std::mutex m_mutex;
   long m_pid = 0;
   int m_port = 0;  ///< tried first on a restart, so the endpoint stays where it was
   std::atomic<int> m_starts = 0;
