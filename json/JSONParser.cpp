@@ -383,6 +383,11 @@ class Parser {
 
   void CaughtFailure() noexcept { failure = Failure::None; }
 
+  // Equality by memcmp: char_traits<char16_t> compares unit by unit, in order.
+  static bool SameUnits(std::u16string_view a, std::u16string_view b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+
   // A key of more than the inline length that was read before shares its text. The
   // slot comes from the length and the first and last four code units.
   Value KeyValue(std::u16string_view k) {
@@ -393,7 +398,7 @@ class Parser {
     std::memcpy(&tail, k.data() + k.size() - 4, sizeof tail);
     const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
     Value& slot = keyCache[(h >> 40) & (kKeyCacheSize - 1)];
-    if (!slot.IsText() || slot.AsText() != k) slot = Value(k, arena);
+    if (!slot.IsText() || !SameUnits(slot.AsText(), k)) slot = Value(k, arena);
     return slot;
   }
   static constexpr size_t kKeyCacheSize = 512;
