@@ -137,14 +137,13 @@ class Parser {
     if constexpr (kWide) {
       return {a, len};
     } else {
-      if (into.size() < len) into.resize(len < 64 ? 64 : len);
-      // Keys and short strings are mostly ASCII: widen them here rather than call out.
-      if (len <= 16) {
-        char16_t* out = into.data();
-        size_t i = 0;
-        for (; i < len && a[i] < 0x80; ++i) out[i] = a[i];
-        if (i == len) return {out, len};
-      }
+      // Room for len units, and for the 16 of a block (the key's own text may be short).
+      if (into.size() < len || into.size() < 16) into.resize(len < 64 ? 64 : len);
+      // Keys and short strings are mostly ASCII: widen them here rather than call out,
+      // as one block where the text has 16 bytes from a.
+      if (len <= 16 && (static_cast<size_t>(s + n - a) >= 16 ? WidenAscii(a, len, into.data())
+                                                             : WidenAsciiBytes(a, len, into.data())))
+        return {into.data(), len};
       return {into.data(), Utf8ToUtf16(reinterpret_cast<const char*>(a), len, into.data())};
     }
   }
