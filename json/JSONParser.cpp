@@ -402,10 +402,6 @@ class Parser {
   }
   static constexpr size_t kKeyCacheSize = 512;
 
-  static constexpr bool EndsKeyRun(unsigned c) noexcept {
-    return c == u'"' || c == u'\'' || c == u':' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-  }
-
   Value ReadKey() {
     SkipBlanks();
     return ReadKeyHere();
@@ -415,8 +411,7 @@ class Parser {
   Value ReadKeyHere() {
     // The usual "name": read straight from the text.
     if (At(u'"')) {
-      size_t q = p + 1;
-      while (q < n && !EndsKeyRun(s[q])) ++q;
+      const size_t q = KeyRunEnd(s, n, p + 1);
       if (q < n && s[q] == u'"') {
         const std::u16string_view k = Wide(s + p + 1, q - p - 1, key);
         p = q + 1;
@@ -458,8 +453,7 @@ class Parser {
         case u' ': ++p; break;
         default: {
           const size_t start = p;
-          for (++p; p < n && !EndsKeyRun(s[p]); ++p) {
-          }
+          p = KeyRunEnd(s, n, p + 1);
           key.append(Wide(s + start, p - start, wide));
         }
       }

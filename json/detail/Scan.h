@@ -80,6 +80,30 @@ template <class Unit>
   return p;
 }
 
+// The characters that end a run of a key's text.
+constexpr bool EndsKeyRun(unsigned c) noexcept {
+  return c == u'"' || c == u'\'' || c == u':' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// The first index from i on that holds a character that ends a key's run, or n; UTF-8
+// a block of 16 bytes at a time while the text has them.
+template <class Unit>
+[[gnu::always_inline]] inline size_t KeyRunEnd(const Unit* s, size_t n, size_t i) noexcept {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Unit) == 1)
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+      const __m128i quote = _mm_or_si128(_mm_or_si128(is('"'), is('\'')), is(':'));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\r'), is('\n')));
+      if (const auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, blank))))
+        return i + static_cast<size_t>(__builtin_ctz(hit));
+    }
+#endif
+  while (i < n && !EndsKeyRun(s[i])) ++i;
+  return i;
+}
+
 // WidenAscii a byte at a time, reading no further than a + len.
 inline bool WidenAsciiBytes(const unsigned char* a, size_t len, char16_t* out) noexcept {
   for (size_t i = 0; i < len; ++i) {
