@@ -290,8 +290,8 @@ VESSA_SSSE3 size_t CountWellFormed(const unsigned char*& p, const unsigned char*
     prev = x;
     p += 16;
   }
-  auto units =
-      ascii + static_cast<size_t>(_mm_cvtsi128_si64(sum)) + static_cast<size_t>(_mm_extract_epi16(sum, 4));
+  auto units = ascii + static_cast<size_t>(_mm_cvtsi128_si64(sum)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
   // Back to the start of a character the blocks passed cut.
   for (size_t k = 1; k <= 3 && k <= static_cast<size_t>(p - start); ++k) {
     const unsigned c = p[-static_cast<ptrdiff_t>(k)];
