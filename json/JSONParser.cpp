@@ -137,14 +137,13 @@ class Parser {
     if constexpr (kWide) {
       return {a, len};
     } else {
-      if (into.size() < len) into.resize(len < 64 ? 64 : len);
-      // Keys and short strings are mostly ASCII: widen them here rather than call out.
-      if (len <= 16) {
-        char16_t* out = into.data();
-        size_t i = 0;
-        for (; i < len && a[i] < 0x80; ++i) out[i] = a[i];
-        if (i == len) return {out, len};
-      }
+      // Room for len units, and for the 16 of a block (the key's own text may be short).
+      if (into.size() < len || into.size() < 16) into.resize(len < 64 ? 64 : len);
+      // Keys and short strings are mostly ASCII: widen them here rather than call out,
+      // as one block where the text has 16 bytes from a.
+      if (len <= 16 && (static_cast<size_t>(s + n - a) >= 16 ? WidenAscii(a, len, into.data())
+                                                             : WidenAsciiBytes(a, len, into.data())))
+        return {into.data(), len};
       return {into.data(), Utf8ToUtf16(reinterpret_cast<const char*>(a), len, into.data())};
     }
   }
@@ -384,6 +383,11 @@ class Parser {
 
   void CaughtFailure() noexcept { failure = Failure::None; }
 
+  // Equality by memcmp: char_traits<char16_t> compares unit by unit, in order.
+  static bool SameUnits(std::u16string_view a, std::u16string_view b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+
   // A key of more than the inline length that was read before shares its text. The
   // slot comes from the length and the first and last four code units.
   Value KeyValue(std::u16string_view k) {
@@ -394,14 +398,10 @@ class Parser {
     std::memcpy(&tail, k.data() + k.size() - 4, sizeof tail);
     const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ k.size();
     Value& slot = keyCache[(h >> 40) & (kKeyCacheSize - 1)];
-    if (!slot.IsText() || slot.AsText() != k) slot = Value(k, arena);
+    if (!slot.IsText() || !SameUnits(slot.AsText(), k)) slot = Value(k, arena);
     return slot;
   }
   static constexpr size_t kKeyCacheSize = 512;
-
-  static constexpr bool EndsKeyRun(unsigned c) noexcept {
-    return c == u'"' || c == u'\'' || c == u':' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-  }
 
   Value ReadKey() {
     SkipBlanks();
@@ -412,8 +412,7 @@ class Parser {
   Value ReadKeyHere() {
     // The usual "name": read straight from the text.
     if (At(u'"')) {
-      size_t q = p + 1;
-      while (q < n && !EndsKeyRun(s[q])) ++q;
+      const size_t q = KeyRunEnd(s, n, p + 1);
       if (q < n && s[q] == u'"') {
         const std::u16string_view k = Wide(s + p + 1, q - p - 1, key);
         p = q + 1;
@@ -455,8 +454,7 @@ class Parser {
         case u' ': ++p; break;
         default: {
           const size_t start = p;
-          for (++p; p < n && !EndsKeyRun(s[p]); ++p) {
-          }
+          p = KeyRunEnd(s, n, p + 1);
           key.append(Wide(s + start, p - start, wide));
         }
       }

@@ -79,24 +79,16 @@ constexpr auto kHexPairs = [] {
 // The room Escape needs past the six units per input unit: two, for its 8-byte stores.
 constexpr size_t kEscapeSlack = 2;
 
-// Escapes one UTF-16 code unit into out, which has room for 6 units and kEscapeSlack
-// more. Every unit written is ASCII, so out may be UTF-8 as well as UTF-16.
-template <const auto& Table, class Out>
-[[gnu::always_inline]] inline Out* EscapeUnit(char16_t c, Out* out) noexcept {
-  // Into bytes, a \u form is one 8-byte store of "\u", four digits and two units that
-  // what follows overwrites.
-  constexpr bool kWord = sizeof(Out) == 1 && std::endian::native == std::endian::little;
-  const char16_t e = c < 128 ? Table.e[c] : 0;
-  if (e == 1) {
-    *out++ = c;
-  } else if (e) {
-    *out++ = u'\\';
-    *out++ = e;
-  } else if constexpr (kWord) {
+// Writes one UTF-16 code unit as \uXXXX into out, which has room for 6 units and
+// kEscapeSlack more.
+template <class Out>
+[[gnu::always_inline]] inline Out* EscapeHex(char16_t c, Out* out) noexcept {
+  if constexpr (sizeof(Out) == 1 && std::endian::native == std::endian::little) {
+    // Into bytes, one 8-byte store of "\u", four digits and two units that what follows
+    // overwrites.
     const uint64_t word = uint64_t{'\\'} | uint64_t{'u'} << 8 | uint64_t{kHexPairs.pair[c >> 8]} << 16 |
                           uint64_t{kHexPairs.pair[c & 255]} << 32;
     std::memcpy(out, &word, 8);
-    out += 6;
   } else {
     out[0] = u'\\';
     out[1] = u'u';
@@ -104,7 +96,22 @@ template <const auto& Table, class Out>
     out[3] = kHex[(c >> 8) & 15];
     out[4] = kHex[(c >> 4) & 15];
     out[5] = kHex[c & 15];
-    out += 6;
+  }
+  return out + 6;
+}
+
+// Escapes one UTF-16 code unit into out, which has room as for EscapeHex. Every unit
+// written is ASCII, so out may be UTF-8 as well as UTF-16.
+template <const auto& Table, class Out>
+[[gnu::always_inline]] inline Out* EscapeUnit(char16_t c, Out* out) noexcept {
+  const char16_t e = c < 128 ? Table.e[c] : 0;
+  if (e == 1) {
+    *out++ = c;
+  } else if (e) {
+    *out++ = u'\\';
+    *out++ = e;
+  } else {
+    out = EscapeHex(c, out);
   }
   return out;
 }
@@ -157,6 +164,45 @@ Out* Escape(std::u16string_view text, Out* out) noexcept {
       }
 #endif
     out = EscapeUnit<Table>(*p++, out);
+  }
+  return out;
+}
+
+// Escapes UTF-8 text as Escape escapes its UTF-16 form (as Utf8ToUtf16 reads it: a
+// pair for a character above U+FFFF, U+FFFD for each maximal bad subsequence), without
+// making that form. Out has room for 6 code units per input byte and kEscapeSlack more.
+template <const auto& Table, class Out>
+Out* EscapeUtf8(std::string_view text, Out* out) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      out = EscapeUnit<Table>(static_cast<char16_t>(c), out);
+      ++p;
+      continue;
+    }
+    // Well-formed characters of two and three bytes here; the rest and all faults the
+    // general way.
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      out = EscapeHex(static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)), out);
+      p += 2;
+      continue;
+    }
+    if ((c & 0xF0) == 0xE0 && end - p >= 3) {
+      const unsigned b1 = p[1] ^ 0x80, b2 = p[2] ^ 0x80;
+      const unsigned cp = ((c & 0x0F) << 12) | (b1 << 6) | b2;
+      // Continuation bytes, not overlong, not a surrogate.
+      if ((b1 | b2) < 0x40 && cp >= 0x800 && cp - 0xD800 >= 0x800) {
+        out = EscapeHex(static_cast<char16_t>(cp), out);
+        p += 3;
+        continue;
+      }
+    }
+    const Utf8Char ch = DecodeUtf8(p, end);
+    out = EscapeUnit<Table>(ch.unit[0], out);
+    if (ch.units == 2) out = EscapeUnit<Table>(ch.unit[1], out);
+    p += ch.bytes;
   }
   return out;
 }
@@ -330,16 +376,12 @@ class Writer {
     m_len = Escape<kJsonEscape>(text, m_out.data() + m_len) - m_out.data();
     Put(u'"');
   }
-  // A text kept as UTF-8: converted into the writer's own buffer, not into the tree.
+  // A text kept as UTF-8: escaped from its bytes.
   void WriteText(std::string_view bytes) {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    m_wide.resize_and_overwrite(
-        bytes.size(), [&](char16_t* out, size_t) { return Utf8ToUtf16(bytes.data(), bytes.size(), out); });
-#else
-    m_wide.resize(bytes.size());
-    m_wide.resize(Utf8ToUtf16(bytes.data(), bytes.size(), m_wide.data()));
-#endif
-    WriteText(std::u16string_view(m_wide));
+    Room(bytes.size() * 6 + 2 + kEscapeSlack);
+    Put(u'"');
+    m_len = EscapeUtf8<kJsonEscape>(bytes, m_out.data() + m_len) - m_out.data();
+    Put(u'"');
   }
 
   void Ascii(const char* s, int n) {
@@ -400,7 +442,6 @@ class Writer {
 
   const Sink* m_sink;
   std::basic_string<Out> m_out;  // sized ahead; m_len code units are written
-  std::u16string m_wide;         // the UTF-16 form of a text kept as UTF-8
   size_t m_len = 0;
   size_t m_sent = 0;         // code units the sink has had
   size_t m_held = SIZE_MAX;  // the first of them (counted with m_sent) not to go out yet

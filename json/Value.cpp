@@ -136,17 +136,15 @@ void Value::AddRefHeld() const noexcept {
   }
 }
 
+// Only for a value that HoldsRef: an object, an array, else a text.
 void Value::ReleaseRef() noexcept {
-  switch (m.w.tag) {
-    case Tag::LongText:
-    case Tag::Utf8Text: {
-      TextRep* rep = m.w.u.text;
-      if ((--rep->refs & ~kArenaText) == 0) TreeArena::FreeBlock(rep, rep->refs & kArenaText);
-      break;
-    }
-    case Tag::Object: m.w.u.obj->Release(); break;
-    case Tag::Array: m.w.u.arr->Release(); break;
-    default: break;
+  if (m.w.tag == Tag::Object) {
+    m.w.u.obj->Release();
+  } else if (m.w.tag == Tag::Array) {
+    m.w.u.arr->Release();
+  } else {
+    TextRep* rep = m.w.u.text;
+    if ((--rep->refs & ~kArenaText) == 0) TreeArena::FreeBlock(rep, rep->refs & kArenaText);
   }
   m.w.tag = Tag::Empty;
 }

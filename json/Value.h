@@ -367,9 +367,13 @@ class Value {
   }
   friend void ReleaseValues(Value*, size_t) noexcept;
   friend void ReleaseHeldValues(Value*, size_t) noexcept;
+  // One test of the tag against the kinds that refer to a block, whose pointer only
+  // objects and arrays leave null.
   bool HoldsRef() const noexcept {
-    return m.w.tag == Tag::LongText || m.w.tag == Tag::Utf8Text || (m.w.tag == Tag::Object && m.w.u.obj) ||
-           (m.w.tag == Tag::Array && m.w.u.arr);
+    constexpr unsigned kHolding = 1u << static_cast<int>(Tag::LongText) |
+                                  1u << static_cast<int>(Tag::Utf8Text) |
+                                  1u << static_cast<int>(Tag::Object) | 1u << static_cast<int>(Tag::Array);
+    return (kHolding >> static_cast<int>(m.w.tag) & 1) && m.w.u.text;
   }
   void AddRefHeld() const noexcept;
   void ReleaseRef() noexcept;

@@ -224,6 +224,86 @@ VESSA_SSSE3 void WidenBlocks(const unsigned char*& p, const unsigned char* end, 
 }
 #endif
 
+#if defined(VESSA_SSSE3)
+// The UTF-8 checks of a pair of bytes, each a bit set in the look-ups of the first byte's
+// high and low nibbles and of the second byte's high nibble: a fault is a bit set in all
+// three. kTwoConts marks a continuation byte after another, which is a fault unless the
+// byte must be a third or fourth one.
+constexpr uint8_t kTooShort = 1, kTooLong = 2, kOverlong3 = 4, kTooLarge = 8, kSurrogate = 16,
+                  kOverlong2 = 32, kTooLarge1000 = 64, kOverlong4 = 64, kTwoConts = 128,
+                  kCarry = kTooShort | kTooLong | kTwoConts;
+inline __m128i Table(uint8_t (&&t)[16]) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+}
+
+// Counts the UTF-16 units of blocks of 16 bytes from p, which starts a character, while
+// 16 bytes remain and each block is well-formed after the bytes before it; p stops at
+// the start of the character the next block would have cut, or of the first block that
+// is not.
+VESSA_SSSE3 size_t CountWellFormed(const unsigned char*& p, const unsigned char* end) {
+  const unsigned char* const start = p;
+  const __m128i nibble = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
+  const __m128i firstHigh =
+      Table({kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+             kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+             kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4});
+  constexpr uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+  const __m128i firstLow = Table({kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
+                                  kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                                  kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge});
+  constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+  const __m128i secondHigh =
+      Table({kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+             kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
+             kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+             kTooShort});
+  __m128i prev = zero, sum = zero;
+  size_t ascii = 0;
+  for (unsigned high = 0, prevHigh = 0; end - p >= 16; prevHigh = high) {
+    const __m128i x = Load(p);
+    // ASCII after a block that ends in ASCII: no character runs across the two, nothing
+    // to check.
+    high = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (!(high | (prevHigh & 0x8000))) {
+      ascii += 16;
+      prev = x;
+      p += 16;
+      continue;
+    }
+    const __m128i prev1 = _mm_alignr_epi8(x, prev, 15);
+    const __m128i special = _mm_and_si128(
+        _mm_and_si128(_mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                      _mm_shuffle_epi8(firstLow, _mm_and_si128(prev1, nibble))),
+        _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(x, 4), nibble)));
+    // Third bytes follow E0 and above two places back, fourth ones F0 and above three.
+    const __m128i third =
+        _mm_subs_epu8(_mm_alignr_epi8(x, prev, 14), _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m128i fourth =
+        _mm_subs_epu8(_mm_alignr_epi8(x, prev, 13), _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_xor_si128(must, special), zero)) != 0xFFFF) break;
+    // A unit for each byte but continuation bytes, two for a four-byte lead.
+    const __m128i cont = _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(0xC0)));
+    const __m128i lead4 = AtLeast(x, 0xF0);
+    sum =
+        _mm_add_epi64(sum, _mm_sad_epu8(_mm_sub_epi8(_mm_andnot_si128(cont, _mm_set1_epi8(1)), lead4), zero));
+    prev = x;
+    p += 16;
+  }
+  auto units = ascii + static_cast<size_t>(_mm_cvtsi128_si64(sum)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+  // Back to the start of a character the blocks passed cut.
+  for (size_t k = 1; k <= 3 && k <= static_cast<size_t>(p - start); ++k) {
+    const unsigned c = p[-static_cast<ptrdiff_t>(k)];
+    if (c < 0x80) break;
+    if (c < 0xC0) continue;
+    if ((c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : 2u) > k) p -= k, units -= c >= 0xF0 ? 2 : 1;
+    break;
+  }
+  return units;
+}
+#endif
+
 }  // namespace
 #endif
 
@@ -347,12 +427,18 @@ size_t Utf16Length(const char* in, size_t n) noexcept {
   size_t units = 0;
   while (p < end) {
 #if defined(__SSE2__)
-    // Blocks of 16 bytes that are well-formed, each from where the one before ended.
-    while (end - p >= 16) {
-      const Counted block = CountBlock(p);
-      if (!block.bytes) break;
-      p += block.bytes, units += block.units;
-    }
+    // Blocks of 16 bytes that are well-formed: with SSSE3 one after another, checked by
+    // look-ups; else each from where the one before ended, checked on its own.
+#if defined(VESSA_SSSE3)
+    if (kSsse3)
+      units += CountWellFormed(p, end);
+    else
+#endif
+      while (end - p >= 16) {
+        const Counted block = CountBlock(p);
+        if (!block.bytes) break;
+        p += block.bytes, units += block.units;
+      }
     if (p == end) break;
     // Then, for a malformed block or the last bytes, character by character for 16
     // bytes at least.

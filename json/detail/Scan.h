@@ -80,6 +80,39 @@ template <class Unit>
   return p;
 }
 
+// The characters that end a run of a key's text.
+constexpr bool EndsKeyRun(unsigned c) noexcept {
+  return c == u'"' || c == u'\'' || c == u':' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// The first index from i on that holds a character that ends a key's run, or n; UTF-8
+// a block of 16 bytes at a time while the text has them.
+template <class Unit>
+[[gnu::always_inline]] inline size_t KeyRunEnd(const Unit* s, size_t n, size_t i) noexcept {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Unit) == 1)
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+      const __m128i quote = _mm_or_si128(_mm_or_si128(is('"'), is('\'')), is(':'));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\r'), is('\n')));
+      if (const auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quote, blank))))
+        return i + static_cast<size_t>(__builtin_ctz(hit));
+    }
+#endif
+  while (i < n && !EndsKeyRun(s[i])) ++i;
+  return i;
+}
+
+// WidenAscii a byte at a time, reading no further than a + len.
+inline bool WidenAsciiBytes(const unsigned char* a, size_t len, char16_t* out) noexcept {
+  for (size_t i = 0; i < len; ++i) {
+    if (a[i] >= 0x80) return false;
+    out[i] = a[i];
+  }
+  return true;
+}
+
 // The first index from i on (below n) that holds q or a backslash, or where fewer than
 // a block's worth of units are left; a block of 16 bytes at a time.
 template <class Unit>
@@ -104,6 +137,21 @@ size_t SkipPlain(const Unit* s, size_t n, size_t i, Unit q) noexcept {
 #endif
   (void)s, (void)n, (void)q;
   return i;
+}
+
+// Widens the len bytes at a (at most 16) into out when they are all ASCII; out has room
+// for 16 units, and with SSE2 the 16 bytes from a are read, as one block.
+inline bool WidenAscii(const unsigned char* a, size_t len, char16_t* out) noexcept {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  if (static_cast<unsigned>(_mm_movemask_epi8(x)) & ((1u << len) - 1)) return false;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(x, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(x, zero));
+  return true;
+#else
+  return WidenAsciiBytes(a, len, out);
+#endif
 }
 
 // Eight units as the bytes of a word: UTF-16 units above 0xFF become bytes that are

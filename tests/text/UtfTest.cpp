@@ -62,6 +62,9 @@ TEST(Utf, LongMixedTextsRoundTrip) {
   const std::string utf8 = ToUtf8(text);
   EXPECT_EQ(ToUtf16(utf8), text);
   EXPECT_EQ(Utf16Length(utf8.data(), utf8.size()), text.size());
+  // A count past what the sums of one run of blocks hold in 16 bits.
+  const std::string many = ToUtf8(std::u16string(300000, u'\u00e9'));
+  EXPECT_EQ(Utf16Length(many.data(), many.size()), 300000u);
   // Unpaired surrogates after a long ASCII run still become U+FFFD.
   const std::u16string lone = std::u16string(20, u'x') + char16_t(0xDC00) + std::u16string(20, u'y');
   EXPECT_EQ(ToUtf8(lone), std::string(20, 'x') + "\xef\xbf\xbd" + std::string(20, 'y'));
