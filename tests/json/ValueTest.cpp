@@ -63,6 +63,25 @@ TEST(Value, CopiesShareTextsAndObjectsAndOutliveTheOriginal) {
   const Value& same = holder;
   holder = same;  // self-assignment keeps the object alive
   EXPECT_EQ(holder.AsDictionary()->Count(), 1);
+
+  // Given an element of the container it alone holds, a value keeps that element.
+  auto inner = MakeRef<Collection>();
+  inner->Add(Value(2));
+  for (const Value& element : {Value(u"a long text held by the container"), Value(inner), Value(7)}) {
+    Value fromArray, fromObject;
+    {
+      auto c = MakeRef<Collection>();
+      c->Add(element);
+      fromArray = c;
+      auto d = MakeRef<Dictionary>();
+      d->Add(u"k", element);
+      fromObject = d;
+    }
+    fromArray = fromArray.AsCollection()->Item(1);
+    fromObject = fromObject.AsDictionary()->Item(u"k");
+    EXPECT_EQ(ToJsonUtf8(fromArray), ToJsonUtf8(element));
+    EXPECT_EQ(ToJsonUtf8(fromObject), ToJsonUtf8(element));
+  }
 }
 
 TEST(Value, EmptyConvertsToEmptyTextAndEqualsFalseAndZero) {
