@@ -97,9 +97,11 @@ Dictionary::~Dictionary() {
   static_assert(sizeof(Entry) == 2 * sizeof(Value));
   static_assert(sizeof(Dictionary) == sizeof(Object) + sizeof(m_entries));  // the tail follows
   ::operator delete(Index());
-  if (m_entries.empty()) return;
-  ReleaseValues(&m_entries.begin()->Key, 2 * m_entries.size());
-  m_entries.forget_empty();
+  if (Size() != 0) ReleaseValues(&Items()->Key, 2 * Size());
+  if (Packed())
+    m_entries.reset_over();  // the entries' bytes were there: m_entries then ends as empty
+  else
+    m_entries.forget_empty();
 }
 
 int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) const noexcept {
@@ -112,8 +114,9 @@ int32_t Dictionary::Find(std::u16string_view key, uint32_t hash, size_t* at) con
   }
   SlotTable* index = Index();
   if (!index) {
-    for (size_t i = 0; i < m_entries.size(); ++i)
-      if (m_entries[i].Key.IsText() && m_entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
+    const Entry* entries = Items();
+    for (size_t i = 0, n = Size(); i < n; ++i)
+      if (entries[i].Key.IsText() && entries[i].Key.AsText() == key) return static_cast<int32_t>(i);
     return -1;
   }
   const size_t mask = index->size - 1;
@@ -185,14 +188,39 @@ Ref<Dictionary> Dictionary::FromEntries(Entry* first, Entry* last, bool growing,
     return d;
   }
   if (n > INT32_MAX) throw RuntimeError(err::OutOfMemory);
-  const size_t bytes = sizeof(Dictionary) + n * sizeof(Entry);
+  const bool packed = n != 0 && n <= kMaxPacked;
+  // Packed, the entries start where m_entries does: the block is one word shorter.
+  static_assert(sizeof(Dictionary) - sizeof(m_entries) == sizeof(Object));
+  const size_t bytes = (packed ? sizeof(Object) : sizeof(Dictionary)) + n * sizeof(Entry);
   bool inArena;
   void* block = TreeArena::AllocateBlock(bytes, arena, inArena);
   auto* d = new (block) Dictionary();
   d->m_inArena = inArena;
-  d->m_entries.UseTail(n);
-  d->m_entries.append_taken(first, last);
+  if (packed) {
+    d->m_spare = static_cast<uint16_t>(kPacked | n);
+    std::memcpy(static_cast<void*>(d->Items()), static_cast<const void*>(first), n * sizeof(Entry));
+  } else {
+    d->m_entries.UseTail(n);
+    d->m_entries.append_taken(first, last);
+  }
   return Ref<Dictionary>(d);  // the index is built by the first lookup, if any
+}
+
+void Dictionary::Unpack(size_t capacity) {
+  InlineArray<Entry, true> own;
+  own.reserve(capacity);  // a buffer of its own: its tail has no room
+  Entry* entries = Items();
+  own.append_taken(entries, entries + Size());
+  m_spare = 0;
+  m_entries.reset_over();
+  m_entries.swap(own);
+}
+
+void Dictionary::Reserve(size_t n) {
+  if (!Packed())
+    m_entries.reserve(n);
+  else if (n > Size())
+    Unpack(n);
 }
 
 void Dictionary::Add(std::u16string_view key, Value item) {
@@ -214,6 +242,7 @@ bool Dictionary::TryAdd(Entry&& entry) {
 }
 
 void Dictionary::AddNew(Entry&& entry, uint32_t hash) {
+  if (Packed()) Unpack(size_t{Size()} * 2);
   if (Removed() && Removed() >= static_cast<uint32_t>(Count())) Compact();
   const size_t live = static_cast<size_t>(Count()) + 1;
   // Tombstones count towards the load, so that a free slot always ends a probe.
@@ -229,14 +258,14 @@ bool Dictionary::Exists(std::u16string_view key) const noexcept {
 
 const Value& Dictionary::Item(std::u16string_view key) const noexcept {
   const int32_t i = Find(key, static_cast<uint32_t>(HashKey(key)));
-  return i < 0 ? EmptyValue() : m_entries[i].Item;
+  return i < 0 ? EmptyValue() : Items()[i].Item;
 }
 
 void Dictionary::Item(std::u16string_view key, Value item) {
   const uint32_t hash = static_cast<uint32_t>(HashKey(key));
   const int32_t i = Find(key, hash);
   if (i >= 0)
-    m_entries[i].Item = std::move(item);
+    Items()[i].Item = std::move(item);
   else
     AddNew(Entry{Value(key), std::move(item)}, hash);
 }
@@ -245,6 +274,7 @@ bool Dictionary::Remove(std::u16string_view key) {
   size_t slot = SIZE_MAX;
   const int32_t i = Find(key, static_cast<uint32_t>(HashKey(key)), &slot);
   if (i < 0) return false;
+  if (Packed()) Unpack(Size());  // the count of removed entries needs the half word
   if (slot != SIZE_MAX) (*Index())[slot].entry = kGone;
   // The value goes now; the marked entry stays until the next sweep.
   Entry gone = std::move(m_entries[i]);
@@ -273,6 +303,18 @@ void Dictionary::Compact() const noexcept {
 }
 
 void Dictionary::RemoveAll() noexcept {
+  if (Packed()) {
+    // One at a time from the end, each moved out first: releasing a value may end an
+    // object that refers back to this dictionary.
+    while (m_spare != kPacked) {
+      Entry last = std::move(Items()[Size() - 1]);
+      Items()[Size() - 1].~Entry();
+      --m_spare;
+    }
+    m_spare = 0;
+    m_entries.reset_over();
+    return;
+  }
   m_entries.clear();
   ::operator delete(Index());
   m_entries.set_extra(nullptr);
@@ -280,7 +322,7 @@ void Dictionary::RemoveAll() noexcept {
 }
 
 std::vector<std::u16string> Dictionary::Keys() const {
-  const InlineArray<Entry, true>& entries = Live();
+  const Range entries = Live();
   std::vector<std::u16string> keys;
   keys.reserve(entries.size());
   for (const Entry& e : entries) keys.emplace_back(e.Key.AsText());

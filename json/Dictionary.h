@@ -36,7 +36,8 @@ class Dictionary final : public Object {
   /// forgets them afterwards instead of destroying them); their keys must be
   /// distinct texts (the parser has checked them). They are held in the same
   /// allocation as the dictionary itself unless more are to follow (`growing`), which
-  /// would leave that room unused.
+  /// would leave that room unused; up to kMaxPacked of them right after its first
+  /// word (they move to a buffer of their own when the dictionary grows or loses one).
   /// The block comes from the arena when one is given and it has room.
   static Ref<Dictionary> FromEntries(Entry* first, Entry* last, bool growing = false,
                                      TreeArena* arena = nullptr);
@@ -62,15 +63,26 @@ class Dictionary final : public Object {
   void RemoveAll() noexcept;
   /// All keys, indexed from 0, in the order of adding.
   std::vector<std::u16string> Keys() const;
-  int32_t Count() const noexcept { return static_cast<int32_t>(m_entries.size() - Removed()); }
+  int32_t Count() const noexcept { return static_cast<int32_t>(Size() - Removed()); }
+
+  /// The entries, first to last: what Entries gives.
+  struct Range {
+    const Entry* first;
+    uint32_t count;
+    const Entry* begin() const noexcept { return first; }
+    const Entry* end() const noexcept { return first + count; }
+    size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    const Entry& operator[](size_t i) const noexcept { return first[i]; }
+  };
 
   /// Entry i (0-based, 0 <= i < Count) in the order of adding; unchecked.
   std::u16string_view KeyAt(int32_t i) const noexcept { return Live()[i].Key.AsText(); }
   const Value& ItemAt(int32_t i) const noexcept { return Live()[i].Item; }
   /// The entries in the order of adding, for range-for.
-  const InlineArray<Entry, true>& Entries() const noexcept { return Live(); }
+  Range Entries() const noexcept { return Live(); }
 
-  void Reserve(size_t n) { m_entries.reserve(n); }
+  void Reserve(size_t n);
 
   /// The longest run of index slots a lookup of a present key walks (0 without an
   /// index); for tests of the hash's spread.
@@ -93,15 +105,27 @@ class Dictionary final : public Object {
   void Rehash(size_t slots) const;
   void Place(uint32_t hash, uint32_t entry) const noexcept;  // touches only the index
   // The entries with the removed ones swept out.
-  const InlineArray<Entry, true>& Live() const noexcept {
+  Range Live() const noexcept {
     if (Removed()) Compact();
-    return m_entries;
+    return {Items(), Size()};
   }
   void Compact() const noexcept;
-  // Marked entries still in m_entries, held in the object's spare half word: at most
-  // kMaxRemoved before a sweep.
-  uint32_t Removed() const noexcept { return m_spare; }
-  static constexpr uint32_t kMaxRemoved = UINT16_MAX;
+  // The object's spare half word holds, for a packed dictionary (FromEntries, up to
+  // kMaxPacked entries, which never need an index), kPacked and the count, its
+  // entries being where m_entries would be; else the entries marked removed but still
+  // in m_entries: at most kMaxRemoved before a sweep.
+  static constexpr uint16_t kPacked = 0x8000;
+  static constexpr uint32_t kMaxPacked = 8;
+  static constexpr uint32_t kMaxRemoved = kPacked - 1;
+  bool Packed() const noexcept { return m_spare & kPacked; }
+  uint32_t Removed() const noexcept { return Packed() ? 0 : m_spare; }
+  uint32_t Size() const noexcept { return Packed() ? m_spare & ~kPacked : m_entries.size(); }
+  Entry* Items() const noexcept {
+    return Packed() ? reinterpret_cast<Entry*>(&m_entries) : m_entries.begin();
+  }
+  // Moves a packed dictionary's entries into a buffer of their own, with room for
+  // capacity entries; run-time error 7 (and no change) when it cannot be had.
+  void Unpack(size_t capacity);
 
   // The open-addressed table: one block with its size, its used slots (tombstones
   // included) and the slots. Only kept above a few entries, where a scan stops being
@@ -114,7 +138,9 @@ class Dictionary final : public Object {
     Slot* end() noexcept { return begin() + size; }
     Slot& operator[](size_t i) noexcept { return begin()[i]; }
   };
-  SlotTable* Index() const noexcept { return static_cast<SlotTable*>(m_entries.extra()); }
+  SlotTable* Index() const noexcept {
+    return Packed() ? nullptr : static_cast<SlotTable*>(m_entries.extra());
+  }
 
   // Mutable so that reading by position can sweep out removed entries. Last: its
   // tail follows the dictionary.

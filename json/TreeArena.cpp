@@ -8,7 +8,11 @@
 namespace vessa {
 
 namespace {
-constexpr size_t kMaxRegion = 32 * 1024;
+// glibc keeps one word before each block: a region one word short of 32 KiB is a chunk
+// of exactly 32 KiB, so regions taken one after another from the heap's top lie back to
+// back on page bounds, no gap between them. Its last page is a word short.
+constexpr size_t kRegion = 32 * 1024 - sizeof(size_t);
+static_assert(kRegion > TreeArena::kPage);
 constexpr size_t kUnusedMax = 256;
 // While an arena fills a region the region's count holds this much more than the
 // objects freed so far allow, so no free can bring it to zero before the arena
@@ -53,20 +57,18 @@ void* TreeArena::AllocateSlow(size_t bytes) noexcept {
     auto* head = reinterpret_cast<PageHead*>(m_end);
     head->region = m_region;
     m_next = m_end + sizeof(PageHead);
-    m_end += kPage;
+    m_end = static_cast<size_t>(m_regionEnd - m_end) > kPage ? m_end + kPage : m_regionEnd;
   } else {
     Leave();
-    const size_t size = m_nextSize;
-    void* block = AllocateAligned(kPage, size);
+    void* block = AllocateAligned(kPage, kRegion);
     if (!block) return nullptr;
-    if (m_nextSize < kMaxRegion) m_nextSize *= 2;
     auto* head = static_cast<PageHead*>(block);
     m_region = reinterpret_cast<Region*>(head + 1);
     m_region->live = kFilling;
     head->region = m_region;
     m_next = reinterpret_cast<char*>(m_region + 1);
     m_end = static_cast<char*>(block) + kPage;
-    m_regionEnd = static_cast<char*>(block) + size;
+    m_regionEnd = static_cast<char*>(block) + kRegion;
   }
   void* p = m_next;
   m_next += bytes;

@@ -73,7 +73,6 @@ class TreeArena {
   char* m_end = nullptr;        // end of the current page
   char* m_regionEnd = nullptr;  // end of the current region's pages
   size_t m_made = 0;            // objects made in the current region, not yet counted in it
-  size_t m_nextSize = 32 * 1024;
 };
 
 }  // namespace vessa

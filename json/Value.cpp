@@ -110,9 +110,11 @@ Value::Value(const Value& o) {
 Value& Value::operator=(const Value& o) {
   if (this != &o) {
     if (o.IsUnmade()) o.Make();
-    if (o.HoldsRef()) o.AddRefHeld();
-    Drop();
-    CopyBits(o);
+    // Taken before the drop, which may free the container o sits in (v = v's element).
+    Value copy;
+    copy.CopyBits(o);
+    if (copy.HoldsRef()) copy.AddRefHeld();
+    *this = std::move(copy);
   }
   return *this;
 }

@@ -10,8 +10,11 @@
 // Every figure is bytes per second of the corpus file's UTF-8 bytes, so phases add up.
 // Beside the corpus, text_heavy.json: 50 MB of CJK, Greek, Cyrillic and emoji texts
 // with escapes, wide objects and deep nesting (bench/json/TextHeavy.cpp).
-// The *Memory benchmarks report the heap held by one parsed tree (glibc's in-use
-// bytes, allocator overhead included) as "tree_bytes".
+// The Memory/ benchmarks parse once in a fresh process of this program (so no free
+// room left by earlier benchmarks is filled) and report what the tree holds two ways:
+// "tree_bytes", glibc's in-use bytes (allocator headers included), and "heap_bytes",
+// how far the heap grew: the sbrk heap below its top free chunk plus the blocks mapped
+// on their own, so the free gaps left between the tree's blocks count too.
 //
 // A number without ".", "e" or "E" reads as a 32-bit integer, and a larger one stops
 // its object with an overflow message; twitter.json (64-bit ids) and citm_catalog.json
@@ -23,8 +26,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <simdjson.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QString>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -62,10 +69,14 @@ const Corpus& Load(const std::string& name) {
   return it->second;
 }
 
-// Heap in use, blocks the allocator mapped on their own included.
-size_t HeapInUse() {
+struct HeapFigures {
+  size_t inUse;  // in use, blocks the allocator mapped on their own included
+  size_t taken;  // the sbrk heap but its top free chunk (keepcost), and the mapped blocks
+};
+
+HeapFigures Heap() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return {m.uordblks + m.hblkhd, m.arena - m.keepcost + m.hblkhd};
 }
 
 void VessaToUtf16(benchmark::State& state, const std::string& name) {
@@ -326,40 +337,66 @@ void RapidWhole(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
+// The argument that makes this program a child measuring one parse: PARSER FILE.
+constexpr const char* kTreeHeapChild = "--tree-heap-child";
+
 template <class Parse>
-void TreeMemory(benchmark::State& state, Parse parse) {
-  size_t held = 0;
+void PrintTreeHeap(Parse parse) {
+  const HeapFigures before = Heap();
+  auto tree = parse();
+  const HeapFigures after = Heap();
+  benchmark::DoNotOptimize(tree);
+  std::printf("%zu %zu\n", after.inUse - before.inUse, after.taken - before.taken);
+}
+
+// The child: loads the file, then parses it once and prints both figures.
+int TreeHeapChild(const std::string& parser, const std::string& name) {
+  const Corpus& c = Load(name);
+  if (parser == "vessa-utf16")
+    PrintTreeHeap([&] { return vessa::ParseJson(c.utf16); });
+  else if (parser == "vessa-utf8")
+    PrintTreeHeap([&] { return vessa::ParseJsonUtf8(c.utf8); });
+  else if (parser == "rapidjson")
+    PrintTreeHeap([&] {
+      auto d = std::make_unique<rapidjson::Document>();
+      d->Parse(c.utf8.data(), c.utf8.size());
+      return d;
+    });
+  else if (parser == "nlohmann")
+    PrintTreeHeap([&] { return nlohmann::json::parse(c.utf8); });
+  else
+    return 2;
+  return 0;
+}
+
+void TreeMemory(benchmark::State& state, const std::string& parser, const std::string& name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return state.SkipWithError("no path to this program");
+  self[length] = '\0';
+  size_t inUse = 0, taken = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
-    auto tree = parse();
-    held = HeapInUse() - before;
-    benchmark::DoNotOptimize(tree);
+    int out[2];
+    if (pipe(out) != 0) return state.SkipWithError("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string flag = kTreeHeapChild, p = parser, n = name;
+    char* argv[] = {self, flag.data(), p.data(), n.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    const bool read = in && std::fscanf(in, "%zu %zu", &inUse, &taken) == 2;
+    if (in) std::fclose(in);
+    int status = 0;
+    if (spawned == 0) waitpid(child, &status, 0);
+    if (spawned != 0 || !read || status != 0) return state.SkipWithError("the measuring child failed");
   }
-  state.counters["tree_bytes"] = static_cast<double>(held);
-}
-
-void VessaMemory(benchmark::State& state, const std::string& name) {
-  const Corpus& c = Load(name);
-  TreeMemory(state, [&] { return vessa::ParseJson(c.utf16); });
-}
-
-void VessaMemoryUtf8(benchmark::State& state, const std::string& name) {
-  const Corpus& c = Load(name);
-  TreeMemory(state, [&] { return vessa::ParseJsonUtf8(c.utf8); });
-}
-
-void RapidMemory(benchmark::State& state, const std::string& name) {
-  const Corpus& c = Load(name);
-  TreeMemory(state, [&] {
-    auto d = std::make_unique<rapidjson::Document>();
-    d->Parse(c.utf8.data(), c.utf8.size());
-    return d;
-  });
-}
-
-void NlohmannMemory(benchmark::State& state, const std::string& name) {
-  const Corpus& c = Load(name);
-  TreeMemory(state, [&] { return nlohmann::json::parse(c.utf8); });
+  state.counters["tree_bytes"] = static_cast<double>(inUse);
+  state.counters["heap_bytes"] = static_cast<double>(taken);
 }
 
 const int kRegistered = [] {
@@ -402,16 +439,22 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(name, VessaParseLongKeys)
         ->Args({1000, 240, colliding})
         ->Unit(benchmark::kMillisecond);
-  using Fn = void (*)(benchmark::State&, const std::string&);
+  // One child each: its figures are the same every time.
   for (const char* file : {"canada.json", "citm_catalog.json", "twitter.json", kTextHeavy})
-    for (auto [name, fn] : {std::pair<const char*, Fn>{"Memory/vessa-utf16/", VessaMemory},
-                            {"Memory/vessa-utf8/", VessaMemoryUtf8},
-                            {"Memory/rapidjson/", RapidMemory},
-                            {"Memory/nlohmann/", NlohmannMemory}})
-      benchmark::RegisterBenchmark((name + std::string(file)).c_str(), fn, std::string(file))->Iterations(3);
+    for (const char* parser : {"vessa-utf16", "vessa-utf8", "rapidjson", "nlohmann"})
+      benchmark::RegisterBenchmark(("Memory/" + std::string(parser) + "/" + file).c_str(), TreeMemory,
+                                   std::string(parser), std::string(file))
+          ->Iterations(1);
   return 0;
 }();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kTreeHeapChild) == 0) return TreeHeapChild(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,4 +1,5 @@
-// Aligned blocks through C11's aligned_alloc.
+// Aligned blocks through POSIX's posix_memalign, which takes any size (aligned_alloc
+// wants a multiple of the alignment, which would cost the heap a chunk header more).
 #include "platform/os/AlignedMemory.h"
 
 #include <cstdlib>
@@ -6,9 +7,8 @@
 namespace vessa {
 
 void* AllocateAligned(std::size_t alignment, std::size_t size) noexcept {
-  // aligned_alloc wants a size that is a multiple of the alignment.
-  const std::size_t rounded = (size + alignment - 1) & ~(alignment - 1);
-  return rounded < size ? nullptr : std::aligned_alloc(alignment, rounded);
+  void* block = nullptr;
+  return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
 }
 
 void FreeAligned(void* block) noexcept {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "json/JSON.h"
 #include "json/TreeArena.h"
@@ -83,6 +85,27 @@ TEST(TreeArena, TakesNoMoreThanAPage) {
   ASSERT_NE(c, nullptr);
   std::memset(c, 0, 4000);
   TreeArena::Free(c);
+}
+
+// Objects of 8 bytes fill each page to its end, the region's last (shorter) page too: under
+// ASan an object past the region's end is an overflow; everywhere, one laid over another
+// loses its bytes.
+TEST(TreeArena, FillsRegionsToTheirEnd) {
+  std::vector<std::pair<unsigned char*, size_t>> made;
+  {
+    TreeArena arena;
+    for (size_t i = 0; i < 10000; ++i) {  // two regions and more
+      auto* p = static_cast<unsigned char*>(arena.Allocate(8));
+      ASSERT_NE(p, nullptr);
+      std::memset(p, static_cast<int>(i % 251), 8);
+      made.emplace_back(p, 8);
+    }
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    const auto [p, bytes] = made[i];
+    for (size_t k = 0; k < bytes; ++k) ASSERT_EQ(p[k], i % 251) << "object " << i;
+    TreeArena::Free(p);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,25 @@ TEST(Value, CopiesShareTextsAndObjectsAndOutliveTheOriginal) {
   const Value& same = holder;
   holder = same;  // self-assignment keeps the object alive
   EXPECT_EQ(holder.AsDictionary()->Count(), 1);
+
+  // Given an element of the container it alone holds, a value keeps that element.
+  auto inner = MakeRef<Collection>();
+  inner->Add(Value(2));
+  for (const Value& element : {Value(u"a long text held by the container"), Value(inner), Value(7)}) {
+    Value fromArray, fromObject;
+    {
+      auto c = MakeRef<Collection>();
+      c->Add(element);
+      fromArray = c;
+      auto d = MakeRef<Dictionary>();
+      d->Add(u"k", element);
+      fromObject = d;
+    }
+    fromArray = fromArray.AsCollection()->Item(1);
+    fromObject = fromObject.AsDictionary()->Item(u"k");
+    EXPECT_EQ(ToJsonUtf8(fromArray), ToJsonUtf8(element));
+    EXPECT_EQ(ToJsonUtf8(fromObject), ToJsonUtf8(element));
+  }
 }
 
 TEST(Value, EmptyConvertsToEmptyTextAndEqualsFalseAndZero) {
@@ -262,6 +281,78 @@ TEST(Dictionary, RemovalKeepsOrderAndLookups) {
 // A parsed object's members sit in its own block; the index its first lookup builds
 // must follow them as they outgrow that block, and go with a removal sweep, RemoveAll
 // and the object's end (ASan and LSan see a lost or twice freed index).
+// Parsed objects of up to eight members hold them right after the object's first word;
+// changes keep them in order and findable, and growing or removing moves them out.
+TEST(Dictionary, ParsedSmallOnesChangeInPlaceAndGrowOut) {
+  const struct {
+    const char* name;
+    std::function<void(Dictionary&, const Value& tree)> change;
+    std::u16string after;
+  } cases[] = {
+      {"add", [](Dictionary& d, const Value&) { d.Add(u"n", 5); },
+       u"{\"a\":1,\"long\":\"a text longer than seven\",\"arr\":[2],\"o\":{},\"n\":5}"},
+      {"remove first", [](Dictionary& d, const Value&) { EXPECT_TRUE(d.Remove(u"a")); },
+       u"{\"long\":\"a text longer than seven\",\"arr\":[2],\"o\":{}}"},
+      {"remove last, a missing one",
+       [](Dictionary& d, const Value&) { EXPECT_TRUE(d.Remove(u"o") && !d.Remove(u"x")); },
+       u"{\"a\":1,\"long\":\"a text longer than seven\",\"arr\":[2]}"},
+      {"replace", [](Dictionary& d, const Value&) { d.Item(u"long", 7); },
+       u"{\"a\":1,\"long\":7,\"arr\":[2],\"o\":{}}"},
+      {"remove all, add",
+       [](Dictionary& d, const Value&) {
+         d.RemoveAll();
+         d.Add(u"x", true);
+       },
+       u"{\"x\":true}"},
+      {"remove all, holding itself",
+       [](Dictionary& d, const Value& tree) {
+         d.Item(u"o", tree);
+         d.RemoveAll();
+       },
+       u"{}"},
+      {"reserve, remove, add",
+       [](Dictionary& d, const Value&) {
+         d.Reserve(10);
+         d.Remove(u"long");
+         d.Add(u"z", 0);
+       },
+       u"{\"a\":1,\"arr\":[2],\"o\":{},\"z\":0}"},
+      {"add many",
+       [](Dictionary& d, const Value&) {
+         for (int i = 0; i < 20; ++i) d.Add(u"k" + Decimal(i), i);
+         for (int i = 0; i < 20; i += 2) d.Remove(u"k" + Decimal(i));
+       },
+       u"{\"a\":1,\"long\":\"a text longer than seven\",\"arr\":[2],\"o\":{},\"k1\":1,\"k3\":3,\"k5\":5,"
+       u"\"k7\":7,\"k9\":9,\"k11\":11,\"k13\":13,\"k15\":15,\"k17\":17,\"k19\":19}"},
+  };
+  const std::u16string text = u"{\"a\":1,\"long\":\"a text longer than seven\",\"arr\":[2],\"o\":{}}";
+  for (const auto& c : cases) {
+    for (bool utf8 : {false, true}) {
+      const Value tree = utf8 ? ParseJsonUtf8(ToUtf8(text)) : ParseJson(text);
+      Dictionary& d = *tree.AsDictionary();
+      c.change(d, tree);
+      EXPECT_EQ(ToJsonText(tree), c.after) << c.name;
+      const Value expected = ParseJson(c.after);
+      const Dictionary& e = *expected.AsDictionary();
+      ASSERT_EQ(d.Count(), e.Count()) << c.name;
+      for (int32_t i = 0; i < e.Count(); ++i)
+        EXPECT_EQ(ToJsonText(d.Item(e.KeyAt(i))), ToJsonText(e.ItemAt(i))) << c.name << " " << i;
+    }
+  }
+  // Eight members are packed, nine are not: both read and grow alike.
+  for (int members : {8, 9}) {
+    std::string object = "{";
+    for (int i = 0; i < members; ++i)
+      object += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    const Value tree = ParseJsonUtf8(object + "}");
+    Dictionary& d = *tree.AsDictionary();
+    d.Add(u"last", -1);
+    ASSERT_EQ(d.Count(), members + 1);
+    for (int i = 0; i < members; ++i) EXPECT_EQ(d.Item(u"m" + Decimal(i)).AsInt32(), i) << members;
+    EXPECT_EQ(d.KeyAt(members), u"last");
+  }
+}
+
 TEST(Dictionary, ParsedObjectKeepsItsIndexWhileChanged) {
   std::string text = "{";
   for (int i = 0; i < 12; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
