@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "adapters/aria2/Aria2Downloads.h"
 #include "adapters/aria2/ManagedAria2.h"
@@ -174,15 +175,18 @@ TEST_F(ManagedAria2Test, StopWithoutWaitingReturnsAtOnceAndAria2StillEnds) {
       << "aria2 ended without writing its session";
 }
 
-// A wait for a new aria2's first answer ends when the exchange is cancelled, and the
-// aria2 that never answered is ended.
-TEST_F(ManagedAria2Test, ACancelEndsTheWaitForASilentStart) {
-  const fs::path silent = m_root / "silent-aria2c";
+// Options whose aria2 starts and never answers.
+ManagedAria2Options SilentAria2(ManagedAria2Options o, const fs::path& folder) {
+  const fs::path silent = folder / "silent-aria2c";
   std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
   fs::permissions(silent, fs::perms::owner_all);
-  ManagedAria2Options o = Options();
   o.Program = silent.string();
-  ManagedAria2 aria2(o);
+  return o;
+}
+
+// Asks aria2 for its endpoint with an exchange cancelled after 200 ms: the error, and
+// whether the answer came within 3 s.
+std::pair<std::string, bool> EndpointCancelledSoon(ManagedAria2& aria2) {
   auto cancel = std::make_shared<Aria2Cancel>();
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -193,20 +197,23 @@ TEST_F(ManagedAria2Test, ACancelEndsTheWaitForASilentStart) {
   EXPECT_FALSE(aria2.Endpoint(error, cancel));
   const auto took = std::chrono::steady_clock::now() - start;
   canceller.join();
+  return {error, took < std::chrono::seconds(3)};
+}
+
+// A wait for a new aria2's first answer ends when the exchange is cancelled, and the
+// aria2 that never answered is ended.
+TEST_F(ManagedAria2Test, ACancelEndsTheWaitForASilentStart) {
+  ManagedAria2 aria2(SilentAria2(Options(), m_root));
+  const auto [error, soon] = EndpointCancelledSoon(aria2);
   EXPECT_EQ(error, kAria2Cancelled);
-  EXPECT_LT(took, std::chrono::seconds(3)) << "the wait went on after the cancel";
+  EXPECT_TRUE(soon) << "the wait went on after the cancel";
   EXPECT_EQ(aria2.Pid(), 0);
 }
 
 // A second exchange that waits while another thread starts aria2 (a window closing while
 // the other window's hand-off starts it) ends at its own cancel, not when the start ends.
 TEST_F(ManagedAria2Test, ACancelEndsTheWaitForAStartOnAnotherThread) {
-  const fs::path silent = m_root / "silent-aria2c";
-  std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
-  fs::permissions(silent, fs::perms::owner_all);
-  ManagedAria2Options o = Options();
-  o.Program = silent.string();
-  ManagedAria2 aria2(o);
+  ManagedAria2 aria2(SilentAria2(Options(), m_root));
   auto starting = std::make_shared<Aria2Cancel>();
   std::string firstError;
   std::thread first([&] { aria2.Endpoint(firstError, starting); });
@@ -215,18 +222,9 @@ TEST_F(ManagedAria2Test, ACancelEndsTheWaitForAStartOnAnotherThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(aria2.Starts(), 1) << "the first exchange did not start aria2";
 
-  auto waiting = std::make_shared<Aria2Cancel>();
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    waiting->Cancel();
-  });
-  const auto start = std::chrono::steady_clock::now();
-  std::string error;
-  EXPECT_FALSE(aria2.Endpoint(error, waiting));
-  const auto took = std::chrono::steady_clock::now() - start;
-  canceller.join();
+  const auto [error, soon] = EndpointCancelledSoon(aria2);
   EXPECT_EQ(error, kAria2Cancelled);
-  EXPECT_LT(took, std::chrono::seconds(3)) << "the second exchange waited for the first one's start";
+  EXPECT_TRUE(soon) << "the second exchange waited for the first one's start";
   starting->Cancel();
   first.join();
   EXPECT_EQ(firstError, kAria2Cancelled);
