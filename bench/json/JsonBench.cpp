@@ -245,6 +245,18 @@ void RapidParse(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(state.iterations() * c.utf8.size());
 }
 
+// The same with doubles read to the nearest, as ours are (its default may miss by a unit
+// in the last place).
+void RapidParseFullPrecision(benchmark::State& state, const std::string& name) {
+  const Corpus& c = Load(name);
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse<rapidjson::kParseFullPrecisionFlag>(c.utf8.data(), c.utf8.size());
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(state.iterations() * c.utf8.size());
+}
+
 void NlohmannParse(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
   for (auto _ : state) {
@@ -417,6 +429,8 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(("Parse/vessa-utf16/" + f).c_str(), VessaParse, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/rapidjson/" + f).c_str(), RapidParse, f)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse/rapidjson-full/" + f).c_str(), RapidParseFullPrecision, f)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse/nlohmann/" + f).c_str(), NlohmannParse, f)
         ->Unit(benchmark::kMillisecond);
