@@ -69,6 +69,7 @@ class Parser {
   std::u16string key;                      // the key being read
   std::u16string wide;                     // UTF-8 pieces converted
   std::string number;                      // a double's token, narrowed for from_chars
+  std::string unescaped;                   // UTF-8: a string with escapes, as bytes
   size_t unitsAt = 0, unitsBefore = 0;     // UTF-8: UTF-16 length of the first unitsAt bytes
   const std::function<void(Value&&, int32_t)>* outer = nullptr;  // takes the outermost array's elements
   TreeArena ownArena;  // the tree's containers and long texts, for a large text
@@ -483,6 +484,11 @@ class Parser {
       if (s[p] == u'\\') break;
     }
     if (p >= n) return Text(s + start, n - start);
+    if constexpr (!kWide) {
+      const size_t first = p;
+      if (Value v; UnescapeBytes(start, q, v)) return v;
+      p = first;
+    }
     cStringBuilder b;
     b.Append(Wide(s + start, p - start, wide));
     while (p < n) {
@@ -514,6 +520,99 @@ class Parser {
       }
     }
     return Value(b.View(), arena);
+  }
+
+  // UTF-8, at the first backslash of the string from start: the string unescaped into
+  // bytes and kept as they are (converted at once when short). False, with p anywhere,
+  // for one whose escapes do not all give whole characters (half of a pair alone, or
+  // four units that are not all ASCII), which is read as UTF-16 instead.
+  bool UnescapeBytes(size_t start, Unit q, Value& v) {
+    unescaped.assign(reinterpret_cast<const char*>(s + start), p - start);
+    while (p < n) {
+      const Unit c = s[p];
+      if (c == q) {
+        ++p;
+        break;
+      }
+      if (c != u'\\') {
+        const size_t run = p;
+        p = SkipPlain(s, n, p, q);
+        while (p < n && s[p] != q && s[p] != u'\\') ++p;
+        unescaped.append(reinterpret_cast<const char*>(s + run), p - run);
+        continue;
+      }
+      ++p;
+      if (p >= n) break;
+      switch (s[p]) {
+        case u'"':
+        case u'\\':
+        case u'/':
+        case u'\'': unescaped.push_back(static_cast<char>(s[p++])); break;
+        case u'b': unescaped.push_back('\b'), ++p; break;
+        case u'f': unescaped.push_back('\f'), ++p; break;
+        case u'n': unescaped.push_back('\n'), ++p; break;
+        case u'r': unescaped.push_back('\r'), ++p; break;
+        case u't': unescaped.push_back('\t'), ++p; break;
+        case u'u': {
+          char32_t code = EscapedUnit(p + 1);
+          if (code >= 0xD800 && code <= 0xDFFF) {
+            const bool low = code < 0xDC00 && p + 6 < n && s[p + 5] == u'\\' && s[p + 6] == u'u' &&
+                             EscapedUnit(p + 7) - 0xDC00u < 0x400u;
+            if (!low) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (EscapedUnit(p + 7) - 0xDC00);
+            p += 6;
+          }
+          if (code > 0x10FFFF) return false;
+          AppendUtf8(code);
+          p += 5;
+          break;
+        }
+        default:  // the character after the backslash is read as it is
+          // The backslash parts the bytes around it, which must not join into one
+          // character here: only ASCII may follow it.
+          if (s[p] >= 0x80) return false;
+      }
+    }
+    const size_t len = unescaped.size();
+    if (len > kUtf8Kept) {
+      v = Value::FromUtf8(unescaped, arena);
+    } else {
+      if (wide.size() < len) wide.resize(64);
+      v = Value(std::u16string_view(wide.data(), Utf8ToUtf16(unescaped.data(), len, wide.data())), arena);
+    }
+    return true;
+  }
+
+  // The code unit of the four ASCII units of a \u escape from i, read as
+  // ReadUnicodeEscape reads them; past U+10FFFF when the four are not all there or
+  // not all ASCII.
+  char32_t EscapedUnit(size_t i) const noexcept {
+    if (i > n || n - i < 4 || ((s[i] | s[i + 1] | s[i + 2] | s[i + 3]) & 0x80)) return 0x110000;
+    unsigned code = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+      if (s[k] == u' ' || s[k] == u'\t' || s[k] == u'\n') continue;
+      const int d = HexDigit(s[k]);
+      if (d < 0) break;
+      code = code * 16 + d;
+    }
+    return code;
+  }
+
+  void AppendUtf8(char32_t c) {
+    char b[4];
+    size_t k;
+    if (c < 0x80) {
+      b[0] = static_cast<char>(c), k = 1;
+    } else if (c < 0x800) {
+      b[0] = static_cast<char>(0xC0 | c >> 6), b[1] = static_cast<char>(0x80 | (c & 0x3F)), k = 2;
+    } else if (c < 0x10000) {
+      b[0] = static_cast<char>(0xE0 | c >> 12), b[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      b[2] = static_cast<char>(0x80 | (c & 0x3F)), k = 3;
+    } else {
+      b[0] = static_cast<char>(0xF0 | c >> 18), b[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      b[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F)), b[3] = static_cast<char>(0x80 | (c & 0x3F)), k = 4;
+    }
+    unescaped.append(b, k);
   }
 
   // After "\u": the leading hexadecimal digits of the next four UTF-16 code units

@@ -134,6 +134,44 @@ TEST(ReferenceReader, AgreesOnTheEdgeCases) {
   ExpectAsReference(std::u16string(u"{\"k") + char16_t(0xDFFF) + u"\" 1}");
 }
 
+// Strings with escapes long enough to be kept as UTF-8 bytes: each escape that gives a
+// whole character goes into the bytes, the others (half of a pair alone, digits cut by
+// the end of the text or by a character that is not ASCII) read the string as UTF-16.
+// The tree, the error text and what the writer makes of the bytes are as from UTF-16.
+TEST(ReferenceReader, AgreesOnLongStringsWithEscapes) {
+  const std::string pad = "\xce\xb1\xce\xbb\xcf\x86\xce\xb1 text \xe6\x95\xb0\xe6\x8d\xae ";
+  const char* escapes[] = {
+      "\\n\\t\\r\\b\\f\\/\\\\\\\"\\'",
+      "\\u00e9\\u4e2d\\u0041\\u007f\\u0080\\u07ff\\u0800\\uffff",
+      "\\u0000 nul",
+      "\\ud83d\\ude00\\uD83D\\uDE00",          // a pair, either case
+      "\\udbff\\udfff",                        // the last pair
+      "\\ud83d",                               // a high half alone
+      "\\ud83d\\u0041",                        // a high half before another escape
+      "\\ud83d\\ud83d\\ude00",                 // two highs, then a low
+      "\\ude00\\ud83d",                        // a low half first
+      "\\udc00\\udc00",                        // two lows
+      "\\ud83dx\\ude00",                       // halves apart
+      "\\u 4e2d \\u4e\\n2d",                   // blanks among the digits
+      "\\u12g4\\uzzzz\\u12",                   // digits that stop early
+      "\\u12\xe4\xb8\xad\\u\xf0\x9f\x98\x80",  // not ASCII among the four
+      "\\u123\xe4\xb8\xad\\u12\xc3\xa9",
+      "\\ud83d\\u12\xe4\xb8\xad",        // a pair cut by it
+      "\xe4\xb8\\u00e9\xa9\xff\\n\xe4",  // malformed bytes beside escapes
+      "\xd0\\\x81 \xe4\\\xb8\xad",       // what a lead's cut-off bytes would make whole
+      "\\q\\",                           // an unknown escape, a backslash before the quote
+  };
+  for (const char* e : escapes)
+    for (const std::string& text : {pad + e, e + pad, pad + e + pad}) {
+      const std::string json = "[\"" + text + "\", {\"k\": '" + text + "'}]";
+      ExpectAsReference(json);
+      const std::u16string written = ToJsonText(ParseJson(ToUtf16(json)));
+      EXPECT_EQ(ToJsonUtf8(ParseJsonUtf8(json)), ToUtf8(written)) << json;
+      for (size_t cut = 3; cut < 12; ++cut) ExpectAsReference(json.substr(0, json.size() - cut));
+      ExpectAsReference("[\"" + text);
+    }
+}
+
 // Texts drawn from the characters the rules turn on, so that the generated cases hit
 // the lenient corners (comments, quotes, escapes, numbers, words) densely.
 TEST(ReferenceReader, AgreesOnGeneratedTexts) {
