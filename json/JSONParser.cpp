@@ -37,6 +37,23 @@ constexpr size_t AddCapped(size_t a, size_t b) noexcept {
   return b < SIZE_MAX - a ? a + b : SIZE_MAX;
 }
 
+// The character a backslash and c stand for in a string, for every escape but \u; -1
+// for any other c, which is then read as it is.
+constexpr int SimpleEscape(unsigned c) noexcept {
+  switch (c) {
+    case u'"':
+    case u'\\':
+    case u'/':
+    case u'\'': return static_cast<int>(c);
+    case u'b': return '\b';
+    case u'f': return '\f';
+    case u'n': return '\n';
+    case u'r': return '\r';
+    case u't': return '\t';
+    default: return -1;
+  }
+}
+
 int HexDigit(unsigned c) noexcept {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -505,18 +522,12 @@ class Parser {
       }
       ++p;
       if (p >= n) break;
-      switch (s[p]) {
-        case u'"':
-        case u'\\':
-        case u'/':
-        case u'\'': b.Append(static_cast<char16_t>(s[p++])); break;
-        case u'b': b.Append(u'\b'), ++p; break;
-        case u'f': b.Append(u'\f'), ++p; break;
-        case u'n': b.Append(u'\n'), ++p; break;
-        case u'r': b.Append(u'\r'), ++p; break;
-        case u't': b.Append(u'\t'), ++p; break;
-        case u'u': ++p, ReadUnicodeEscape(b); break;
-        default: break;  // the character after the backslash is read as it is
+      if (s[p] == u'u') {
+        ++p;
+        ReadUnicodeEscape(b);
+      } else if (const int e = SimpleEscape(s[p]); e >= 0) {
+        b.Append(static_cast<char16_t>(e));
+        ++p;
       }
     }
     return Value(b.View(), arena);
@@ -543,16 +554,12 @@ class Parser {
       }
       ++p;
       if (p >= n) break;
+      if (const int e = SimpleEscape(s[p]); e >= 0) {
+        unescaped.push_back(static_cast<char>(e));
+        ++p;
+        continue;
+      }
       switch (s[p]) {
-        case u'"':
-        case u'\\':
-        case u'/':
-        case u'\'': unescaped.push_back(static_cast<char>(s[p++])); break;
-        case u'b': unescaped.push_back('\b'), ++p; break;
-        case u'f': unescaped.push_back('\f'), ++p; break;
-        case u'n': unescaped.push_back('\n'), ++p; break;
-        case u'r': unescaped.push_back('\r'), ++p; break;
-        case u't': unescaped.push_back('\t'), ++p; break;
         case u'u': {
           char32_t code = EscapedUnit(p + 1);
           if (code >= 0xD800 && code <= 0xDFFF) {
