@@ -44,11 +44,11 @@ static_assert(LeadingDigitValue(0x2C37363534333231ull, 7) == 1234567 &&
 inline double RoundToDouble(uint64_t sig, int e2, bool sticky) noexcept {
   uint64_t m = sig >> 11;
   const uint64_t rest = sig & 0x7FF;
-  if (rest > 0x400 || (rest == 0x400 && (sticky || (m & 1)))) {
-    if (++m == uint64_t{1} << 53) {
-      m >>= 1;
-      ++e2;
-    }
+  // Up or not is a coin toss for most inputs: taken without a branch.
+  m += static_cast<uint64_t>(rest > 0x400) | (static_cast<uint64_t>(rest == 0x400) & (sticky | (m & 1)));
+  if (m == uint64_t{1} << 53) [[unlikely]] {
+    m >>= 1;
+    ++e2;
   }
   const uint64_t bits = (static_cast<uint64_t>(e2 + 63 + 1023) << 52) | (m & ((uint64_t{1} << 52) - 1));
   double d;
@@ -118,15 +118,10 @@ inline constexpr auto kReciprocals = [] {
   const unsigned __int128 quotient =
       static_cast<unsigned __int128>(wn) +
       ((static_cast<unsigned __int128>(wn) * r.low) >> 64);  // ~ wn * 2^64 / dn
-  uint64_t sig;
-  int e2;
-  if (quotient >> 64) {
-    sig = static_cast<uint64_t>(quotient >> 1);
-    e2 = r.shift - lw - 63;
-  } else {
-    sig = static_cast<uint64_t>(quotient);
-    e2 = r.shift - lw - 64;
-  }
+  // Bit 64 of the quotient, set for about half the inputs, shifts it without a branch.
+  const int top = static_cast<int>(quotient >> 64);
+  const uint64_t sig = static_cast<uint64_t>(quotient >> top);
+  const int e2 = r.shift - lw - 64 + top;
   const uint64_t rest = sig & 0x7FF;
   if (rest >= 0x3FF && rest <= 0x401) return false;
   out = RoundToDouble(sig, e2, false);

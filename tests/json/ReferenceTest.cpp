@@ -112,13 +112,16 @@ TEST(ReferenceReader, AgreesOnTheEdgeCases) {
       ExpectAsReference("[\"" + plain + end + plain + "\", '" + plain + end + "']");
     }
   // Runs of digits of every length up to past the fast path's 18, cut anywhere in the
-  // words digits are read in, and numbers that end the text.
+  // words digits are read in, numbers that end the text, and each with room after it
+  // for whole words (a short number near the end is read unit by unit).
+  const std::string room(40, ' ');
   for (size_t whole = 1; whole <= 20; ++whole)
     for (size_t fraction = 0; fraction <= 20; ++fraction) {
       std::string number = std::string(whole - 1, '7') + "1";
       if (fraction) number += "." + std::string(fraction - 1, '3') + "9";
-      for (const char* after : {",", "e-3,", "x,", "]"})
-        ExpectAsReference("[" + number + after + "-" + number + "]");
+      for (const char* after : {",", "e-3,", "x,", "]", ".", "-", "E1,"})
+        for (const std::string& end : {std::string("]"), room + "]"})
+          ExpectAsReference("[" + number + after + "-" + number + end);
       ExpectAsReference("[" + number);
     }
   // Nesting at and past the limit, from both ends of a container.
