@@ -58,7 +58,15 @@ Ref<Collection> Collection::FromValues(Value* first, Value* last, TreeArena* are
   auto* c = new (block) Collection();
   c->m_inArena = inArena;
   c->m_spare = static_cast<uint16_t>(n + 1);
-  std::memcpy(static_cast<void*>(c->Items()), static_cast<const void*>(first), n * sizeof(Value));
+  auto* to = reinterpret_cast<unsigned char*>(c->Items());
+  const auto* from = reinterpret_cast<const unsigned char*>(first);
+  if (n <= 2) {
+    // Most parsed arrays are short (canada's hold two numbers): copied with no call.
+    std::memcpy(to, from, sizeof(Value));
+    if (n == 2) std::memcpy(to + sizeof(Value), from + sizeof(Value), sizeof(Value));
+  } else {
+    std::memcpy(to, from, n * sizeof(Value));
+  }
   return Ref<Collection>(c);
 }
 
