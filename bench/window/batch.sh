@@ -5,7 +5,10 @@
 # Usage: bench/window/batch.sh [BUILD] [LINKS]   (default: build 1000)
 # ROUNDS (default 11) sets the rounds, CORE (default 2) the core both are pinned to (or a
 # list, as taskset -c takes it: CORE=2,3); the stand-in runs on the next core. VESSA=PATH measures another vessa; BEFORE="PATH..."
-# adds more to the same rounds (a step's before and after).
+# adds more to the same rounds (a step's before and after). Where the build has
+# bench/window/plain-batch (VESSA_BUILD_BENCH=ON), it runs in the same rounds: a plain Qt
+# window of the batch window's kind with 1,000 finished rows, no resolving, ended at its
+# first paint (PLAIN=PATH for another).
 set -euo pipefail
 
 build=${1:-build}
@@ -14,6 +17,7 @@ rounds=${ROUNDS:-11}
 core=${CORE:-2}
 vessa=${VESSA:-$build/app/vessa}
 cli=$build/cli/vessa-cli
+plain=${PLAIN:-$build/bench/window/plain-batch}
 read -ra before <<<"${BEFORE:-}"
 for p in "$vessa" "$cli" "$build/tools/vessa-standin" "${before[@]}"; do [ -x "$p" ] || { echo "batch.sh: no $p" >&2; exit 2; }; done
 
@@ -34,6 +38,7 @@ for i in $(seq "$links"); do echo "vessademo$((i % 2 + 1))"; done >"$dir/links"
 args="--settings $dir/settings.json --batch $dir/links --batch-report"
 others=()
 for b in "${before[@]}"; do others+=("vessa $((${#others[@]} + 1)) before=$b $args"); done
+[ -x "$plain" ] && others+=("plain-batch alone=$plain $links")
 "$(dirname "$0")/../alternate.py" --rounds "$rounds" --core "$core" --stdin "$dir/links" \
   "${others[@]}" \
   "vessa --batch=$vessa $args" \
