@@ -665,9 +665,10 @@ class Parser {
   // Digits from p while the number has fewer than 19, eight units at a time (UTF-16
   // narrowed to bytes first): the leading digits of each eight are taken together,
   // however many there are. Returns how many.
+  template <bool kRoom = false>
   size_t ReadDigits(uint64_t& mantissa, size_t digits) noexcept {
     const size_t first = digits;
-    while (p + 8 <= n && digits < 19) {
+    while ((kRoom || p + 8 <= n) && digits < 19) {
       const uint64_t word = EightUnits(s + p);
       const uint64_t other = NonDigits(word);
       size_t k = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
@@ -689,6 +690,17 @@ class Parser {
 
   // ReadNumber with the blanks before it passed.
   [[gnu::noinline]] Value ReadNumberHere() {
+    return p + kNumberRoom <= n ? ReadNumberFrom<true>() : ReadNumberFrom<false>();
+  }
+
+  // The most the usual shape reads from its start: a sign, 19 digits and a point, 8 units
+  // of the last word, or an exponent of up to six digits and the unit after it.
+  static constexpr size_t kNumberRoom = 32;
+
+  // With kRoom, the text has kNumberRoom units from p, so the usual shape's reading checks
+  // no end.
+  template <bool kRoom>
+  Value ReadNumberFrom() {
     const size_t start = p;
     // One pass over the usual shape, -digits[.digits][e[+-]digits], with at most 18
     // digits; anything else takes the general path over the whole token.
@@ -696,29 +708,29 @@ class Parser {
     uint64_t mantissa = 0;
     int32_t exponent = 0;
     bool isDouble = false;
-    const bool negative = p < n && s[p] == u'-';
+    const bool negative = (kRoom || p < n) && s[p] == u'-';
     if (negative) ++p;
     // The whole part is mostly short: its first digits one at a time.
-    for (; digits < 3 && p < n && IsDigit(s[p]); ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
-    if (digits == 3) digits += ReadDigits(mantissa, digits);
-    if (p < n && s[p] == u'.') {
+    for (; digits < 3 && (kRoom || p < n) && IsDigit(s[p]); ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
+    if (digits == 3) digits += ReadDigits<kRoom>(mantissa, digits);
+    if ((kRoom || p < n) && s[p] == u'.') {
       isDouble = true;
       ++p;
-      fraction = ReadDigits(mantissa, digits);
+      fraction = ReadDigits<kRoom>(mantissa, digits);
       digits += fraction;
     }
-    if (digits > 0 && p < n && (s[p] == u'e' || s[p] == u'E')) {
+    if (digits > 0 && (kRoom || p < n) && (s[p] == u'e' || s[p] == u'E')) {
       isDouble = true;
       ++p;
-      const bool expNegative = p < n && s[p] == u'-';
-      if (p < n && (s[p] == u'+' || s[p] == u'-')) ++p;
+      const bool expNegative = (kRoom || p < n) && s[p] == u'-';
+      if ((kRoom || p < n) && (s[p] == u'+' || s[p] == u'-')) ++p;
       size_t expDigits = 0;
-      for (; p < n && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
+      for (; (kRoom || p < n) && IsDigit(s[p]) && expDigits < 6; ++p, ++expDigits)
         exponent = exponent * 10 + (s[p] - u'0');
       if (expDigits == 0) digits = 0;
       if (expNegative) exponent = -exponent;
     }
-    if (p < n && !IsNumberChar(s[p]) && digits > 0 && digits <= 18) {
+    if ((kRoom || p < n) && !IsNumberChar(s[p]) && digits > 0 && digits <= 18) {
       if (!isDouble) {
         if (mantissa > (uint64_t{1} << 31) || (mantissa == uint64_t{1} << 31 && !negative))
           return Raise(Failure::Overflow);
