@@ -14,11 +14,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+
+#include "bench/window/FirstPaintReport.h"
 
 namespace {
 
@@ -57,24 +57,6 @@ class Rows : public QAbstractTableModel {
 
  private:
   int m_count;
-};
-
-class FirstPaintQuit : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_done) {
-      m_done = true;
-      QTimer::singleShot(0, [] {
-        std::puts("plain-batch painted");
-        std::fflush(stdout);
-        QCoreApplication::quit();
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool m_done = false;
 };
 
 }  // namespace
@@ -135,8 +117,8 @@ int main(int argc, char** argv) {
   layout->addWidget(new QLabel);
   window.resize(1152, 560);
 
-  FirstPaintQuit quit;
-  table->viewport()->installEventFilter(&quit);
+  plain::FirstPaintReport report;
+  table->viewport()->installEventFilter(&report);
   window.show();
   return app.exec();
 }

@@ -12,11 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTimer>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <string>
+
+#include "bench/window/FirstPaintReport.h"
 
 namespace {
 
@@ -66,38 +64,6 @@ QFont FontOf(const QString& text, const QFont& fallback) {
   return font;
 }
 
-long long RealtimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-
-class FirstPaintReport : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_done) {
-      m_done = true;
-      QTimer::singleShot(0, [] {
-        std::printf("first-paint-realtime-ns %lld\nresident-kb %ld\n", RealtimeNs(), ResidentKb());
-        std::fflush(stdout);
-        QCoreApplication::quit();
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool m_done = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +105,7 @@ int main(int argc, char** argv) {
     parents.insert(name, widget);
   }
 
-  FirstPaintReport report;
+  plain::FirstPaintReport report;
   window.installEventFilter(&report);
   window.show();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
