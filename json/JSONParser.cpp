@@ -711,7 +711,8 @@ class Parser {
     const bool negative = (kRoom || p < n) && s[p] == u'-';
     if (negative) ++p;
     // The whole part is mostly short: its first digits one at a time.
-    for (; digits < 3 && (kRoom || p < n) && IsDigit(s[p]); ++p, ++digits) mantissa = mantissa * 10 + (s[p] - u'0');
+    for (; digits < 3 && (kRoom || p < n) && IsDigit(s[p]); ++p, ++digits)
+      mantissa = mantissa * 10 + (s[p] - u'0');
     if (digits == 3) digits += ReadDigits<kRoom>(mantissa, digits);
     if ((kRoom || p < n) && s[p] == u'.') {
       isDouble = true;
