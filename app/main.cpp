@@ -1,5 +1,6 @@
-// vessa: the main window. --demo serves the upload API from the demo service inside
-// this process (opened from its module) and points the window at it.
+// vessa: the main window, in the window module (vessa-window.so) that the launcher
+// opens. --demo serves the upload API from the demo service inside this process (opened
+// from its module) and points the window at it.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -195,7 +196,8 @@ std::optional<EarlyBatch> StartBatchEarly(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program's own start: the launcher (Launcher.cpp) opens this module and calls it.
+extern "C" __attribute__((visibility("default"))) int vessa_window_main(int argc, char** argv) {
   if (auto rc = AnswerWithoutDisplay(argc, argv)) return *rc;
   std::optional<EarlyBatch> early = StartBatchEarly(argc, argv);
 

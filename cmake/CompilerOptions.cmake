@@ -58,6 +58,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT WIN32)
       $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   endif()
   target_link_options(vessa_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+  # The window's libraries end up in a module (app/), so every library is built
+  # position-independent; without semantic interposition, functions of a library still
+  # inline and bind within it as in an executable.
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  check_cxx_compiler_flag(-fno-semantic-interposition VESSA_HAVE_NO_SEMANTIC_INTERPOSITION)
+  if(VESSA_HAVE_NO_SEMANTIC_INTERPOSITION)
+    target_compile_options(vessa_options INTERFACE -fno-semantic-interposition)
+  endif()
 endif()
 
 if(WIN32)

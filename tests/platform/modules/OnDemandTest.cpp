@@ -20,7 +20,10 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {VESSA_WINDOW, {"libcurl", "libnghttp2", "libgnutls", "libssh2", "libldap", "libgssapi", "librtmp"}},
+    // The launcher links no Qt, so the modules opened later bind against a short scope.
+    {VESSA_WINDOW, {"libQt6", "libcurl"}},
+    {VESSA_WINDOW_MODULE,
+     {"libcurl", "libnghttp2", "libgnutls", "libssh2", "libldap", "libgssapi", "librtmp"}},
     {VESSA_CLI, {"libsqlite3"}},
 };
 
@@ -28,7 +31,10 @@ TEST(OnDemand, TheStartLoadsNoneOfTheModulesLibraries) {
   for (const Program& p : kPrograms) {
     if (!*p.Path) continue;  // built without the window
     SCOPED_TRACE(p.Path);
-    const test::ShellOutcome r = test::RunShell(std::string("LD_TRACE_LOADED_OBJECTS=1 '") + p.Path + "'");
+    const std::string path = p.Path;
+    // A module's libraries as its opening loads them (ldd), a program's as its start does.
+    const test::ShellOutcome r = test::RunShell(
+        path.ends_with(".so") ? "ldd '" + path + "'" : "LD_TRACE_LOADED_OBJECTS=1 '" + path + "'");
     ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
     for (const char* library : p.NotAtStart) EXPECT_EQ(r.out.find(library), std::string::npos) << library;
   }
@@ -79,15 +85,21 @@ TEST(OnDemand, AMissingModuleEndsTheUseWithAClearMessage) {
         "': SQLite is not available: vessa-sqlite.so is neither beside "}},
       // The row fails as when the service cannot be reached, and the window goes on.
       {VESSA_WINDOW,
-       {"vessa-demo.so"},
+       {"vessa-window.so", "vessa-demo.so"},
        "printf 'vessademo1\\n' | " + window + " --batch - --batch-report",
        0,
        {"vessa: the network is not available: vessa-curl.so is neither beside ", "batch-failed 1"}},
       {VESSA_WINDOW,
-       {"vessa-curl.so"},
+       {"vessa-window.so", "vessa-curl.so"},
        window + " --batch - --batch-report </dev/null",
        1,
        {"vessa: vessa-demo.so is neither beside "}},
+      // Without the window module the launcher has nothing to run.
+      {VESSA_WINDOW,
+       {"vessa-curl.so", "vessa-demo.so"},
+       "PROGRAM --version",
+       1,
+       {"vessa: vessa-window.so is neither beside "}},
   };
   for (const Missing& c : cases) {
     if (!*c.Program) continue;
