@@ -485,6 +485,13 @@ class Parser {
     return ReadStringHere();
   }
 
+  // The end of a string's run of plain units from i: the next q or backslash, or n.
+  size_t RunEnd(size_t i, Unit q) const noexcept {
+    i = SkipPlain(s, n, i, q);
+    while (i < n && s[i] != q && s[i] != u'\\') ++i;
+    return i;
+  }
+
   // ReadString with the blanks before it passed.
   Value ReadStringHere() {
     if (p >= n) return Value(u"");
@@ -516,7 +523,7 @@ class Parser {
       }
       if (c != u'\\') {
         const size_t run = p;
-        while (p < n && s[p] != q && s[p] != u'\\') ++p;
+        p = RunEnd(p, q);
         b.Append(Wide(s + run, p - run, wide));
         continue;
       }
@@ -547,8 +554,7 @@ class Parser {
       }
       if (c != u'\\') {
         const size_t run = p;
-        p = SkipPlain(s, n, p, q);
-        while (p < n && s[p] != q && s[p] != u'\\') ++p;
+        p = RunEnd(p, q);
         unescaped.append(reinterpret_cast<const char*>(s + run), p - run);
         continue;
       }
